@@ -1,0 +1,56 @@
+# Two commands matter on a fresh Debian machine: `make run` and `make test`.
+# Both install what is missing first (tools/install-deps.sh).
+
+JOBS ?= $(shell nproc)
+BUILD := build
+RELEASE_DIR := $(BUILD)/cmake-release
+TEST_DIR := $(BUILD)/cmake-test
+
+.PHONY: all deps pages build build-test run test test-host-unit test-unit test-browser test-host bench format clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh
+
+# Page build: build/pages, the input of the asset table.
+pages: deps
+	npm run --silent build
+
+# Release build: build/pomu, pages compiled in, no test channel.
+build: pages
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DPOMU_TEST_BUILD=OFF >/dev/null
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+# Test build: build/pomu-test, with loopback service origins and the test-only
+# control channel the host tests drive it through.
+build-test: pages
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOMU_TEST_BUILD=ON >/dev/null
+	cmake --build $(TEST_DIR) -j $(JOBS)
+
+run: build
+	GDK_BACKEND=x11 ./$(BUILD)/pomu
+
+test: build build-test
+	$(MAKE) --no-print-directory test-host-unit test-unit test-browser test-host
+
+test-host-unit:
+	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+
+test-unit:
+	npx vitest run --project unit
+
+test-browser:
+	npx vitest run --project browser --passWithNoTests
+
+test-host:
+	npx vitest run --project host --passWithNoTests
+
+bench: build build-test
+	bench/run.sh
+
+format:
+	find src -name '*.cc' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,2 @@
+// Browser sign-in return page. Stand-in until sign-in lands.
+export {};
