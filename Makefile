@@ -6,7 +6,7 @@ BUILD := build
 RELEASE_DIR := $(BUILD)/cmake-release
 TEST_DIR := $(BUILD)/cmake-test
 
-.PHONY: all deps pages build build-test run test test-host-unit test-unit test-browser test-host bench format clean
+.PHONY: all deps pages build build-test run test typecheck test-host-unit test-unit test-browser test-host bench format clean
 
 all: build
 
@@ -32,7 +32,10 @@ run: build
 	GDK_BACKEND=x11 ./$(BUILD)/pomu
 
 test: build build-test
-	$(MAKE) --no-print-directory test-host-unit test-unit test-browser test-host
+	$(MAKE) --no-print-directory typecheck test-host-unit test-unit test-browser test-host
+
+typecheck:
+	npx tsc --noEmit -p tsconfig.json
 
 test-host-unit:
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
