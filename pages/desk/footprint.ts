@@ -1,0 +1,42 @@
+// The pet window's footprint, all in logical pixels. Everything on the desk is
+// sized from the owner's pet size so that a bigger pet gets a bigger window,
+// but never one smaller than the room its bubble and menu need.
+
+/** Base pet box at size 1 (logical px). */
+export const PET_BOX_WIDTH = 280;
+export const PET_BOX_HEIGHT = 330;
+
+/** How close (as a fraction of the pet's width) its centre may come to an edge. */
+export const REACH = 0.37;
+
+export interface Footprint {
+  /** Pet box width and height. */
+  pw: number;
+  ph: number;
+  /** Canvas width (the pet box plus room for a visitor on each side). */
+  cw: number;
+  /** Window width and height. */
+  w: number;
+  h: number;
+}
+
+/** Visitor width while a partner's pet is on stage. */
+export function guestWidth(size: number): number {
+  return Math.round(0.74 * PET_BOX_WIDTH * size);
+}
+
+/**
+ * Window and canvas sizes for a pet size, visitor width and the extra room an
+ * open menu asks for.
+ */
+export function footprint(size: number, guest = 0, menuExtraWidth = 0, menuExtraHeight = 0): Footprint {
+  const pw = Math.round(PET_BOX_WIDTH * size);
+  const ph = Math.round(PET_BOX_HEIGHT * size);
+  return {
+    pw,
+    ph,
+    cw: pw + 2 * guest,
+    w: Math.max(pw, 300) + 2 * guest + menuExtraWidth,
+    h: Math.max(308, ph + 110) + menuExtraHeight,
+  };
+}

@@ -1,0 +1,361 @@
+import { describe, expect, it } from 'vitest';
+import type { Monitor, WindowOps } from '../shared/bridge';
+import { footprint } from './footprint';
+import { HostPlacement } from './hostPlacement';
+import { pickMonitor } from './pickMonitor';
+
+function monitor(
+  x: number,
+  y: number,
+  width: number,
+  height: number,
+  scaleFactor: number,
+  work?: { x: number; y: number; width: number; height: number } | null,
+): Monitor {
+  const wa = work === undefined ? { x, y, width, height: height - Math.round(48 * scaleFactor) } : work;
+  return {
+    name: null,
+    position: { x, y },
+    size: { width, height },
+    scaleFactor,
+    workArea: wa
+      ? { position: { x: wa.x, y: wa.y }, size: { width: wa.width, height: wa.height } }
+      : (null as unknown as Monitor['workArea']),
+  };
+}
+
+/** A host window that records what the page asked of it. */
+class FakeWindow {
+  monitors: Monitor[];
+  scale: number;
+  calls: string[] = [];
+  positions: [number, number][] = [];
+  sizes: [number, number][] = [];
+  ignore: boolean[] = [];
+  cursor = { x: 0, y: 0 };
+  shown = false;
+  reported: Monitor | null = null;
+  sizeInFlight = 0;
+  overlapped = false;
+
+  constructor(monitors: Monitor[], scale = monitors[0]?.scaleFactor ?? 1) {
+    this.monitors = monitors;
+    this.scale = scale;
+  }
+
+  ops(): WindowOps {
+    const done = <T>(v: T) => Promise.resolve(v);
+    return {
+      availableMonitors: () => done(this.monitors),
+      currentMonitor: () => done(this.reported),
+      cursorPosition: () => done({ ...this.cursor }),
+      scaleFactor: () => done(this.scale),
+      outerSize: () => done({ width: 0, height: 0 }),
+      setSize: async (w, h) => {
+        this.calls.push('setSize');
+        if (this.sizeInFlight > 0) this.overlapped = true;
+        this.sizeInFlight++;
+        await new Promise((r) => setTimeout(r, 2));
+        this.sizes.push([w, h]);
+        this.sizeInFlight--;
+      },
+      setPosition: (x, y) => {
+        this.calls.push('setPosition');
+        this.positions.push([x, y]);
+        return done(undefined);
+      },
+      show: () => {
+        this.calls.push('show');
+        this.shown = true;
+        return done(undefined);
+      },
+      hide: () => done(undefined),
+      close: () => done(undefined),
+      setFocus: () => done(undefined),
+      setFocusable: () => done(undefined),
+      setAlwaysOnTop: () => done(undefined),
+      setFullscreen: () => done(undefined),
+      setIgnoreCursorEvents: (v) => {
+        this.ignore.push(v);
+        return done(undefined);
+      },
+      setSkipTaskbar: () => done(undefined),
+    };
+  }
+
+  get last(): [number, number] | undefined {
+    return this.positions[this.positions.length - 1];
+  }
+}
+
+const flush = () => new Promise((r) => setTimeout(r, 0));
+
+function setup(
+  monitors: Monitor[],
+  opts: { size?: number; corner?: 'left' | 'right'; scale?: number } = {},
+) {
+  const fake = new FakeWindow(monitors, opts.scale);
+  const clock = { t: 1_000_000, now() { return this.t; } };
+  const p = new HostPlacement({
+    win: fake.ops(),
+    invoke: () => Promise.reject(new Error('no senses here')),
+    clock,
+    timers: { setTimeout: () => 0, clearTimeout: () => undefined },
+    size: opts.size ?? 0.6,
+    corner: opts.corner ?? 'left',
+    senses: { music: false, calls: false, windows: false, fullscreen: false },
+  });
+  return { fake, p, clock };
+}
+
+describe('footprint', () => {
+  it.each([
+    // size, window w × h, canvas cw × ph
+    [0.6, 300, 308, 168, 198],
+    [1.6, 448, 638, 448, 528],
+    [0.25, 300, 308, 70, 83],
+    [1, 300, 440, 280, 330],
+  ])('size %f gives a %i × %i window and a %i × %i canvas', (size, w, h, cw, ph) => {
+    const fp = footprint(size);
+    expect([fp.w, fp.h, fp.cw, fp.ph]).toEqual([w, h, cw, ph]);
+  });
+
+  it('makes room for a visitor on both sides', () => {
+    const fp = footprint(0.6, 124);
+    expect([fp.cw, fp.w]).toEqual([168 + 248, 300 + 248]);
+  });
+});
+
+describe('first placement', () => {
+  const fhd = monitor(0, 0, 1920, 1080, 1);
+  // Each case: monitors, options, expected window position and shift.
+  it.each([
+    ['bottom taskbar, left corner', [fhd], {}, [0, 1032 - 308], -68],
+    ['bottom taskbar, right corner', [fhd], { corner: 'right' as const }, [1620, 1032 - 308], 68],
+    ['side strut on the left', [monitor(0, 0, 1920, 1080, 1, { x: 100, y: 0, width: 1820, height: 1080 })], {}, [100, 1080 - 308], -68],
+    ['no work area reported', [monitor(0, 0, 1920, 1080, 1, null)], {}, [0, 1080 - 48 - 308], -68],
+    ['scale factor 2', [monitor(0, 0, 3840, 2160, 2)], { scale: 2 }, [0, 2064 - 616], -68],
+    [
+      'two monitors, window on the primary',
+      [fhd, monitor(1920, 0, 2560, 1440, 1.5)],
+      { corner: 'right' as const },
+      [1620, 1032 - 308],
+      68,
+    ],
+  ])('%s', async (_name, monitors, opts, pos, shift) => {
+    const { fake, p } = setup(monitors, opts);
+    await p.start();
+    expect(fake.last).toEqual(pos);
+    expect(p.shift).toBeCloseTo(shift, 5);
+    // The window becomes viewable only once it stands where it belongs.
+    expect(fake.calls.indexOf('show')).toBeGreaterThan(fake.calls.lastIndexOf('setPosition'));
+    expect(fake.sizes[0]).toEqual([300, 308]);
+  });
+
+  it('falls back to the monitor the host reports when neither window nor cursor is on one', async () => {
+    const far = monitor(-2560, -200, 2560, 1440, 1);
+    const { fake, p } = setup([far]);
+    fake.reported = far;
+    await p.start();
+    expect(fake.last).toEqual([-2560, -200 + 1392 - 308]);
+  });
+});
+
+describe('walking range', () => {
+  it('lets the pet hang over the edge while the window stays inside the work area', async () => {
+    const { fake, p } = setup([monitor(0, 0, 1920, 1080, 1)]);
+    await p.start();
+    expect(p.walk(-5000)).toBe(false);
+    expect(fake.last).toEqual([0, 724]);
+    expect(p.shift).toBeLessThan(0);
+    const w = p.where();
+    // The pet's centre is 0.37 × pet width from the work-area edge.
+    expect(w.x).toBeCloseTo(0.37 * 168, 0);
+    expect(w.x).toBe(w.lo);
+    expect(p.walk(10000)).toBe(false);
+    expect(fake.last).toEqual([1620, 724]);
+    expect(p.where().x).toBeCloseTo(1920 - 0.37 * 168, 0);
+    expect(p.walk(-10)).toBe(true);
+  });
+
+  it('sends a position only when it moved by a whole pixel', async () => {
+    const { fake, p } = setup([monitor(0, 0, 1920, 1080, 1)]);
+    await p.start();
+    p.walk(600);
+    const before = fake.positions.length;
+    for (let i = 0; i < 10; i++) p.walk(0.3);
+    // 3 px of walking in tenths of a pixel: at most three more moves.
+    expect(fake.positions.length - before).toBeLessThanOrEqual(3);
+    expect(fake.positions.length - before).toBeGreaterThanOrEqual(2);
+  });
+
+  it('widens the range by `beyond` on both sides', async () => {
+    const { p } = setup([monitor(0, 0, 1920, 1080, 1)]);
+    await p.start();
+    p.walk(-5000, 40);
+    expect(p.where().x).toBeCloseTo(0.37 * 168 - 40, 0);
+  });
+});
+
+describe('monitor changes', () => {
+  it('moves the pet onto a remaining monitor when its own is removed', async () => {
+    const a = monitor(0, 0, 1920, 1080, 1);
+    const b = monitor(1920, 0, 1920, 1080, 1, { x: 1980, y: 0, width: 1860, height: 1080 });
+    const { fake, p } = setup([a, b]);
+    await p.start();
+    p.x = 2500;
+    await p.chooseMonitor();
+    p.dock(2600);
+    expect(fake.last![0]).toBeGreaterThan(1980);
+    fake.monitors = [a];
+    fake.reported = a;
+    await p.followMonitors();
+    expect(fake.last).toEqual([1620, 724]);
+  });
+
+  it('keeps the previous monitors when listing fails', async () => {
+    const { fake, p } = setup([monitor(0, 0, 1920, 1080, 1)]);
+    await p.start();
+    fake.monitors = [];
+    await p.followMonitors();
+    expect(p.bounds.floor).toBe(724);
+  });
+
+  it('picks the monitor under the window centre, else under the cursor', () => {
+    const a = monitor(0, 0, 1920, 1080, 1);
+    const b = monitor(1920, 0, 2560, 1440, 1.5);
+    expect(pickMonitor([a, b], { x: 2000, y: 100 }, { x: 10, y: 10 })).toBe(b);
+    expect(pickMonitor([a, b], { x: -50, y: 100 }, { x: 10, y: 10 })).toBe(a);
+    expect(pickMonitor([a, b], { x: -50, y: 100 }, null)).toBeNull();
+    // Right and bottom edges belong to the next monitor.
+    expect(pickMonitor([a, b], { x: 1920, y: 0 }, null)).toBe(b);
+  });
+});
+
+describe('resizing', () => {
+  it('keeps the pet centred and on the floor, one resize at a time', async () => {
+    const { fake, p } = setup([monitor(0, 0, 1920, 1080, 1)]);
+    await p.start();
+    p.dock(960);
+    const centre = p.where().x;
+    const a = p.resize(1.6);
+    await flush(); // the first resize is with the host now
+    const b = p.resize(1.2);
+    const c = p.resize(1); // targets: only the latest waiting one is applied
+    await Promise.all([a, b, c]);
+    expect(fake.overlapped).toBe(false);
+    expect(fake.sizes.slice(1)).toEqual([
+      [448, 638],
+      [300, 440],
+    ]);
+    expect(p.where().x).toBeCloseTo(centre, 5);
+    expect(fake.last).toEqual([Math.round(centre - 150), 1032 - 440]);
+  });
+
+  it('asks for menu room and gives it back', async () => {
+    const { fake, p } = setup([monitor(0, 0, 1920, 1080, 1)]);
+    await p.start();
+    p.dock(960);
+    await p.menuSpace(1);
+    // Extra height up to a 560 px window, extra width up to 304 px.
+    expect(fake.sizes[1]).toEqual([604, 560]);
+    // The window grows to the right of the pet; the pet itself stays put.
+    expect(p.where().x).toBeCloseTo(960, 0);
+    expect(p.shift).toBeCloseTo(-152, 5);
+    await p.menuSpace(0);
+    expect(fake.sizes[2]).toEqual([300, 308]);
+    expect(p.shift).toBeCloseTo(0, 5);
+  });
+});
+
+describe('full screen', () => {
+  it('parks the window and brings it back', async () => {
+    const { fake, p } = setup([monitor(0, 0, 1920, 1080, 1)]);
+    await p.start();
+    p.setSenses({ music: false, calls: false, windows: false, fullscreen: true });
+    let visibility = 0;
+    p.onVisibilityChange = () => visibility++;
+    const home = fake.last;
+    p.shouldHide(true);
+    await flush();
+    expect(p.hidden).toBe(true);
+    expect(fake.last).toEqual([-30000, -30000]);
+    p.shouldHide(false);
+    await flush();
+    expect(fake.last).toEqual(home);
+    expect(visibility).toBe(2);
+  });
+
+  it('shows only the waiting button when something waits, the whole pet for 25 s after a click', async () => {
+    const { fake, p, clock } = setup([monitor(0, 0, 1920, 1080, 1)]);
+    await p.start();
+    p.setSenses({ music: false, calls: false, windows: false, fullscreen: true });
+    const marks: boolean[] = [];
+    p.onNoticeOnly = (on) => marks.push(on);
+    p.hasNotice = () => true;
+    p.shouldHide(true);
+    await flush();
+    expect([p.noticeOnly, p.hidden]).toEqual([true, false]);
+    p.openNotice();
+    clock.t += 20_000;
+    p.shouldHide(true);
+    expect(p.noticeOnly).toBe(false);
+    clock.t += 6_000;
+    p.shouldHide(true);
+    expect(p.noticeOnly).toBe(true);
+    expect(marks).toEqual([true, false, true]);
+    expect(fake.positions.some(([x]) => x === -30000)).toBe(false);
+  });
+
+  it('never hides while the owner holds the pet, nor with the setting off', async () => {
+    const { p } = setup([monitor(0, 0, 1920, 1080, 1)]);
+    await p.start();
+    p.shouldHide(true);
+    expect(p.hidden).toBe(false);
+    p.setSenses({ music: false, calls: false, windows: false, fullscreen: true });
+    p.held = true;
+    p.shouldHide(true);
+    expect(p.hidden).toBe(false);
+  });
+});
+
+describe('click-through', () => {
+  it('takes the cursor only over the pet or a control, telling the host only on change', async () => {
+    const { fake, p } = setup([monitor(0, 0, 1920, 1080, 1)]);
+    await p.start();
+    p.dock(960);
+    // Window at x 810..1110, y 724..1032; the pet's centre at (960, 1032 − 99).
+    p.hit = (x, y) => Math.hypot(x, y) < 50;
+    p.zones = () => [{ left: 10, top: 10, right: 60, bottom: 40 }];
+    const at = async (x: number, y: number) => {
+      fake.cursor = { x, y };
+      p.tick(1, 12);
+      await flush();
+      p.tick(0.01, 12);
+    };
+    await at(960, 930);
+    expect(p.over).toBe(true);
+    await at(960 + 5, 930);
+    await at(1050, 760); // transparent part of the window
+    expect(p.over).toBe(false);
+    await at(830, 745); // inside the control
+    await at(100, 100); // elsewhere on the desktop
+    expect(fake.ignore).toEqual([true, false, true, false, true]);
+  });
+
+  it('wakes the loop when the cursor moves inside a window that ignores it', async () => {
+    const { fake, p } = setup([monitor(0, 0, 1920, 1080, 1)]);
+    await p.start();
+    p.dock(960);
+    let woken = 0;
+    p.onInput = () => woken++;
+    fake.cursor = { x: 10, y: 10 };
+    p.tick(1, 12);
+    await flush();
+    p.tick(0.01, 12);
+    fake.cursor = { x: 900, y: 800 };
+    p.tick(1, 12);
+    await flush();
+    expect(woken).toBe(1);
+  });
+});

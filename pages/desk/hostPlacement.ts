@@ -1,0 +1,507 @@
+// The pet's placement inside the host. The page moves and sizes its own
+// window: the host never moves it. Positions sent to the host are physical
+// desktop pixels; everything the rest of the page sees is logical pixels.
+import type { Monitor, PhysicalPosition, WindowOps } from '../shared/bridge';
+import type { Clock } from '../shared/inject';
+import type { DeskTimers } from './deskTimers';
+import { footprint, REACH, type Footprint } from './footprint';
+import { monitorBounds, OPEN_BOUNDS, workAreaOf, type Bounds } from './monitorBounds';
+import {
+  EMPTY_SENSE,
+  type PetPlacement,
+  type SenseReading,
+  type SenseSwitches,
+  type SenseWindow,
+  type Workspace,
+  type Zone,
+} from './petPlacement';
+import { pickMonitor } from './pickMonitor';
+import { windowPosition } from './windowPosition';
+
+export interface HostPlacementOptions {
+  win: WindowOps;
+  invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
+  clock: Clock;
+  timers: DeskTimers;
+  size: number;
+  corner: 'left' | 'right';
+  senses: SenseSwitches;
+}
+
+/** How often the monitor list is read again (ms). */
+export const MONITOR_REFRESH_MS = 20_000;
+/** A parked window only keeps an eye on the full-screen program. */
+const PARKED_SENSE_MS = 1000;
+/** How far from a page control the cursor counts as near it (logical px). */
+const CONTROL_MARGIN = 22;
+/** How long the whole pet shows after the waiting button is clicked in full screen. */
+const NOTICE_OPEN_MS = 25_000;
+const NOTICE_EXTEND_MS = 3_000;
+
+function readingOf(value: unknown): SenseReading {
+  if (!value || typeof value !== 'object') return { ...EMPTY_SENSE };
+  const v = value as Partial<Record<keyof SenseReading, unknown>>;
+  const win = (w: unknown): SenseWindow | null =>
+    w && typeof w === 'object' && typeof (w as SenseWindow).id === 'number' ? (w as SenseWindow) : null;
+  return {
+    audio: typeof v.audio === 'number' && Number.isFinite(v.audio) ? v.audio : 0,
+    full: v.full === true,
+    fg: win(v.fg),
+    perch: win(v.perch),
+    mic: v.mic === true,
+  };
+}
+
+export class HostPlacement implements PetPlacement {
+  cursor = { x: 0, y: 0 };
+  abs = { x: 0, y: 0 };
+  held = false;
+  falling = false;
+  vx = 0;
+  over = false;
+  perched = false;
+  hidden = false;
+  noticeOnly = false;
+  sense: SenseReading = { ...EMPTY_SENSE };
+  senseMs = 300;
+  useWindows: boolean;
+  hideOnFull: boolean;
+  shift = 0;
+  readonly lift = 0;
+  ghost = false;
+  nearControl = false;
+  hit: ((x: number, y: number) => boolean) | null = null;
+  zones: (() => Zone[]) | null = null;
+  onInput: (() => void) | null = null;
+  onVisibilityChange: (() => void) | null = null;
+  hasNotice: (() => boolean) | null = null;
+  usingNotice: (() => boolean) | null = null;
+  /** Notice-only mode switched on or off (the page marks its root). */
+  onNoticeOnly: ((on: boolean) => void) | null = null;
+  /** Every sense answer, after full-screen handling. */
+  onSense: ((reading: SenseReading) => void) | null = null;
+  /** The window got a new footprint (the page re-sizes its canvas). */
+  onFootprint: ((fp: Footprint) => void) | null = null;
+
+  /** Window position the pet would have, physical px. */
+  x = 0;
+  y = 0;
+  /** Scale factor of the monitor under the window. */
+  d = 1;
+  winW = 0;
+  winH = 0;
+  petW = 0;
+  petH = 0;
+  /** How deep the pet's feet sink into a window it perches on (physical px). */
+  sink = 0;
+  /** Edge margin: how far the window may be pushed past the work area. */
+  U = 0;
+  bounds: Bounds = { ...OPEN_BOUNDS };
+  monitors: Monitor[] = [];
+  /** A drag that left the monitor's horizontal extent; lasts until the drag ends. */
+  crossing = false;
+  /** The window the pet stands on, as last reported. */
+  perch: SenseWindow | null = null;
+  /** Logical footprint currently applied. */
+  fp: Footprint;
+
+  private readonly o: HostPlacementOptions;
+  private switches: SenseSwitches;
+  private target: { size: number; guest: number; side: number };
+  private applied: { size: number; guest: number; side: number } | null = null;
+  private extraW = 0;
+  private extraH = 0;
+  private sent: PhysicalPosition | null = null;
+  private sentAt: PhysicalPosition = { x: 0, y: 0 };
+  private chain: Promise<void> = Promise.resolve();
+  private ignoring: boolean | null = null;
+  private cursorInFlight = false;
+  private haveCursor = false;
+  private sincePoll = Infinity;
+  private noticeEnd = 0;
+  private senseGen = 0;
+  private senseTimer: unknown = null;
+  private monitorTimer: unknown = null;
+  private running = false;
+
+  constructor(options: HostPlacementOptions) {
+    this.o = options;
+    this.switches = { ...options.senses };
+    this.useWindows = options.senses.windows;
+    this.hideOnFull = options.senses.fullscreen;
+    this.target = { size: options.size, guest: 0, side: 0 };
+    this.fp = footprint(options.size);
+  }
+
+  /** First placement: size, monitors, home corner, then show. */
+  async start(): Promise<void> {
+    await this.chain;
+    await this.applyFootprint(true);
+    await this.refreshMonitors();
+    await this.chooseMonitor();
+    const b = this.bounds;
+    this.x = this.o.corner === 'right' ? b.r + this.U - 20 * this.d : b.l - this.U + 20 * this.d;
+    this.y = b.floor;
+    await this.position();
+    await this.o.win.show().catch(() => undefined);
+    this.running = true;
+    this.armMonitors();
+    this.pollSense();
+  }
+
+  /** Stops the timers (tests and page teardown). */
+  stop(): void {
+    this.running = false;
+    if (this.senseTimer !== null) this.o.timers.clearTimeout(this.senseTimer);
+    if (this.monitorTimer !== null) this.o.timers.clearTimeout(this.monitorTimer);
+    this.senseTimer = this.monitorTimer = null;
+  }
+
+  tick(dt: number, pollHz: number): void {
+    this.sincePoll += dt;
+    if (!this.cursorInFlight && pollHz > 0 && this.sincePoll >= 1 / pollHz) {
+      this.sincePoll = 0;
+      this.pollCursor();
+    }
+    this.relativeCursor();
+    if (!this.held && !this.falling) this.clickThrough();
+  }
+
+  walk(dx: number, beyond = 0): boolean {
+    const [lo, hi] = this.range(this.perched ? 0 : beyond);
+    if (hi < lo) return false;
+    this.x = Math.min(Math.max(this.x + dx * this.d, lo), hi);
+    void this.position();
+    return this.x > lo && this.x < hi;
+  }
+
+  where(): { x: number; lo: number; hi: number } {
+    const [lo, hi] = this.range(0);
+    const half = this.winW / 2;
+    return { x: (this.x + half) / this.d, lo: (lo + half) / this.d, hi: (hi + half) / this.d };
+  }
+
+  workspace(): Workspace {
+    const b = this.bounds;
+    const d = this.d;
+    const left = b.l / d;
+    const right = (b.r + this.winW) / d;
+    const top = b.top / d;
+    const bottom = (b.floor + this.winH) / d;
+    const fg = this.sense.fg;
+    let active: Workspace['active'] = null;
+    if (fg && fg.r > b.l && fg.l < b.r + this.winW && fg.b > b.top && fg.t < b.floor + this.winH) {
+      active = {
+        id: fg.id,
+        petActive: fg.petActive === true,
+        l: fg.l / d,
+        r: fg.r / d,
+        t: fg.t / d,
+        b: fg.b / d,
+        caret: fg.caret ? [fg.caret[0] / d, fg.caret[1] / d] : null,
+      };
+    }
+    return { left, right, top, bottom, active };
+  }
+
+  dock(x: number): void {
+    this.perched = false;
+    this.perch = null;
+    this.falling = false;
+    this.vx = 0;
+    const [lo, hi] = this.range(0);
+    this.x = Math.min(Math.max(x * this.d - this.winW / 2, lo), Math.max(lo, hi));
+    this.y = this.bounds.floor;
+    void this.position();
+  }
+
+  resize(size: number): Promise<void> {
+    this.target = { ...this.target, size };
+    return this.enqueue();
+  }
+
+  widen(guest: number): Promise<void> {
+    this.target = { ...this.target, guest };
+    return this.enqueue();
+  }
+
+  menuSpace(side: number): Promise<void> {
+    this.target = { ...this.target, side: Math.sign(side) };
+    return this.enqueue();
+  }
+
+  setSenses(senses: SenseSwitches): void {
+    this.switches = { music: senses.music, calls: senses.calls, windows: senses.windows, fullscreen: senses.fullscreen };
+    this.useWindows = senses.windows;
+    this.hideOnFull = senses.fullscreen;
+    this.senseGen++;
+    const s = { ...this.sense };
+    if (!senses.music) s.audio = 0;
+    if (!senses.calls) s.mic = false;
+    if (!senses.windows) {
+      s.fg = null;
+      s.perch = null;
+    }
+    this.sense = s;
+  }
+
+  shouldHide(full: boolean): void {
+    const now = this.o.clock.now();
+    if (full) {
+      if (this.noticeEnd && this.usingNotice?.()) this.noticeEnd = Math.max(this.noticeEnd, now + NOTICE_EXTEND_MS);
+    } else {
+      this.noticeEnd = 0;
+    }
+    const hide = full && this.hideOnFull && !this.held && !this.falling && now >= this.noticeEnd;
+    if (hide) this.noticeEnd = 0;
+    const noticeOnly = hide && (this.hasNotice?.() ?? false);
+    if (noticeOnly !== this.noticeOnly) {
+      this.noticeOnly = noticeOnly;
+      this.onNoticeOnly?.(noticeOnly);
+      this.onInput?.();
+    }
+    this.setHidden(hide && !noticeOnly);
+  }
+
+  openNotice(): void {
+    this.noticeEnd = this.o.clock.now() + NOTICE_OPEN_MS;
+    if (this.noticeOnly) {
+      this.noticeOnly = false;
+      this.onNoticeOnly?.(false);
+    }
+    this.onInput?.();
+  }
+
+  openEditor(page: string | null): void {
+    this.o.invoke('open_editor', { page }).catch(() => undefined);
+  }
+
+  /** Reads the monitors again and follows a change (a monitor removed, a new work area). */
+  async refreshMonitors(): Promise<void> {
+    try {
+      const list = await this.o.win.availableMonitors();
+      if (Array.isArray(list) && list.length > 0) this.monitors = list;
+    } catch {
+      // keep the previous list
+    }
+  }
+
+  /** Re-chooses the monitor under the window and takes its bounds. */
+  async chooseMonitor(): Promise<void> {
+    const centre = { x: this.x + this.winW / 2, y: this.y + this.winH / 2 };
+    let m = pickMonitor(this.monitors, centre, this.haveCursor ? this.abs : null);
+    if (!m) m = await this.o.win.currentMonitor().catch(() => null);
+    if (!m) return;
+    if (m.scaleFactor > 0 && m.scaleFactor !== this.d) {
+      const d = await this.o.win.scaleFactor().catch(() => this.d);
+      if (d > 0 && d !== this.d) {
+        this.d = d;
+        this.physical();
+      }
+    }
+    this.bounds = monitorBounds(m, this.winW, this.winH);
+  }
+
+  // ---- internals ----
+
+  private enqueue(): Promise<void> {
+    const next = this.chain.then(() => this.applyFootprint(false));
+    this.chain = next.catch(() => undefined);
+    return this.chain;
+  }
+
+  /** Window x range for the pet, physical px. */
+  private range(beyond: number): [number, number] {
+    const b = this.bounds;
+    let lo = b.l - this.U - beyond * this.d;
+    let hi = b.r + this.U + beyond * this.d;
+    if (this.perched && this.perch) {
+      const half = this.winW / 2;
+      lo = Math.max(b.l - this.U, this.perch.l + REACH * this.petW - half);
+      hi = Math.min(b.r + this.U, this.perch.r - REACH * this.petW - half);
+    }
+    return [lo, hi];
+  }
+
+  private physical(): void {
+    const d = this.d;
+    const size = this.applied?.size ?? this.target.size;
+    this.winW = Math.round(this.fp.w * d);
+    this.winH = Math.round(this.fp.h * d);
+    this.petW = this.fp.pw * d;
+    this.petH = this.fp.ph * d;
+    this.sink = Math.round(10 * size * d);
+    this.U = Math.round(this.winW / 2 - this.petW * REACH);
+  }
+
+  private async applyFootprint(first: boolean): Promise<void> {
+    const t = this.target;
+    const a = this.applied;
+    if (a && a.size === t.size && a.guest === t.guest && a.side === t.side) return;
+    const base = footprint(t.size, t.guest);
+    if (t.side !== 0 && this.monitors.length > 0) {
+      const m = pickMonitor(this.monitors, { x: this.x + this.winW / 2, y: this.y + this.winH / 2 }, null);
+      const wa = m ? workAreaOf(m) : null;
+      const waWidth = wa ? wa.size.width : this.bounds.r + this.winW - this.bounds.l;
+      const waTop = wa ? wa.position.y : this.bounds.top;
+      this.extraW = Math.max(0, Math.min(304, Math.floor(waWidth / this.d) - base.w));
+      this.extraH = Math.max(0, Math.min(560, Math.floor((this.y + this.winH - waTop) / this.d)) - base.h);
+    } else {
+      this.extraW = this.extraH = 0;
+    }
+    const fp = footprint(t.size, t.guest, this.extraW, this.extraH);
+    const oldW = this.winW;
+    const oldH = this.winH;
+    await this.o.win.setSize(fp.w, fp.h).catch(() => undefined);
+    const d = await this.o.win.scaleFactor().catch(() => this.d);
+    if (d > 0) this.d = d;
+    this.fp = fp;
+    this.applied = { ...t };
+    this.physical();
+    this.onFootprint?.(fp);
+    if (first) return;
+    this.x += (oldW - this.winW) / 2;
+    this.y += oldH - this.winH;
+    await this.chooseMonitor();
+    this.x = Math.min(Math.max(this.x, this.bounds.l - this.U), this.bounds.r + this.U);
+    if (!this.perched && !this.held && !this.falling) this.y = this.bounds.floor;
+    await this.position();
+  }
+
+  /** Sends the window position when it moved by a whole pixel. */
+  position(): Promise<void> {
+    if (!this.held) this.crossing = false;
+    else if (this.haveCursor && (this.abs.x < this.bounds.ml || this.abs.x >= this.bounds.mr)) this.crossing = true;
+    const p = windowPosition({
+      x: this.x,
+      y: this.y,
+      d: this.d,
+      bounds: this.bounds,
+      crossing: this.crossing,
+      menuSide: this.applied?.side ?? 0,
+      menuExtraWidth: this.extraW,
+      hidden: this.hidden,
+    });
+    this.shift = p.shift;
+    this.sentAt = { x: p.x, y: p.y };
+    if (this.sent && this.sent.x === p.x && this.sent.y === p.y) return Promise.resolve();
+    const sent = { x: p.x, y: p.y };
+    this.sent = sent;
+    return this.o.win.setPosition(p.x, p.y).catch(() => {
+      // Keep our own idea of the position; the next change sends it again.
+      if (this.sent === sent) this.sent = null;
+    });
+  }
+
+  private setHidden(hidden: boolean): void {
+    if (hidden === this.hidden) return;
+    this.hidden = hidden;
+    const after = hidden ? Promise.resolve() : this.chooseMonitor();
+    void after.then(() => {
+      if (!this.hidden && !this.perched && !this.held && !this.falling) this.y = this.bounds.floor;
+      return this.position();
+    });
+    this.onVisibilityChange?.();
+  }
+
+  private pollCursor(): void {
+    this.cursorInFlight = true;
+    this.o.win
+      .cursorPosition()
+      .then((p) => {
+        if (!p || typeof p.x !== 'number' || typeof p.y !== 'number') return;
+        const changed = !this.haveCursor || p.x !== this.abs.x || p.y !== this.abs.y;
+        this.abs = { x: p.x, y: p.y };
+        this.haveCursor = true;
+        this.relativeCursor();
+        if (changed && this.ignoring === true && !this.held && !this.falling && this.insideWindow()) this.onInput?.();
+      })
+      .catch(() => undefined)
+      .finally(() => {
+        this.cursorInFlight = false;
+      });
+  }
+
+  private relativeCursor(): void {
+    const cx = this.x + this.winW / 2;
+    const cy = this.y + this.winH - this.petH / 2;
+    this.cursor = { x: (this.abs.x - cx) / this.d, y: (this.abs.y - cy) / this.d };
+  }
+
+  private insideWindow(): boolean {
+    const { x, y } = this.sentAt;
+    return this.abs.x >= x && this.abs.x < x + this.winW && this.abs.y >= y && this.abs.y < y + this.winH;
+  }
+
+  private clickThrough(): void {
+    const inside = this.haveCursor && this.insideWindow();
+    this.over = inside && !this.ghost && (this.hit?.(this.cursor.x, this.cursor.y) ?? false);
+    let inZone = false;
+    let near = false;
+    if (inside && this.zones) {
+      const px = (this.abs.x - this.sentAt.x) / this.d;
+      const py = (this.abs.y - this.sentAt.y) / this.d;
+      for (const z of this.zones()) {
+        const m = Math.max(z.left - px, px - z.right, z.top - py, py - z.bottom);
+        if (m <= CONTROL_MARGIN) near = true;
+        if (m <= 0) inZone = true;
+      }
+    }
+    this.nearControl = near;
+    const ignore = !(this.over || inZone);
+    if (ignore === this.ignoring) return;
+    this.ignoring = ignore;
+    this.o.win.setIgnoreCursorEvents(ignore).catch(() => {
+      // Unknown state now: send it again next tick.
+      if (this.ignoring === ignore) this.ignoring = null;
+    });
+  }
+
+  private armMonitors(): void {
+    this.monitorTimer = this.o.timers.setTimeout(() => {
+      this.monitorTimer = null;
+      if (!this.running) return;
+      void this.followMonitors().finally(() => {
+        if (this.running) this.armMonitors();
+      });
+    }, MONITOR_REFRESH_MS);
+  }
+
+  /** Re-lists the monitors; when the pet's monitor changed, it moves onto what is there now. */
+  async followMonitors(): Promise<void> {
+    const before = JSON.stringify(this.bounds);
+    await this.refreshMonitors();
+    if (this.held || this.falling) return;
+    await this.chooseMonitor();
+    if (JSON.stringify(this.bounds) === before) return;
+    this.x = Math.min(Math.max(this.x, this.bounds.l - this.U), Math.max(this.bounds.l - this.U, this.bounds.r + this.U));
+    if (!this.perched) this.y = this.bounds.floor;
+    await this.position();
+  }
+
+  private pollSense(): void {
+    if (!this.running) return;
+    const gen = this.senseGen;
+    const sw = this.switches;
+    const any = sw.music || sw.calls || sw.windows || sw.fullscreen;
+    const perch = sw.windows && this.perched && this.perch ? this.perch.id : null;
+    const ask: Promise<unknown> = any ? this.o.invoke('sense', { ...sw, perch }) : Promise.resolve(EMPTY_SENSE);
+    ask
+      .then((value) => {
+        if (gen !== this.senseGen || !this.running) return;
+        const reading = readingOf(value);
+        this.sense = reading;
+        this.shouldHide(reading.full);
+        this.onSense?.(reading);
+      })
+      .catch(() => undefined)
+      .finally(() => {
+        if (!this.running) return;
+        const wait = this.hidden ? Math.max(PARKED_SENSE_MS, this.senseMs) : this.senseMs;
+        this.senseTimer = this.o.timers.setTimeout(() => {
+          this.senseTimer = null;
+          this.pollSense();
+        }, wait);
+      });
+  }
+}
