@@ -1,0 +1,65 @@
+import type { ReactionCard } from './config';
+
+type Row = [ReactionCard['when'], ReactionCard['do'], ReactionCard['mood'], string, ReactionCard['emote']];
+
+// when, do, mood, say, emote
+const ROWS: Row[] = [
+  ['poke', 'hop', 'happy', '', ''],
+  ['poke', 'giggle', 'happy', 'hehe!', ''],
+  ['poke', 'tilt', 'wink', '', ''],
+  ['poke', 'twirl', 'excited', 'boop!', ''],
+  ['pokeMany', 'shiver', 'dizzy', 'eep! too many boops!', ''],
+  ['cross', 'stomp', 'cross', 'hmph!', ''],
+  ['pet', 'nuzzle', 'content', '', 'heart'],
+  ['pet', 'nuzzle', 'content', 'that feels nice\u2026', 'heart'],
+  ['pickup', '', 'surprised', 'wheee!', ''],
+  ['pickup', '', 'surprised', 'where are we going, {owner}?', ''],
+  ['pickup', '', 'excited', '', ''],
+  ['land', '', 'happy', '', ''],
+  ['landHard', 'shiver', 'dizzy', 'oof\u2026 again?', 'star'],
+  ['perch', 'cheer', 'excited', 'nice view up here!', ''],
+  ['slip', '', 'surprised', 'waah!', 'bang'],
+  ['hover', 'tilt', 'curious', '', 'ask'],
+  ['hover', 'shy', 'shy', '\u2026hi {owner}', ''],
+  ['hover', 'wave', 'happy', '', ''],
+  ['shake', 'shiver', 'dizzy', 'you are making me dizzy!', ''],
+  ['startle', '', 'surprised', '', 'bang'],
+  ['lonely', 'come', 'happy', 'wait for me!', ''],
+  ['lonely', 'wave', 'happy', 'over here, {owner}!', ''],
+  ['back', 'wave', 'happy', 'welcome back, {owner}!', ''],
+  ['backLong', 'cheer', 'love', 'you are back! I missed you \u2665', 'heart'],
+  ['wake', 'stretch', 'yawn', '\u2026mm? oh! hi {owner}', ''],
+  ['wake', 'hop', 'surprised', '', ''],
+  ['sleep', 'yawn', 'yawn', 'so sleepy\u2026', ''],
+  ['morning', 'stretch', 'happy', 'good morning, {owner}! \u2600', 'sun'],
+  ['afternoon', 'wave', 'happy', 'hi {owner}! good afternoon', ''],
+  ['evening', 'wave', 'happy', 'good evening, {owner} \u2665', 'moon'],
+  ['lateNight', 'yawn', 'yawn', 'it is late, {owner}\u2026 sleep soon?', 'moon'],
+  ['musicOn', 'nod', 'happy', '', ''],
+  ['lowBattery', 'yawn', 'sad', 'getting sleepy\u2026 plug us in?', 'zap'],
+  ['plugIn', 'cheer', 'excited', 'yum, power! \u26a1', 'zap'],
+  ['break', 'stretch', 'happy', 'stretch with me, {owner}?', ''],
+  ['break', 'stretch', 'happy', 'up, up! a little stretch?', ''],
+  ['water', 'sip', 'happy', 'sip with me, {owner}? \u{1f4a7}', ''],
+  ['water', 'sip', 'happy', 'water break! you too \u2665', ''],
+  ['bedtime', 'yawn', 'sleepy', 'it is bedtime, {owner}\u2026 sleep soon?', 'moon'],
+  ['bedtime', 'yawn', 'yawn', 'my eyes are closing\u2026 yours too?', 'moon'],
+  ['together', 'wave', 'happy', '', ''],
+  ['together', 'blowkiss', 'love', '', 'heart'],
+  ['together', 'nod', 'happy', '', ''],
+  ['together', 'tilt', 'curious', '', ''],
+  ['together', 'shy', 'shy', '', ''],
+  ['together', 'giggle', 'happy', '{owner} \u2665', ''],
+  ['idle', 'look', '', '', ''],
+  ['idle', 'peek', 'curious', '', ''],
+  ['idle', 'hum', 'happy', '\u266a la la la', 'note'],
+  ['idle', 'stretch', 'yawn', '', ''],
+  ['idle', 'hop', 'happy', '', ''],
+  ['idle', 'twirl', 'happy', '', ''],
+  ['idle', 'walk', '', '', ''],
+];
+
+/** The reaction cards a new pet starts with (fresh copies each call). */
+export function defaultCards(): ReactionCard[] {
+  return ROWS.map(([when, d, mood, say, emote]) => ({ when, do: d, mood, say, emote }));
+}

@@ -1,0 +1,20 @@
+// The shared helpers module both pages load: vocabulary, utilities, the pet
+// configuration and the local records. Other folders import from here only.
+export * from './inject';
+export * from './vocab';
+export * from './numeric';
+export * from './values';
+export * from './text';
+export * from './encoding';
+export * from './storage';
+export * from './el';
+export * from './icon';
+export * from './rubStep';
+export * from './config';
+export * from './defaultCards';
+export * from './placeholders';
+export * from './giftCode';
+export * from './state';
+export * from './reminders';
+export * from './tasks';
+export * from './bridge';
