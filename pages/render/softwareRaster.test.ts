@@ -1,0 +1,276 @@
+import {
+  BoxGeometry,
+  Color,
+  DataTexture,
+  DoubleSide,
+  InstancedMesh,
+  Matrix4,
+  Mesh,
+  MeshBasicMaterial,
+  MeshStandardMaterial,
+  PerspectiveCamera,
+  PlaneGeometry,
+  RGBAFormat,
+  Scene,
+  SphereGeometry,
+  Sprite,
+  SpriteMaterial,
+} from 'three';
+import { describe, expect, it } from 'vitest';
+import { createSoftwareRaster, type SoftwareRaster } from './softwareRaster';
+import { srgbIndex, srgbTable } from './srgbTable';
+
+const noPictures = () => null;
+
+function setup(w = 64, h = 64) {
+  const raster = createSoftwareRaster(noPictures);
+  // a 64 x 64 CSS size at scale 1.25 gives an 80 x 80 buffer
+  raster.setSize(w, h);
+  const scene = new Scene();
+  const camera = new PerspectiveCamera(28, w / h, 0.1, 50);
+  camera.position.set(0, 0, 5);
+  camera.lookAt(0, 0, 0);
+  return { raster, scene, camera };
+}
+
+function pixel(r: SoftwareRaster, x: number, y: number): number[] {
+  const i = (y * r.width + x) * 4;
+  return Array.from(r.color.subarray(i, i + 4));
+}
+
+function coverage(r: SoftwareRaster): number {
+  let n = 0;
+  for (let i = 3; i < r.color.length; i += 4) if (r.color[i]! > 0) n++;
+  return n;
+}
+
+function texture(rows: number[][], width: number, flipY = false): DataTexture {
+  const t = new DataTexture(new Uint8Array(rows.flat()), width, rows.flat().length / 4 / width, RGBAFormat);
+  t.flipY = flipY;
+  t.needsUpdate = true;
+  return t;
+}
+
+describe('software raster: buffers', () => {
+  it('reallocates only when the pixel size changes', () => {
+    const r = createSoftwareRaster(noPictures);
+    expect(r.render(new Scene(), new PerspectiveCamera())).toBe(false); // no size yet
+    expect(r.setSize(280, 330)).toBe(true);
+    expect([r.width, r.height, r.color.length, r.depth.length]).toEqual([350, 413, 350 * 413 * 4, 350 * 413]);
+    expect(r.setSize(280, 330)).toBe(false);
+    expect(r.setSize(0, 330)).toBe(false);
+    expect(r.setQuality(true)).toBe(true);
+    expect([r.width, r.height]).toEqual([210, 248]);
+    expect(r.setSize(560, 660)).toBe(true);
+    expect([r.width, r.height]).toEqual([212, 250]);
+    r.setQuality(false);
+    expect([r.width, r.height]).toEqual([367, 432]);
+  });
+});
+
+describe('software raster: meshes', () => {
+  it('clears to transparent black and draws an unlit colour exactly, centred on the pixel grid', () => {
+    const { raster, scene, camera } = setup();
+    const box = new Mesh(new BoxGeometry(0.5, 0.5, 0.5), new MeshBasicMaterial({ color: 0xff8000 }));
+    scene.add(box);
+    raster.render(scene, camera);
+    expect(pixel(raster, 0, 0)).toEqual([0, 0, 0, 0]);
+    // #ff8000 is sRGB; the table brings the linear value back to within a step
+    const [r, g, b, a] = pixel(raster, 40, 40);
+    expect([r, b, a]).toEqual([255, 0, 255]);
+    expect(Math.abs(g! - 128)).toBeLessThanOrEqual(1);
+    // an even-sized buffer and a centred box: coverage is mirror-symmetric
+    for (let y = 0; y < raster.height; y++) {
+      for (let x = 0; x < raster.width; x++) {
+        expect(pixel(raster, x, y)[3]).toBe(pixel(raster, raster.width - 1 - x, y)[3]);
+      }
+    }
+  });
+
+  it('shows a mirrored mesh with the same faces as its twin', () => {
+    // Open hemisphere facing the camera: seen from the wrong side it would
+    // show its far inside (greater depth) or nothing at all.
+    const geometry = new SphereGeometry(0.6, 24, 12, 0, Math.PI);
+    geometry.rotateY(-Math.PI / 2);
+    geometry.translate(0.25, 0.1, 0);
+    const material = new MeshStandardMaterial({ color: 0x88aaff });
+    const twin = setup();
+    twin.scene.add(new Mesh(geometry, material));
+    twin.raster.render(twin.scene, twin.camera);
+    const mirror = setup();
+    const m = new Mesh(geometry, material);
+    m.scale.x = -1;
+    mirror.scene.add(m);
+    mirror.raster.render(mirror.scene, mirror.camera);
+
+    const w = twin.raster.width;
+    expect(coverage(mirror.raster)).toBe(coverage(twin.raster));
+    expect(coverage(twin.raster)).toBeGreaterThan(200);
+    let worst = 0;
+    for (let y = 0; y < twin.raster.height; y++) {
+      for (let x = 0; x < w; x++) {
+        const a = twin.raster.depth[y * w + x]!;
+        const b = mirror.raster.depth[y * w + (w - 1 - x)]!;
+        if (a === Infinity || b === Infinity) expect(a).toBe(b);
+        else worst = Math.max(worst, Math.abs(a - b));
+      }
+    }
+    expect(worst).toBeLessThan(1e-4);
+  });
+
+  it('culls back faces unless the material is double sided', () => {
+    const { raster, scene, camera } = setup();
+    const plane = new Mesh(new PlaneGeometry(1, 1), new MeshBasicMaterial());
+    plane.rotation.y = Math.PI; // back to the camera
+    scene.add(plane);
+    raster.render(scene, camera);
+    expect(coverage(raster)).toBe(0);
+    (plane.material as MeshBasicMaterial).side = DoubleSide;
+    raster.render(scene, camera);
+    expect(coverage(raster)).toBeGreaterThan(100);
+  });
+
+  it('lights standard materials from fixed coefficients on world normals, plus emissive', () => {
+    const { raster, scene, camera } = setup();
+    // a plane turned to face up shows its normal (0, 1, 0) whatever the camera
+    const up = new Mesh(new PlaneGeometry(4, 4), new MeshStandardMaterial({ color: 0xffffff, side: DoubleSide }));
+    up.rotation.x = -Math.PI / 2;
+    up.position.y = -0.5;
+    camera.position.set(0, 3, 3);
+    camera.lookAt(0, -0.5, 0);
+    scene.add(up);
+    raster.render(scene, camera);
+    const table = srgbTable();
+    const enc = (c: number) => table[srgbIndex(c)];
+    const a = 0.68;
+    const b = 0.22;
+    const hl = 0.172 * Math.pow(0.417, 32);
+    const mid = pixel(raster, 40, 40);
+    expect(mid).toEqual([
+      enc(0.41 + 0.044 + 0.605 * a + 0.306 * b + hl),
+      enc(0.368 + 0.084 + 0.534 * a + 0.45 * b + hl),
+      enc(0.502 + 0.49 * a + 0.64 * b + hl),
+      255,
+    ]);
+    const mat = up.material as MeshStandardMaterial;
+    mat.color.set(0x000000);
+    mat.emissive.setRGB(0.5, 0, 0);
+    mat.emissiveIntensity = 0.5;
+    raster.render(scene, camera);
+    expect(pixel(raster, 40, 40).slice(0, 3)).toEqual([enc(0.25 + hl), enc(hl), enc(hl)]);
+  });
+
+  it('draws transparent meshes by render order, stable, blending on encoded values', () => {
+    const { raster, scene, camera } = setup();
+    const red = new Mesh(new PlaneGeometry(1, 1), new MeshBasicMaterial({ color: 0xff0000, transparent: true, opacity: 0.5 }));
+    const blue = new Mesh(new PlaneGeometry(1, 1), new MeshBasicMaterial({ color: 0x0000ff, transparent: true, opacity: 0.5 }));
+    red.renderOrder = 2;
+    blue.renderOrder = 1;
+    for (const m of [red, blue]) m.material.depthWrite = false;
+    scene.add(red, blue); // red first in the scene, drawn last
+    raster.render(scene, camera);
+    const [r, , b, a] = pixel(raster, 40, 40);
+    // blue over nothing keeps blue at alpha 128; red over it: out = 0.5 + 0.5 * 128/255
+    expect(a).toBe(192);
+    expect(r).toBe(170);
+    expect(b).toBe(85);
+    red.renderOrder = 1; // same order: scene order decides, blue ends on top
+    raster.render(scene, camera);
+    expect(pixel(raster, 40, 40)[2]).toBe(170);
+  });
+
+  it('draws every instance of an instanced mesh with its own matrix and colour', () => {
+    const { raster, scene, camera } = setup();
+    const inst = new InstancedMesh(new BoxGeometry(0.3, 0.3, 0.3), new MeshBasicMaterial(), 2);
+    inst.setMatrixAt(0, new Matrix4().makeTranslation(-0.5, 0, 0));
+    inst.setMatrixAt(1, new Matrix4().makeTranslation(0.5, 0, 0));
+    inst.setColorAt(0, new Color(1, 0, 0));
+    inst.setColorAt(1, new Color(0, 1, 0));
+    scene.add(inst);
+    raster.render(scene, camera);
+    const y = 40;
+    const left = pixel(raster, 40 - 14, y);
+    const right = pixel(raster, 40 + 13, y);
+    expect(left).toEqual([255, 0, 0, 255]);
+    expect(right).toEqual([0, 255, 0, 255]);
+    expect(pixel(raster, 40, y)[3]).toBe(0);
+  });
+});
+
+describe('software raster: textures', () => {
+  it('samples the nearest texel the right way up, multiplies colour and alpha, and applies the alpha test', () => {
+    const { raster, scene, camera } = setup();
+    camera.position.z = 2; // the plane fills the view
+    // data textures are uploaded unflipped: their first row is the bottom
+    const tex = texture(
+      [
+        [255, 0, 0, 255, 0, 0, 255, 255], // bottom: red | blue
+        [0, 255, 0, 255, 255, 255, 255, 60], // top: green | faint white
+      ],
+      2,
+    );
+    const mat = new MeshBasicMaterial({ map: tex, alphaTest: 0.4, transparent: true });
+    scene.add(new Mesh(new PlaneGeometry(2, 2), mat));
+    raster.render(scene, camera);
+    expect(pixel(raster, 20, 60)).toEqual([255, 0, 0, 255]);
+    expect(pixel(raster, 60, 60)).toEqual([0, 0, 255, 255]);
+    expect(pixel(raster, 20, 20)).toEqual([0, 255, 0, 255]);
+    expect(pixel(raster, 60, 20)).toEqual([0, 0, 0, 0]); // alpha 60/255 is under the test
+    mat.alphaTest = 0;
+    raster.render(scene, camera);
+    expect(pixel(raster, 60, 20)).toEqual([255, 255, 255, 60]);
+  });
+
+  it('reads a picture once per texture version', () => {
+    let reads = 0;
+    const raster = createSoftwareRaster(() => {
+      reads++;
+      return { data: new Uint8ClampedArray([255, 255, 255, 255]), width: 1, height: 1 };
+    });
+    raster.setSize(32, 32);
+    const picture = { width: 1, height: 1 }; // stands in for a canvas
+    const tex = new DataTexture();
+    tex.image = picture as never;
+    tex.flipY = true;
+    const scene = new Scene();
+    scene.add(new Mesh(new PlaneGeometry(1, 1), new MeshBasicMaterial({ map: tex })));
+    const camera = new PerspectiveCamera(28, 1, 0.1, 50);
+    camera.position.z = 5;
+    raster.render(scene, camera);
+    raster.render(scene, camera);
+    expect(reads).toBe(1);
+    tex.needsUpdate = true;
+    raster.render(scene, camera);
+    expect(reads).toBe(2);
+    expect(coverage(raster)).toBeGreaterThan(0);
+  });
+});
+
+describe('software raster: sprites', () => {
+  it('hands sprites to the 2D pass, dropping depth-tested ones hidden behind the body', () => {
+    const { raster, scene, camera } = setup();
+    scene.add(new Mesh(new BoxGeometry(1, 1, 1), new MeshBasicMaterial()));
+    const pic = texture([[255, 255, 255, 255]], 1);
+    const hidden = new Sprite(new SpriteMaterial({ map: pic }));
+    hidden.position.z = -1;
+    const particle = new Sprite(new SpriteMaterial({ map: pic, depthTest: false, color: 0xff0000, rotation: 0.3, opacity: 0.5 }));
+    particle.position.z = -1;
+    particle.scale.setScalar(2);
+    const front = new Sprite(new SpriteMaterial({ map: pic }));
+    front.position.set(0, 0, 1);
+    scene.add(hidden, particle, front, new Sprite(new SpriteMaterial())); // the last has no picture
+    raster.render(scene, camera);
+    expect(raster.sprites.length).toBe(2);
+    const [p, f] = raster.sprites;
+    // centred: pixel position (x + 1) * width / 2
+    expect(p!.x).toBeCloseTo(40, 6);
+    expect(p!.y).toBeCloseTo(40, 6);
+    expect(p!.tint).toEqual([255, 0, 0]);
+    expect([p!.rotation, p!.opacity]).toEqual([0.3, 0.5]);
+    expect(f!.tint).toBeNull();
+    // s = -height * P / (2z); half = s * scale * 0.5
+    const P = camera.projectionMatrix.elements[5]!;
+    expect(p!.half).toBeCloseTo(((80 * P) / (2 * 6)) * 2 * 0.5, 6);
+    expect(f!.half).toBeCloseTo(((80 * P) / (2 * 4)) * 0.5, 6);
+  });
+});

@@ -1,0 +1,529 @@
+import {
+  BackSide,
+  Color,
+  DoubleSide,
+  Matrix3,
+  Matrix4,
+  SRGBColorSpace,
+  Vector3,
+  type BufferGeometry,
+  type Camera,
+  type InstancedMesh,
+  type Material,
+  type Mesh,
+  type Object3D,
+  type Sprite,
+  type SpriteMaterial,
+  type Texture,
+} from 'three';
+import { softwareBufferSize } from './softwareBufferSize';
+import { srgbTable } from './srgbTable';
+
+/** RGBA bytes of a texture picture, rows from the top of the picture. */
+export interface TexturePixels {
+  data: ArrayLike<number>;
+  width: number;
+  height: number;
+}
+
+/**
+ * Reads a texture's picture (a canvas, image or bitmap) into bytes. The DOM
+ * wrapper supplies it; pictures that are already bytes never reach it.
+ */
+export type PictureReader = (picture: unknown) => TexturePixels | null;
+
+/** One sprite for the 2D pass, in buffer pixels. */
+export interface SpriteDraw {
+  x: number;
+  y: number;
+  /** Half the side of the square drawn. */
+  half: number;
+  rotation: number;
+  opacity: number;
+  picture: unknown;
+  /** sRGB bytes of the tint, or null to draw the picture itself. */
+  tint: [number, number, number] | null;
+}
+
+export interface SoftwareRaster {
+  /** Sets the CSS size; returns true when the buffer was reallocated. */
+  setSize(width: number, height: number): boolean;
+  /** Switches the resolution cap; returns true when the buffer was reallocated. */
+  setQuality(lite: boolean): boolean;
+  /** Draws meshes into `color`; returns false when no size is set yet. */
+  render(scene: Object3D, camera: Camera): boolean;
+  readonly width: number;
+  readonly height: number;
+  /** The output picture, width × height RGBA bytes. */
+  readonly color: Uint8ClampedArray;
+  readonly depth: Float32Array;
+  /** The sprites of the last render, for the 2D pass, in scene order. */
+  readonly sprites: readonly SpriteDraw[];
+}
+
+interface CachedTexture {
+  version: number;
+  pixels: TexturePixels | null;
+}
+
+interface DrawItem {
+  mesh: Mesh;
+  material: Material;
+  start: number;
+  count: number;
+}
+
+// Anything the material interfaces leave optional that the rasteriser reads.
+type AnyMaterial = Material & {
+  color?: Color;
+  map?: Texture | null;
+  emissive?: Color;
+  emissiveIntensity?: number;
+  isMeshStandardMaterial?: boolean;
+};
+
+const FLOATS_PER_VERTEX = 8;
+
+/**
+ * The program's own rasteriser: draws a three.js scene into typed arrays with
+ * per-vertex lighting from fixed coefficients that stand in for the desk
+ * lights. It is the pet's picture on machines without usable WebGL, so it
+ * favours speed over fidelity: no clipping, flat-interpolated sRGB colours,
+ * nearest texels, sprites left to the canvas 2D pass.
+ */
+export function createSoftwareRaster(readPicture: PictureReader, lite = false): SoftwareRaster {
+  const srgb = srgbTable();
+  const textures = new WeakMap<Texture, CachedTexture>();
+  let mode = lite;
+  let cssW = 0;
+  let cssH = 0;
+  let width = 0;
+  let height = 0;
+  let color = new Uint8ClampedArray(0);
+  let words = new Uint32Array(0);
+  let depth = new Float32Array(0);
+  let work = new Float32Array(0);
+  const sprites: SpriteDraw[] = [];
+  // Little-endian hosts store RGBA bytes as ABGR words; the rest get the byte path.
+  const littleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+
+  const viewProj = new Matrix4();
+  const mvp = new Matrix4();
+  const world = new Matrix4();
+  const instance = new Matrix4();
+  const normalMat = new Matrix3();
+  const base = new Color();
+  const tmpV = new Vector3();
+  const tmpC = new Color();
+
+  const opaque: DrawItem[] = [];
+  const transparent: DrawItem[] = [];
+  const spriteObjects: Sprite[] = [];
+
+  function resize(): boolean {
+    if (cssW === 0 || cssH === 0) return false;
+    const size = softwareBufferSize(cssW, cssH, mode);
+    if (size.width === width && size.height === height) return false;
+    width = size.width;
+    height = size.height;
+    color = new Uint8ClampedArray(width * height * 4);
+    words = new Uint32Array(color.buffer);
+    depth = new Float32Array(width * height);
+    return true;
+  }
+
+  function texturePixels(tex: Texture): TexturePixels | null {
+    const cached = textures.get(tex);
+    if (cached && cached.version === tex.version) return cached.pixels;
+    const pixels = readTexture(tex, readPicture);
+    textures.set(tex, { version: tex.version, pixels });
+    return pixels;
+  }
+
+  function collect(obj: Object3D): void {
+    if ((obj as Sprite).isSprite) {
+      spriteObjects.push(obj as Sprite);
+      return;
+    }
+    const mesh = obj as Mesh;
+    if (!mesh.isMesh) return;
+    const geometry = mesh.geometry;
+    const index = geometry.index;
+    const position = geometry.getAttribute('position');
+    if (!position) return;
+    const total = index ? index.count : position.count;
+    const rangeStart = Math.max(0, geometry.drawRange.start);
+    const rangeEnd = Math.min(total, rangeStart + geometry.drawRange.count);
+    const add = (material: Material | undefined, start: number, end: number): void => {
+      if (!material || !material.visible || end <= start) return;
+      (material.transparent ? transparent : opaque).push({ mesh, material, start, count: end - start });
+    };
+    if (Array.isArray(mesh.material)) {
+      for (const g of geometry.groups) {
+        const s = Math.max(rangeStart, g.start);
+        add(mesh.material[g.materialIndex ?? 0], s, Math.min(rangeEnd, g.start + g.count));
+      }
+    } else {
+      add(mesh.material, rangeStart, rangeEnd);
+    }
+  }
+
+  function drawItem(item: DrawItem): void {
+    const { mesh, material } = item;
+    const m = material as AnyMaterial;
+    const inst = mesh as InstancedMesh;
+    if (inst.isInstancedMesh) {
+      for (let i = 0; i < inst.count; i++) {
+        inst.getMatrixAt(i, instance);
+        world.multiplyMatrices(mesh.matrixWorld, instance);
+        if (inst.instanceColor) inst.getColorAt(i, base);
+        else base.copy(m.color ?? WHITE);
+        drawGeometry(mesh.geometry, m, item.start, item.count);
+      }
+    } else {
+      world.copy(mesh.matrixWorld);
+      base.copy(m.color ?? WHITE);
+      drawGeometry(mesh.geometry, m, item.start, item.count);
+    }
+  }
+
+  function drawGeometry(geometry: BufferGeometry, m: AnyMaterial, start: number, count: number): void {
+    const position = geometry.getAttribute('position');
+    const n = position.count;
+    if (work.length < n * FLOATS_PER_VERTEX) work = new Float32Array(Math.max(n, 1024) * FLOATS_PER_VERTEX * 2);
+    const V = work;
+    mvp.multiplyMatrices(viewProj, world);
+    const e = mvp.elements;
+    const hw = width / 2;
+    const hh = height / 2;
+    const lit = m.isMeshStandardMaterial === true;
+    const normals = lit ? geometry.getAttribute('normal') : undefined;
+    const colors = m.vertexColors ? geometry.getAttribute('color') : undefined;
+    const map = m.map && m.map.image ? m.map : null;
+    const uvs = map ? geometry.getAttribute('uv') : undefined;
+    const tex = map ? texturePixels(map) : null;
+    if (map && !tex) return; // a texture whose picture is not ready draws nothing yet
+    let er = 0;
+    let eg = 0;
+    let eb = 0;
+    if (lit && m.emissive) {
+      const k = m.emissiveIntensity ?? 1;
+      er = m.emissive.r * k;
+      eg = m.emissive.g * k;
+      eb = m.emissive.b * k;
+    }
+    if (lit) normalMat.getNormalMatrix(world);
+    const ne = normalMat.elements;
+
+    for (let i = 0; i < n; i++) {
+      const o = i * FLOATS_PER_VERTEX;
+      const x = position.getX(i);
+      const y = position.getY(i);
+      const z = position.getZ(i);
+      const cw = e[3]! * x + e[7]! * y + e[11]! * z + e[15]!;
+      if (cw <= 0) {
+        // behind the eye: poison the vertex so its triangles are dropped
+        V[o] = NaN;
+        continue;
+      }
+      const iw = 1 / cw;
+      V[o] = ((e[0]! * x + e[4]! * y + e[8]! * z + e[12]!) * iw + 1) * hw - 0.5;
+      V[o + 1] = (1 - (e[1]! * x + e[5]! * y + e[9]! * z + e[13]!) * iw) * hh - 0.5;
+      V[o + 2] = (e[2]! * x + e[6]! * y + e[10]! * z + e[14]!) * iw;
+      let r = base.r;
+      let g = base.g;
+      let b = base.b;
+      if (colors) {
+        r *= colors.getX(i);
+        g *= colors.getY(i);
+        b *= colors.getZ(i);
+      }
+      if (lit) {
+        let nx = 0;
+        let ny = 0;
+        let nz = 0;
+        if (normals) {
+          const ax = normals.getX(i);
+          const ay = normals.getY(i);
+          const az = normals.getZ(i);
+          nx = ne[0]! * ax + ne[3]! * ay + ne[6]! * az;
+          ny = ne[1]! * ax + ne[4]! * ay + ne[7]! * az;
+          nz = ne[2]! * ax + ne[5]! * ay + ne[8]! * az;
+          const len = Math.sqrt(nx * nx + ny * ny + nz * nz);
+          if (len > 0) {
+            nx /= len;
+            ny /= len;
+            nz /= len;
+          }
+        }
+        const a = Math.max(0, -0.46 * nx + 0.68 * ny + 0.57 * nz);
+        const bk = Math.max(0, 0.61 * nx + 0.22 * ny - 0.76 * nz);
+        const gl = Math.max(0, -0.263 * nx + 0.417 * ny + 0.87 * nz);
+        const hl = 0.172 * Math.pow(gl, 32);
+        r = r * (0.41 + 0.044 * ny + 0.605 * a + 0.306 * bk) + hl + er;
+        g = g * (0.368 + 0.084 * ny + 0.534 * a + 0.45 * bk) + hl + eg;
+        b = b * (0.502 + 0.49 * a + 0.64 * bk) + hl + eb;
+      }
+      V[o + 3] = srgb[clampIndex(r)]!;
+      V[o + 4] = srgb[clampIndex(g)]!;
+      V[o + 5] = srgb[clampIndex(b)]!;
+      if (uvs) {
+        V[o + 6] = uvs.getX(i);
+        V[o + 7] = 1 - uvs.getY(i);
+      }
+    }
+
+    const index = geometry.index;
+    const idx = index ? index.array : null;
+    let wind = world.determinant() < 0 ? -1 : 1;
+    if (m.side === BackSide) wind = -wind;
+    const cull = m.side !== DoubleSide;
+    const opacity = m.opacity;
+    const alphaTest = m.alphaTest;
+    const writeDepth = m.depthWrite;
+    const end = start + count - 2;
+    for (let t = start; t < end; t += 3) {
+      const a = (idx ? idx[t]! : t) * FLOATS_PER_VERTEX;
+      const b = (idx ? idx[t + 1]! : t + 1) * FLOATS_PER_VERTEX;
+      const c = (idx ? idx[t + 2]! : t + 2) * FLOATS_PER_VERTEX;
+      const x0 = V[a]!;
+      const y0 = V[a + 1]!;
+      const x1 = V[b]!;
+      const y1 = V[b + 1]!;
+      const x2 = V[c]!;
+      const y2 = V[c + 1]!;
+      const area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+      if (!(Math.abs(area) >= 0.0001)) continue; // also drops poisoned vertices
+      if (cull && area * wind >= 0) continue;
+      rasterise(V, a, b, c, area, tex, opacity, alphaTest, writeDepth);
+    }
+  }
+
+  function rasterise(
+    V: Float32Array,
+    a: number,
+    b: number,
+    c: number,
+    area: number,
+    tex: TexturePixels | null,
+    opacity: number,
+    alphaTest: number,
+    writeDepth: boolean,
+  ): void {
+    const x0 = V[a]!;
+    const y0 = V[a + 1]!;
+    const x1 = V[b]!;
+    const y1 = V[b + 1]!;
+    const x2 = V[c]!;
+    const y2 = V[c + 1]!;
+    let minX = Math.ceil(Math.min(x0, x1, x2));
+    let maxX = Math.floor(Math.max(x0, x1, x2));
+    let minY = Math.ceil(Math.min(y0, y1, y2));
+    let maxY = Math.floor(Math.max(y0, y1, y2));
+    if (minX < 0) minX = 0;
+    if (minY < 0) minY = 0;
+    if (maxX > width - 1) maxX = width - 1;
+    if (maxY > height - 1) maxY = height - 1;
+    if (minX > maxX || minY > maxY) return;
+
+    const inv = 1 / area;
+    // Step of each vertex weight from one pixel to the next along a row.
+    const ax = -(y2 - y1) * inv;
+    const bx = -(y0 - y2) * inv;
+    const cx = -(y1 - y0) * inv;
+    const z0 = V[a + 2]!;
+    const z1 = V[b + 2]!;
+    const z2 = V[c + 2]!;
+    const r0 = V[a + 3]!;
+    const r1 = V[b + 3]!;
+    const r2 = V[c + 3]!;
+    const g0 = V[a + 4]!;
+    const g1 = V[b + 4]!;
+    const g2 = V[c + 4]!;
+    const b0 = V[a + 5]!;
+    const b1 = V[b + 5]!;
+    const b2 = V[c + 5]!;
+    const u0 = V[a + 6]!;
+    const u1 = V[b + 6]!;
+    const u2 = V[c + 6]!;
+    const v0 = V[a + 7]!;
+    const v1 = V[b + 7]!;
+    const v2 = V[c + 7]!;
+    const tw = tex ? tex.width : 0;
+    const th = tex ? tex.height : 0;
+    const td = tex ? tex.data : null;
+    const plain = !tex && opacity === 1 && littleEndian;
+    const px = color;
+    const W = words;
+    const D = depth;
+    const EPS = -1e-7;
+
+    for (let y = minY; y <= maxY; y++) {
+      // Exact weights at the row's first pixel, stepped along the row.
+      let wa = ((x2 - x1) * (y - y1) - (y2 - y1) * (minX - x1)) * inv;
+      let wb = ((x0 - x2) * (y - y2) - (y0 - y2) * (minX - x2)) * inv;
+      let wc = ((x1 - x0) * (y - y0) - (y1 - y0) * (minX - x0)) * inv;
+      let p = y * width + minX;
+      for (let x = minX; x <= maxX; x++, p++, wa += ax, wb += bx, wc += cx) {
+        if (wa < EPS || wb < EPS || wc < EPS) continue;
+        const z = wa * z0 + wb * z1 + wc * z2;
+        if (!(z < D[p]!)) continue;
+        let r = wa * r0 + wb * r1 + wc * r2;
+        let g = wa * g0 + wb * g1 + wc * g2;
+        let bl = wa * b0 + wb * b1 + wc * b2;
+        if (plain) {
+          if (alphaTest > 1) continue;
+          if (writeDepth) D[p] = z;
+          W[p] = 0xff000000 | ((bl + 0.5) << 16) | ((g + 0.5) << 8) | (r + 0.5);
+          continue;
+        }
+        let alpha = opacity;
+        if (td) {
+          let tu = Math.floor((wa * u0 + wb * u1 + wc * u2) * tw);
+          let tv = Math.floor((wa * v0 + wb * v1 + wc * v2) * th);
+          if (tu > tw - 1) tu = tw - 1;
+          else if (tu < 0) tu = 0;
+          if (tv > th - 1) tv = th - 1;
+          else if (tv < 0) tv = 0;
+          const ti = (tv * tw + tu) * 4;
+          alpha *= td[ti + 3]! / 255;
+          if (alpha === 0) continue;
+          r *= td[ti]! / 255;
+          g *= td[ti + 1]! / 255;
+          bl *= td[ti + 2]! / 255;
+        }
+        if (alpha < alphaTest || alpha <= 0) continue;
+        if (writeDepth) D[p] = z;
+        const q = p * 4;
+        if (alpha === 1) {
+          px[q] = r;
+          px[q + 1] = g;
+          px[q + 2] = bl;
+          px[q + 3] = 255;
+          continue;
+        }
+        // Blend over what is there, on the encoded values.
+        const k = (1 - alpha) * (px[q + 3]! / 255);
+        const out = alpha + k;
+        if (out <= 0) continue;
+        px[q] = (r * alpha + px[q]! * k) / out;
+        px[q + 1] = (g * alpha + px[q + 1]! * k) / out;
+        px[q + 2] = (bl * alpha + px[q + 2]! * k) / out;
+        px[q + 3] = out * 255;
+      }
+    }
+  }
+
+  function spriteDraw(sprite: Sprite): void {
+    const mat = sprite.material as SpriteMaterial;
+    const picture = mat.map?.image;
+    if (!picture || !mat.visible) return;
+    tmpV.setFromMatrixPosition(sprite.matrixWorld);
+    const worldScaleX = Math.hypot(sprite.matrixWorld.elements[0]!, sprite.matrixWorld.elements[1]!, sprite.matrixWorld.elements[2]!);
+    const view = tmpV.clone().applyMatrix4(cameraView);
+    if (view.z >= 0) return; // behind the camera
+    const s = (-height * cameraProjY) / (2 * view.z);
+    tmpV.applyMatrix4(viewProj);
+    const x = ((tmpV.x + 1) * width) / 2;
+    const y = ((1 - tmpV.y) * height) / 2;
+    if (mat.depthTest) {
+      const ix = Math.floor(x);
+      const iy = Math.floor(y);
+      if (ix >= 0 && iy >= 0 && ix < width && iy < height && tmpV.z > depth[iy * width + ix]!) return;
+    }
+    const white = mat.color.r === 1 && mat.color.g === 1 && mat.color.b === 1;
+    let tint: [number, number, number] | null = null;
+    if (!white) {
+      mat.color.getRGB(tmpC, SRGBColorSpace);
+      tint = [Math.round(tmpC.r * 255), Math.round(tmpC.g * 255), Math.round(tmpC.b * 255)];
+    }
+    sprites.push({ x, y, half: s * worldScaleX * 0.5, rotation: mat.rotation, opacity: mat.opacity, picture, tint });
+  }
+
+  const cameraView = new Matrix4();
+  let cameraProjY = 1;
+
+  return {
+    setSize(w, h) {
+      if (w === 0 || h === 0) return false;
+      cssW = w;
+      cssH = h;
+      return resize();
+    },
+    setQuality(next) {
+      if (next === mode) return false;
+      mode = next;
+      return resize();
+    },
+    render(scene, camera) {
+      if (width === 0) return false;
+      if (scene.matrixWorldAutoUpdate) scene.updateMatrixWorld();
+      if (camera.parent === null && camera.matrixWorldAutoUpdate) camera.updateMatrixWorld();
+      cameraView.copy(camera.matrixWorldInverse);
+      cameraProjY = camera.projectionMatrix.elements[5]!;
+      viewProj.multiplyMatrices(camera.projectionMatrix, camera.matrixWorldInverse);
+      words.fill(0);
+      depth.fill(Infinity);
+      opaque.length = 0;
+      transparent.length = 0;
+      spriteObjects.length = 0;
+      sprites.length = 0;
+      scene.traverseVisible(collect);
+      for (const item of opaque) drawItem(item);
+      // Array.prototype.sort is stable, so equal orders keep scene order.
+      transparent.sort((p, q) => p.mesh.renderOrder - q.mesh.renderOrder);
+      for (const item of transparent) drawItem(item);
+      for (const s of spriteObjects) spriteDraw(s);
+      return true;
+    },
+    get width() {
+      return width;
+    },
+    get height() {
+      return height;
+    },
+    get color() {
+      return color;
+    },
+    get depth() {
+      return depth;
+    },
+    get sprites() {
+      return sprites;
+    },
+  };
+}
+
+const WHITE = new Color(1, 1, 1);
+
+function clampIndex(c: number): number {
+  const i = (c * 1024) | 0;
+  return i > 0 ? (i < 1024 ? i : 1024) : 0;
+}
+
+/**
+ * Texture bytes, rows in the order the sampler reads them (row 0 at v = 1).
+ * three uploads pictures flipped unless told otherwise, so a texture uploaded
+ * unflipped (data textures by default) is turned over here.
+ */
+function readTexture(tex: Texture, readPicture: PictureReader): TexturePixels | null {
+  const image = tex.image as { data?: unknown; width?: number; height?: number } | null;
+  if (!image) return null;
+  const data = image.data;
+  const pixels =
+    ArrayBuffer.isView(data) && typeof image.width === 'number' && typeof image.height === 'number'
+      ? { data: data as unknown as ArrayLike<number>, width: image.width, height: image.height }
+      : readPicture(image);
+  if (!pixels || pixels.width <= 0 || pixels.height <= 0) return null;
+  return tex.flipY ? pixels : flipRows(pixels);
+}
+
+function flipRows(p: TexturePixels): TexturePixels {
+  const row = p.width * 4;
+  const out = new Uint8ClampedArray(row * p.height);
+  for (let y = 0; y < p.height; y++) {
+    for (let i = 0; i < row; i++) out[(p.height - 1 - y) * row + i] = p.data[y * row + i]!;
+  }
+  return { data: out, width: p.width, height: p.height };
+}
+
