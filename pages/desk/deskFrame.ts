@@ -1,0 +1,78 @@
+// The pet window's frame callback. It runs one pet step per call, chooses the
+// frame rate from how busy the pet is, draws only when a draw is due, and
+// tells the frame scheduler when to call again: never more than 200 ms later,
+// so timers and the cursor keep being looked at even when nothing is drawn.
+import { frameFlags, type FrameFacts, type FrameFlags } from './frameFlags';
+
+/** The longest step the pet ever takes (s); a frame after a long pause catches up no further. */
+export const MAX_DT = 0.2;
+/** Steps are never further apart than this (ms). */
+export const MAX_STEP_GAP = 200;
+/** Notice-only mode: only the waiting button shows, checked this often (ms). */
+export const NOTICE_ONLY_DELAY = 85;
+const NOTICE_ONLY_POLL_HZ = 12;
+
+export interface DeskFrameDeps {
+  /** The window is parked off screen for a full-screen program. */
+  parked(): boolean;
+  /** The page (and its window) is visible. */
+  visible(): boolean;
+  noticeOnly(): boolean;
+  /** Notice-only mode: show the waiting button for notes. */
+  showNotes(): void;
+  tickPlacement(dt: number, pollHz: number): void;
+  /** One pet step; returns whether anything still moves. */
+  step(time: number, dt: number): boolean;
+  /** The pet is tucked into its corner or away (invisible). */
+  hiddenPet(): boolean;
+  facts(moving: boolean): FrameFacts;
+  /** Frames per second from the frame-rate policy. */
+  rate(flags: FrameFlags): number;
+  lite(): boolean;
+  render(): void;
+}
+
+export interface DeskFrame {
+  /** The frame function for the scheduler: (time ms, dt s) → delay ms or nothing. */
+  frame(time: number, dt: number): number | undefined;
+  /** Something changed that must be drawn at the next frame. */
+  markRenderDue(): void;
+}
+
+export function createDeskFrame(deps: DeskFrameDeps): DeskFrame {
+  let renderDue = true;
+  let lastRender = -Infinity;
+
+  return {
+    markRenderDue() {
+      renderDue = true;
+    },
+    frame(time, dt) {
+      if (deps.parked() || !deps.visible()) return undefined;
+      const step = Math.min(Math.max(dt, 0), MAX_DT);
+      if (deps.noticeOnly()) {
+        deps.showNotes();
+        deps.tickPlacement(step, NOTICE_ONLY_POLL_HZ);
+        return NOTICE_ONLY_DELAY;
+      }
+      const moving = deps.step(time, step);
+      if (deps.hiddenPet()) {
+        renderDue = true;
+        return MAX_STEP_GAP;
+      }
+      const facts = deps.facts(moving);
+      const flags = frameFlags(facts);
+      const rate = Math.max(0.1, deps.rate(flags));
+      const interval = 1000 / rate;
+      let minimum = 0;
+      if (flags.settled && (deps.lite() || facts.reduced)) minimum = 1000;
+      else if (rate < 5) minimum = interval;
+      if (renderDue || time - lastRender >= minimum - 4) {
+        renderDue = false;
+        lastRender = time;
+        deps.render();
+      }
+      return interval / Math.ceil(interval / MAX_STEP_GAP);
+    },
+  };
+}

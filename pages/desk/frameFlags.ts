@@ -1,0 +1,62 @@
+// How busy the pet is this frame, as the frame-rate policy wants to know it.
+// Pure: the page gathers the facts from the live state and the placement.
+
+export interface FrameFacts {
+  /** The pet step reported that something still moves. */
+  moving: boolean;
+  held: boolean;
+  falling: boolean;
+  /** The cursor is over the pet's body. */
+  over: boolean;
+  /** Seconds left during which direct interaction has priority. */
+  directT: number;
+  menuOpen: boolean;
+  visitor: boolean;
+  /** The desk layout shrank the pet into its corner. */
+  small: boolean;
+  act: string;
+  /** Name of the running scene, "" when none. */
+  scene: string;
+  /** The running scene wants the typing pose. */
+  typingWanted: boolean;
+  walking: boolean;
+  quirk: boolean;
+  /** Picture on the face screen, or null. */
+  facePicture: string | null;
+  /** Kind of the offer the pet holds up, or null. */
+  offer: string | null;
+  /** The offer is a sealed whisper (a message with a whisper tone). */
+  sealedWhisper: boolean;
+  reduced: boolean;
+  /** Seconds since the cursor last moved. */
+  still: number;
+}
+
+export interface FrameFlags {
+  calm: boolean;
+  quietEye: boolean;
+  typing: boolean;
+  settled: boolean;
+  dragging: boolean;
+}
+
+export function frameFlags(f: FrameFacts): FrameFlags {
+  const calm = !f.moving;
+  const quietEye = !f.held && !f.falling && !f.over && !(f.directT > 0) && !f.menuOpen && !f.visitor;
+  const idle = f.act === 'idle';
+  const typing =
+    quietEye &&
+    f.small &&
+    f.scene === 'work' &&
+    f.typingWanted &&
+    idle &&
+    !f.walking &&
+    !f.quirk &&
+    f.facePicture === null &&
+    f.offer === null;
+  const asleepQuiet = f.act === 'sleep' && f.reduced && f.facePicture === null;
+  const sealedWhisper = f.offer !== null && f.sealedWhisper && f.facePicture === 'mail';
+  const idleQuiet = idle && f.still > 1 && ((f.offer === null && f.facePicture === null) || sealedWhisper);
+  const settled = calm && quietEye && f.scene === '' && (asleepQuiet || idleQuiet);
+  return { calm, quietEye, typing, settled, dragging: f.held || f.falling };
+}
