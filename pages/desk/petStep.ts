@@ -1,0 +1,152 @@
+import type { Behaviour } from './behaviour';
+import { cursorPollRate, sampleCursor } from './cursor';
+import { sleepStage } from './sleep';
+import { synthesisePose } from './poseSynth';
+
+/**
+ * The stages of one pet step, in the order they run. The interaction stages
+ * between "calls" and "offers" are filled by the features that own them
+ * (touch, bubbles, music, desk layout, planning, daily rhythm, focus and
+ * care, weather, partner); until a feature installs its hook the stage is
+ * empty.
+ */
+export const STEP_STAGES = [
+  'time',
+  'cursor',
+  'timers',
+  'calls',
+  'pickup',
+  'cuddle',
+  'poke',
+  'land',
+  'sleep',
+  'petting',
+  'music',
+  'cursorReactions',
+  'deskLayout',
+  'playStrip',
+  'waiting',
+  'work',
+  'dailyClock',
+  'focus',
+  'care',
+  'weather',
+  'partner',
+  'focusHover',
+  'offers',
+  'pose',
+] as const;
+export type StepStage = (typeof STEP_STAGES)[number];
+
+/** A feature's part of the step; `time` is frame time in seconds. */
+export type StepHook = (b: Behaviour, dt: number, time: number) => void;
+
+/** Stages a feature may fill. */
+export type HookStage = Exclude<StepStage, 'time' | 'cursor' | 'timers' | 'land' | 'sleep' | 'pose'>;
+export type StepHooks = Partial<Record<HookStage, StepHook>>;
+
+function runHook(b: Behaviour, stage: HookStage, dt: number, time: number): void {
+  b.trace?.(stage);
+  const h = b.hooks[stage];
+  if (h) h(b, dt, time);
+}
+
+/**
+ * One frame of the pet: called by the frame loop with dt already capped at
+ * 0.2 s and the frame time in seconds. Returns whether anything still moves,
+ * so the loop can slow down when the pet rests.
+ */
+export function petStep(b: Behaviour, dt: number, time: number): boolean {
+  const S = b.S;
+  const P = b.P;
+  const nowMs = b.clock.now();
+  if (dt > 0.2) dt = 0.2;
+  if (!(dt >= 0)) dt = 0;
+
+  b.trace?.('time');
+  S.t += dt;
+  b.time = time;
+
+  b.trace?.('cursor');
+  const d = Math.hypot(P.cursor.x, P.cursor.y);
+  S.far = d > 800 && !S.caring && !P.over && S.still > 3;
+  const cfg = b.cfg();
+  const rate = cursorPollRate({
+    held: P.held,
+    falling: P.falling,
+    menuOpen: b.ui.menuOpen,
+    asleep: S.act === 'sleep',
+    far: S.far,
+    lite: cfg.lite,
+  });
+  b.pollHz = rate;
+  P.tick(dt, rate);
+  sampleCursor(S, { cursor: P.cursor, abs: P.abs, fgId: P.sense.fg ? P.sense.fg.id : null }, dt, time, nowMs, b.sample);
+
+  b.trace?.('timers');
+  timersAndDecays(b, dt);
+
+  runHook(b, 'calls', dt, time);
+  runHook(b, 'pickup', dt, time);
+  runHook(b, 'cuddle', dt, time);
+  runHook(b, 'poke', dt, time);
+  b.trace?.('land');
+  if (S.act === 'land' && S.t > 0.5) b.setAct('idle');
+  b.trace?.('sleep');
+  sleepStage(b, dt, time);
+  runHook(b, 'petting', dt, time);
+  runHook(b, 'music', dt, time);
+  runHook(b, 'cursorReactions', dt, time);
+  runHook(b, 'deskLayout', dt, time);
+  runHook(b, 'playStrip', dt, time);
+  runHook(b, 'waiting', dt, time);
+  runHook(b, 'work', dt, time);
+  // The daily clock looks every 4 s, and only while the owner is about.
+  S.clockIn -= dt;
+  if (S.clockIn <= 0 && S.sinceMove < 30) {
+    S.clockIn = 4;
+    runHook(b, 'dailyClock', dt, time);
+  } else b.trace?.('dailyClock');
+  runHook(b, 'focus', dt, time);
+  runHook(b, 'care', dt, time);
+  runHook(b, 'weather', dt, time);
+  runHook(b, 'partner', dt, time);
+  runHook(b, 'focusHover', dt, time);
+  runHook(b, 'offers', dt, time);
+
+  b.trace?.('pose');
+  return synthesisePose(b, dt, time);
+}
+
+function timersAndDecays(b: Behaviour, dt: number): void {
+  const S = b.S;
+  // Walk from the last so a timer that adds a timer does not disturb the walk.
+  for (let i = S.timers.length - 1; i >= 0; i--) {
+    const e = S.timers[i]!;
+    e.t -= dt;
+    if (e.t <= 0) {
+      S.timers.splice(i, 1);
+      try {
+        e.fn();
+      } catch (err) {
+        b.log('timer', err);
+      }
+    }
+  }
+  if (S.moodT > 0) {
+    S.moodT -= dt;
+    if (S.moodT <= 0) {
+      S.moodT = 0;
+      S.mood = S.act === 'sleep' ? 'sleepy' : 'neutral';
+    }
+  }
+  if (S.sayT > 0) S.sayT = Math.max(0, S.sayT - dt);
+  S.directT -= dt;
+  S.crownT -= dt;
+  S.flowerT -= dt;
+  S.capT -= dt;
+  if (S.pulseT > 0) S.pulseT = Math.max(0, S.pulseT - dt);
+  else if (S.pulse > 0) S.pulse = Math.max(0, S.pulse - 0.4 * dt);
+  if (S.beat) S.beatFade = 4;
+  else if (S.beatFade > 0) S.beatFade = Math.max(0, S.beatFade - dt);
+}

@@ -1,0 +1,401 @@
+import { clamp, damp, lerp, springStep } from '../shared';
+import { NEUTRAL_POSE, newPose, type PoseRecord } from '../pet3d/poseRecord';
+import type { Behaviour } from './behaviour';
+import { hop } from './petState';
+import { blinkStep, calmPoseInPlace, moodOffsets } from './poseSynthBasics';
+import { advanceQuirk } from './quirks';
+import { stepWalk } from './walk';
+
+/**
+ * Everything the rig is given for one frame. One frame object lives as long
+ * as the behaviour and is rewritten in place, so a resting pet allocates
+ * nothing per frame.
+ */
+export interface PoseFrame {
+  /** The pose record for the rig's `pose`. */
+  rec: PoseRecord;
+  /** Head pivot rotation (x pitch, y yaw, z roll). */
+  headX: number;
+  headY: number;
+  headZ: number;
+  antennaZ: number;
+  scaleXZ: number;
+  scaleY: number;
+  rigY: number;
+  rigYaw: number;
+  rigRoll: number;
+  rootY: number;
+  shadow: boolean;
+  faceMood: string;
+  eyeOpen: number;
+  gazeX: number;
+  gazeY: number;
+  /** Animation time for the face; 0 freezes it. */
+  faceTime: number;
+  cushion: boolean;
+  duet: boolean;
+  lightBeat: number;
+  lightPulse: number;
+  lightDim: number;
+  furious: boolean;
+  /** Set by whoever applies the frame: the face still animates. */
+  faceAnimates: boolean;
+  /** Set by whoever applies the frame: floating symbols or props still move. */
+  fxAlive: boolean;
+}
+
+export function createPoseFrame(): PoseFrame {
+  return {
+    rec: newPose(),
+    headX: 0,
+    headY: 0,
+    headZ: 0,
+    antennaZ: 0,
+    scaleXZ: 1,
+    scaleY: 1,
+    rigY: 0,
+    rigYaw: 0,
+    rigRoll: 0,
+    rootY: 0,
+    shadow: true,
+    faceMood: 'neutral',
+    eyeOpen: 1,
+    gazeX: 0,
+    gazeY: 0,
+    faceTime: 0,
+    cushion: false,
+    duet: false,
+    lightBeat: 0,
+    lightPulse: 0,
+    lightDim: 0,
+    furious: false,
+    faceAnimates: false,
+    fxAlive: false,
+  };
+}
+
+const HAPPY_WAG = new Set(['happy', 'joy', 'love', 'excited']);
+
+/**
+ * The last stage of the pet step: ticks the scheduler, plays quirks and
+ * walks, eases every pose value, runs the springs, decides the gaze and
+ * fills the frame. Returns whether anything still moves.
+ */
+export function synthesisePose(b: Behaviour, dt: number, time: number): boolean {
+  const { S, P, ui, life, random } = b;
+  const f = b.pose;
+  const rec = f.rec;
+  const now = S.now;
+  const want = S.want;
+  const reduced = b.reduced();
+  const cfg = b.cfg();
+  const cuddly = cfg.personality.cuddly;
+  const asleep = S.act === 'sleep';
+  const held = P.held;
+  const falling = P.falling;
+  Object.assign(rec, NEUTRAL_POSE);
+
+  // 1. Face-screen picture time.
+  if (S.showT > 0) {
+    S.showT -= dt;
+    if (S.showT <= 0) {
+      S.showT = 0;
+      b.picture = null;
+    }
+  }
+
+  // 2. The life scheduler.
+  const allowed =
+    !ui.passage && S.act === 'idle' && S.offer === null && S.doze <= 0 && !held && !ui.menuOpen && !ui.stripOpen && S.away === null;
+  life.tick(dt, allowed, asleep);
+  if (b.ctx.stay()) {
+    S.walk = 0;
+    S.beyond = 0;
+  }
+
+  // 3. Quirk, walk, or an offer's little hops.
+  if (S.act === 'idle') {
+    if (S.quirk !== null) {
+      advanceQuirk(S, b.clips, dt, rec, (sym) => b.ctx.emit(sym));
+    } else if (S.walk !== 0 && !held) {
+      stepWalk(S, P, dt);
+    } else if (S.offer !== null && Math.sin(1.3 * time) > 0.995) {
+      hop(S, 2.4);
+    }
+  }
+
+  // 4. Cuddle.
+  now.cuddle = damp(now.cuddle, S.cuddle ? 1 : 0, S.cuddle ? 8 : 6, dt);
+  if (now.cuddle > 0.01) {
+    const c = now.cuddle;
+    const w = Math.sin(2.8 * time) * c;
+    rec.clasp = Math.max(rec.clasp, c);
+    rec.roll += 0.17 * w;
+    rec.sway -= 0.055 * w;
+    rec.ears += 0.31 * c;
+    rec.pitch += 0.12 * c;
+    rec.attn *= 1 - c;
+    rec.tailLift += 0.36 * c;
+  }
+
+  // 5. Reduced motion flattens the clip pose.
+  if (reduced) calmPoseInPlace(rec);
+
+  // 6. Body targets.
+  const walking = S.act === 'idle' && S.walk !== 0;
+  const pocketSit = ui.small && !life.busy && S.act === 'idle' && S.offer === null && !ui.passage;
+  const sitT = asleep ? 0 : pocketSit ? 1 : want.sit;
+  const lieT = asleep ? 1 : 0;
+  const turnT = asleep ? S.napSide * 0.62 : walking ? 0 : want.turn;
+  now.sit = damp(now.sit, sitT, 7, dt);
+  now.lie = damp(now.lie, lieT, 5, dt);
+  now.turn = damp(now.turn, turnT, 5, dt);
+  now.duck = damp(now.duck, want.duck, 6, dt);
+  now.hold = damp(now.hold, want.hold, 8, dt);
+  now.type = damp(now.type, want.type, 8, dt);
+  now.up = damp(now.up, want.up, 8, dt);
+  now.ears = damp(now.ears, want.ears, 6, dt);
+  f.cushion = asleep || S.cushion;
+
+  // 7. Attention spells.
+  const smp = b.sample;
+  S.careT -= dt;
+  if (S.careT <= 0) {
+    if (S.caring) {
+      S.caring = false;
+      S.careT = (3 + random() * 9) * (1.3 - 0.6 * cuddly);
+    } else if (smp.moved && smp.dist <= 460 && random() < 0.7) {
+      S.caring = true;
+      S.careT = (2.5 + random() * 5.5) * (0.7 + 0.6 * cuddly);
+    } else {
+      S.careT = 0.4 + random() * 1.1;
+    }
+  }
+  const attending = P.over || smp.dist <= 120 || held || S.offer !== null;
+  S.care = damp(S.care, attending || S.caring ? 1 : 0, attending ? 9 : 3.5, dt);
+
+  // 8. Idle gaze.
+  S.gazeIn -= dt;
+  if (S.gazeIn <= 0) {
+    S.gazeIn = 1.5 + random() * 3.5;
+    S.gx = -0.6 + random() * 1.2;
+    S.gy = -0.2 + random() * 0.5;
+  }
+
+  // 9. Gaze.
+  const attn = rec.attn;
+  const turnedAway = Math.abs(now.turn) > 1.2;
+  const u = asleep || turnedAway ? 0 : S.care * attn;
+  let tx: number;
+  let ty: number;
+  let hasTarget = false;
+  if (asleep) {
+    tx = 0;
+    ty = 0.45;
+  } else if (S.pen) {
+    tx = (S.pen.x - 0.5) * 1.6;
+    ty = -0.98 + 0.55 * S.pen.y;
+    hasTarget = true;
+  } else if (S.look) {
+    const t = S.look();
+    tx = t.x;
+    ty = t.y;
+    hasTarget = true;
+  } else {
+    tx = lerp(S.gx * attn, clamp(smp.cx / 320, -1, 1), u);
+    ty = lerp(S.gy * attn, clamp(smp.cy / 320, -1, 1), u);
+  }
+  const lx0 = S.lx;
+  const ly0 = S.ly;
+  const gazeRate = hasTarget || u > 0.5 ? 13 : 5;
+  S.lx = damp(S.lx, tx, gazeRate, dt);
+  S.ly = damp(S.ly, ty, gazeRate, dt);
+  S.headX = damp(S.headX, S.lx, 7, dt);
+  S.headY = damp(S.headY, S.ly, 7, dt);
+  if (S.flinch > 0) S.flinch = Math.max(0, S.flinch - dt);
+
+  // 10. Face mood.
+  const nowMs = b.clock.now();
+  let faceMood = S.mood;
+  if (S.flinch > 0 && S.act === 'idle' && S.offer === null) faceMood = 'surprised';
+  else if (S.mood === 'neutral' && S.lean > 0.45) faceMood = 'content';
+  else if (S.mood === 'neutral' && !asleep && S.offer === null && !life.busy && cfg.personality.sulk && S.crossUntil > nowMs)
+    faceMood = 'cross';
+  else if (rec.mood && S.mood === 'neutral') faceMood = rec.mood;
+  const mo = moodOffsets(faceMood);
+  now.moodPitch = damp(now.moodPitch, mo.pitch, 8, dt);
+  now.tailCurl = damp(now.tailCurl, mo.curl, 6, dt);
+  now.tailLift = damp(now.tailLift, mo.tailLift, 6, dt);
+
+  // 11. Head.
+  const q = 0.5 * S.headX + rec.yaw - now.lie * S.napSide * 0.34;
+  const lean = clamp(smp.cx / 85, -1, 1) * S.lean;
+  f.headX = 0.26 * S.headY + rec.pitch + now.moodPitch - (held ? 0.25 : 0) - 0.08 * S.lean;
+  f.headY = q;
+  f.headZ =
+    rec.roll - 0.2 * lean + (faceMood === 'dizzy' && !reduced ? 0.12 * Math.sin(7 * time) : 0) + now.lie * S.napSide * 0.16;
+
+  // 12. Antenna.
+  const kick = 14 * (S.prevYaw - q) - 2 * S.hopV * dt;
+  const [ant, antV] = springStep(S.ant, S.antV + kick, dt, 140, 9);
+  S.ant = clamp(ant, -0.9, 0.9);
+  S.antV = antV;
+  S.prevYaw = q;
+  f.antennaZ = reduced ? 0 : S.ant;
+
+  // 13. Eyes and face.
+  let open = blinkStep(S, dt, random);
+  if (S.flinch > 0.16) open = Math.min(open, (0.27 - S.flinch) * 9);
+  f.faceMood = faceMood;
+  f.eyeOpen = open;
+  f.gazeX = S.lx;
+  f.gazeY = S.ly;
+  const picture = b.picture?.name ?? null;
+  f.faceTime = reduced && (picture === 'stars' || (faceMood === 'dizzy' && picture === null)) ? 0 : time;
+
+  // 14. Squash and hop.
+  const [sq, sqV] = springStep(S.sq - 1, S.sqV, dt, 200, 11);
+  S.sq = clamp(1 + sq, 0.6, 1.4);
+  S.sqV = sqV;
+  if (S.hopY > 0 || S.hopV > 0) {
+    S.hopV -= 14 * dt;
+    S.hopY += S.hopV * dt;
+    if (S.hopY <= 0) {
+      S.hopY = 0;
+      S.hopV = 0;
+      S.sqV = -2;
+    }
+  }
+
+  // 15. Body scale, keeping the volume.
+  const T = reduced ? 1 + 0.2 * (S.sq - 1) : S.sq + rec.squish;
+  const breath = reduced ? 0 : asleep ? 0.03 * Math.sin(1.2 * time) : 0.015 * Math.sin(2.2 * time);
+  f.scaleXZ = 1 / Math.sqrt(T);
+  f.scaleY = T + breath;
+
+  // 16. Body height and turn.
+  const running = S.pace > 150;
+  const bob = S.hopY + (walking ? Math.abs(Math.sin(S.walkPh)) * (running ? 0.11 : 0.05) : 0);
+  f.rigY = (rec.bounce + bob) * (reduced ? 0.17 : 1);
+  S.facing = damp(S.facing, walking ? Math.sign(S.walk) * (running ? 1.05 : 0.75) : 0, 6, dt);
+  S.swing = damp(S.swing, held || falling ? clamp(-P.vx / 1800, -0.6, 0.6) : 0, 5, dt);
+  f.rigYaw = S.facing + now.turn + rec.spin;
+  f.rigRoll = rec.sway + (reduced ? 0 : S.swing + (walking ? Math.sin(S.walkPh) * 0.07 : 0));
+  f.rootY = 0;
+  f.shadow = !held && !falling;
+
+  // 17. Arms.
+  let armL = 0.3 + rec.armL;
+  let armR = 0.3 + rec.armR;
+  let fwdL = rec.fwdL;
+  let fwdR = rec.fwdR;
+  let stepL = 0;
+  let stepR = -rec.stamp;
+  if (held) {
+    armL = armR = 1.85 + (reduced ? 0 : 0.2 * Math.sin(11 * time));
+    stepL = reduced ? 0 : 0.45 * Math.sin(9 * time);
+    stepR = -stepL;
+  } else if (falling) {
+    armL = armR = 2;
+  } else if (asleep) {
+    armL = armR = 0.1;
+  } else if (S.pen) {
+    if (S.pen.x < 0.5) {
+      armL = 2.35 - 0.88 * S.pen.y;
+      fwdL = 0.74;
+    } else {
+      armR = 2.35 - 0.88 * S.pen.y;
+      fwdR = 0.74;
+    }
+  } else if (walking) {
+    fwdL = 0.55 * Math.sin(S.walkPh);
+    fwdR = -fwdL;
+    stepL = -0.6 * Math.sin(S.walkPh);
+    stepR = -stepL;
+  } else if (S.offer !== null && S.quirk === null) {
+    armR = 1.7 + 0.12 * Math.sin(3 * time);
+  }
+  if (now.hold > 0.01) {
+    armL = lerp(armL, -0.32, now.hold);
+    armR = lerp(armR, -0.32, now.hold);
+    fwdL = lerp(fwdL, 1.2, now.hold);
+    fwdR = lerp(fwdR, 1.2, now.hold);
+  }
+  if (now.up > 0.01) armR = lerp(armR, 1.25, now.up);
+  if (now.type > 0.01) {
+    const tap = 0.17 * Math.sin(17 * time);
+    armL = lerp(armL, -0.15, now.type);
+    armR = lerp(armR, -0.15, now.type);
+    fwdL = lerp(fwdL, 0.95 + tap, now.type);
+    fwdR = lerp(fwdR, 0.95 - tap, now.type);
+  }
+  S.aL = damp(S.aL, armL, 14, dt);
+  S.aR = damp(S.aR, armR, 14, dt);
+  S.fL = damp(S.fL, fwdL, 14, dt);
+  S.fR = damp(S.fR, fwdR, 14, dt);
+
+  // 18. Ear flicks.
+  S.earIn -= dt;
+  if (S.earIn <= 0) {
+    S.earIn = 4 + random() * 7;
+    S.ear = 1;
+    S.earSide = random() < 0.5 ? -1 : 1;
+  }
+  if (S.ear > 0) S.ear = Math.max(0, S.ear - 2.8 * dt);
+
+  // 19. Pose out.
+  const clipFlick = rec.flick;
+  rec.armL = S.aL;
+  rec.armR = S.aR;
+  rec.fwdL = S.fL;
+  rec.fwdR = S.fR;
+  rec.stepL = stepL;
+  rec.stepR = stepR;
+  rec.sit = now.sit;
+  rec.lie = now.lie;
+  rec.wag =
+    asleep || reduced ? 0 : HAPPY_WAG.has(faceMood) ? Math.sin(time * 7) * 0.32 : Math.sin(time * 2.2) * 0.12;
+  rec.curl = now.lie * S.napSide + (1 - now.lie) * now.tailCurl;
+  rec.tailLift = now.tailLift + rec.tailLift + 0.24 * S.lean;
+  rec.ears = mo.ears + rec.ears + 0.5 * now.ears - (reduced ? 0 : 0.03 * S.hopV);
+  rec.flick = reduced || asleep ? 0 : clipFlick + 0.36 * Math.sin(Math.PI * S.ear) * (S.earSide || 0);
+
+  // 20. Lights.
+  const g = b.ctx.mode() !== '' ? 0 : S.beat ? 1 : S.beatFade / 4;
+  f.duet = g > 0 && S.beat && S.beating && !ui.small && !S.tucked;
+  f.lightBeat = 0;
+  f.lightPulse = Math.max(g, S.pulse, S.beating ? 1 : 0.75 * now.cuddle);
+  f.lightDim = Math.max(S.dim, S.windDown ? 0.5 : 0);
+  f.furious = faceMood === 'furious';
+
+  // 21. Put it on the rig (the page installs the applier).
+  f.faceAnimates = false;
+  f.fxAlive = false;
+  b.applyPose?.(f, dt);
+
+  // 23. Moving.
+  const gazeMoved = Math.abs(S.lx - lx0) + Math.abs(S.ly - ly0) > 0.002;
+  const bodyOff =
+    Math.abs(now.sit - sitT) +
+    Math.abs(now.turn - turnT) +
+    Math.abs(now.duck - want.duck) +
+    Math.abs(now.hold - want.hold) +
+    Math.abs(now.type - want.type);
+  return (
+    ui.passage ||
+    (S.act !== 'idle' && !(asleep && reduced)) ||
+    S.quirk !== null ||
+    walking ||
+    f.fxAlive ||
+    f.faceAnimates ||
+    S.hopY > 0 ||
+    Math.abs(S.sqV) > 0.2 ||
+    now.cuddle > 0.01 ||
+    g > 0 ||
+    gazeMoved ||
+    Math.abs(now.lie - lieT) > 0.01 ||
+    bodyOff > 0.01 ||
+    Math.abs(S.ant) > 0.01 ||
+    S.blinkP >= 0
+  );
+}
