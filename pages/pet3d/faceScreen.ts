@@ -1,0 +1,100 @@
+import type { FaceCanvas } from './faceCanvas';
+import { faceDragon } from './faceDragon';
+import { faceMood } from './faceMood';
+import { FacePen } from './facePen';
+import { faceQuantise, faceRedrawKey, type FaceFrame } from './faceRedrawKey';
+import { FACE_SCREENS, faceScreens } from './faceScreens';
+import type { FaceStyle } from './faceStyle';
+
+export interface FaceScreenOptions {
+  /** Draws the cached screen background under every frame. */
+  background: (ctx: FaceCanvas) => void;
+  /** Called after every redraw (the texture marks itself for upload). */
+  drawn: () => void;
+  /** Wall clock in milliseconds, for the clock screen. */
+  now: () => number;
+}
+
+/**
+ * The face screen's state: what it shows, its last redraw key, and when the
+ * current screen first appeared. Draws into any 2D context.
+ */
+export class FaceScreen {
+  private key = '';
+  private screen: string | null = null;
+  private data: unknown = '';
+  /** The `set` time at which the current screen was first drawn. */
+  private firstDrawn: number | null = null;
+  private readonly pen: FacePen;
+
+  constructor(
+    private readonly ctx: FaceCanvas,
+    private readonly style: FaceStyle,
+    private readonly opts: FaceScreenOptions,
+  ) {
+    this.pen = new FacePen(ctx, style.colours.accent);
+  }
+
+  /** The screen shown, or null for the face. */
+  get showing(): string | null {
+    return this.screen;
+  }
+
+  /** Shows a screen instead of the face; an unknown name or nothing returns to the face. */
+  show(name?: string | null, data: unknown = ''): void {
+    const next = name != null && FACE_SCREENS.includes(name) ? name : null;
+    const nextData = next ? data : '';
+    if (next !== this.screen || JSON.stringify(nextData) !== JSON.stringify(this.data)) this.firstDrawn = null;
+    this.screen = next;
+    this.data = nextData;
+  }
+
+  /** Draws the frame unless its redraw key is unchanged; returns whether it drew. */
+  set(mood: string, openness: number, gazeX: number, gazeY: number, time: number, fire?: number | null): boolean {
+    const gx = faceQuantise(gazeX, 25);
+    const gy = faceQuantise(gazeY, 25);
+    const o = faceQuantise(openness, 10);
+    let frame: FaceFrame;
+    if (fire != null && (this.screen === null || fire > 0)) {
+      frame = { kind: 'dragon', mood, o, gx, gy, fire: faceQuantise(fire, 12) };
+    } else if (this.screen !== null) {
+      const shownFor = this.firstDrawn === null ? 0 : time - this.firstDrawn;
+      frame = { kind: 'screen', name: this.screen, data: this.data, t: time, shownFor };
+    } else {
+      frame = { kind: 'face', mood, o, gx, gy, t: mood === 'dizzy' ? faceQuantise(time, 10) : time };
+    }
+    const key = faceRedrawKey(frame);
+    if (key === this.key) return false;
+    this.key = key;
+    this.draw(frame);
+    this.opts.drawn();
+    return true;
+  }
+
+  private draw(f: FaceFrame): void {
+    const { ctx, pen, style } = this;
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.shadowBlur = 0;
+    ctx.clearRect(0, 0, 320, 200);
+    this.opts.background(ctx);
+    if (f.kind === 'face' && f.mood === 'furious') {
+      ctx.fillStyle = '#55061d9e';
+      ctx.beginPath();
+      ctx.roundRect(5, 5, 310, 188, 77);
+      ctx.fill();
+    }
+    ctx.lineCap = 'round';
+    ctx.lineJoin = 'round';
+    if (f.kind === 'dragon') {
+      faceDragon(pen, style, f.mood, f.o, f.gx, f.gy, 0, f.fire);
+    } else if (f.kind === 'screen') {
+      if (this.firstDrawn === null) this.firstDrawn = f.t;
+      faceScreens(pen, style, f.name, f.data, { t: f.t, shownFor: f.shownFor, date: new Date(this.opts.now()) });
+    } else {
+      faceMood(pen, style, f.mood, f.o, f.gx, f.gy, f.t);
+    }
+    ctx.restore();
+  }
+}
