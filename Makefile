@@ -40,8 +40,11 @@ typecheck:
 test-host-unit:
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
 
+# *.tz.test.ts hold daylight-saving cases: Node fixes its time zone at start,
+# so they run again in a process of their own under a zone that changes clocks.
 test-unit:
 	npx vitest run --project unit
+	TZ=Europe/Berlin npx vitest run --project unit .tz.test.ts
 
 test-browser:
 	npx vitest run --project browser --passWithNoTests

@@ -39,24 +39,72 @@ export function makeGiftCode(cfg: unknown): string {
 
 const CARRIED_FROM_CURRENT = ['notes', 'dates', 'owner', 'giver', 'giftFrom'] as const;
 
+/** `diff` laid over `base`: plain objects merge member by member, anything else replaces. */
+function overlay(base: Record<string, unknown>, diff: Record<string, unknown>): Record<string, unknown> {
+  const out: Record<string, unknown> = { ...base };
+  for (const key of Object.keys(diff)) {
+    if (key === '__proto__') continue;
+    const b = base[key];
+    const d = diff[key];
+    out[key] = isPlainObject(b) && isPlainObject(d) ? overlay(b, d) : d;
+  }
+  return out;
+}
+
+/** Code bodies to try: the whole run, then shorter ones ending where white space was removed. */
+function candidates(text: string): string[] | null {
+  const start = text.indexOf(GIFT_PREFIX);
+  const found: string[] = [];
+  for (let from = start; from >= 0; from = text.indexOf(GIFT_PREFIX, from + 1)) {
+    let body = '';
+    const cuts: number[] = [];
+    for (let i = from + GIFT_PREFIX.length; i < text.length; i++) {
+      const ch = text[i]!;
+      if (/\s/.test(ch)) {
+        if (body && cuts.at(-1) !== body.length) cuts.push(body.length);
+        continue;
+      }
+      if (!/[A-Za-z0-9_-]/.test(ch)) break;
+      body += ch;
+      if (body.length > GIFT_CODE_MAX) return null;
+    }
+    if (!body) continue;
+    // a code broken over lines joins up again; words that follow it on the
+    // same run are cut off at the last white space that works
+    found.push(body, ...cuts.filter((n) => n < body.length).reverse().slice(0, 32).map((n) => body.slice(0, n)));
+    return found;
+  }
+  return null;
+}
+
+function decode(body: string): unknown {
+  try {
+    const bytes = fromBase64Url(body);
+    return JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(bytes));
+  } catch {
+    return undefined;
+  }
+}
+
 /**
  * The configuration a gift code carries, found anywhere inside `text`. The
  * owner's own letters, special days and names stay unless the code brings its
  * own. Throws an Error whose message is for the owner.
  */
 export function readGiftCode(text: string, current?: unknown): PetConfig {
-  const compact = String(text).replace(/\s+/g, '');
-  const m = /nibbo:([A-Za-z0-9_-]+)/.exec(compact);
-  if (!m || m[1]!.length > GIFT_CODE_MAX) throw new Error(GIFT_NOT_A_CODE);
+  const bodies = candidates(String(text));
+  if (!bodies) throw new Error(GIFT_NOT_A_CODE);
   let parsed: unknown;
-  try {
-    const bytes = fromBase64Url(m[1]!);
-    parsed = JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(bytes));
-  } catch {
-    throw new Error(GIFT_DAMAGED);
+  for (const body of bodies) {
+    parsed = decode(body);
+    if (isPlainObject(parsed)) break;
   }
   if (!isPlainObject(parsed)) throw new Error(GIFT_DAMAGED);
-  const cfg = normaliseConfig({ size: 1, ...parsed });
+  // A code holds only what differs from the full-size default pet, so it is
+  // read back onto that pet. Normalising the bare difference would take the
+  // members it leaves out (care.water, senses.dance, care.giftLetters) for an
+  // old record and rewrite the giver's cards and letters.
+  const cfg = normaliseConfig(overlay(giftBaseline() as unknown as Record<string, unknown>, parsed));
   if (current !== undefined) {
     const mine = normaliseConfig(current);
     const target = cfg as unknown as Record<string, unknown>;
