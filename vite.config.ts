@@ -20,6 +20,7 @@ export default defineConfig({
         index: resolve(root, 'index.html'),
         editor: resolve(root, 'editor.html'),
         'auth-callback': resolve(root, 'auth-callback.html'),
+        dev: resolve(root, 'dev.html'),
       },
       output: {
         manualChunks(id: string) {

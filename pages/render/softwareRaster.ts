@@ -55,7 +55,7 @@ export interface SoftwareRaster {
   readonly width: number;
   readonly height: number;
   /** The output picture, width × height RGBA bytes. */
-  readonly color: Uint8ClampedArray;
+  readonly color: Uint8ClampedArray<ArrayBuffer>;
   readonly depth: Float32Array;
   /** The sprites of the last render, for the 2D pass, in scene order. */
   readonly sprites: readonly SpriteDraw[];
@@ -99,7 +99,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
   let cssH = 0;
   let width = 0;
   let height = 0;
-  let color = new Uint8ClampedArray(0);
+  let color: Uint8ClampedArray<ArrayBuffer> = new Uint8ClampedArray(0);
   let words = new Uint32Array(0);
   let depth = new Float32Array(0);
   let work = new Float32Array(0);

@@ -1,0 +1,56 @@
+/** What the development view shows, read from its query string. */
+export interface DevOptions {
+  /** Forces a tier by hiding the contexts the others need; "auto" chooses normally. */
+  tier: 'auto' | 'gpu' | 'software' | 'still';
+  lite: boolean;
+  /** CSS size of the pet canvas. */
+  width: number;
+  height: number;
+  /** Starting turn of the body, radians. */
+  angle: number;
+  /** Turning speed, radians per second; 0 holds still (screenshots). */
+  spin: number;
+  /** Face mood to show ("" leaves the rig's resting face). */
+  mood: string;
+  /** Gesture clip to loop ("" for none). */
+  clip: string;
+  /** Accessories to wear; `hat=` adds one. */
+  outfit: string[];
+  /** "moods": one small picture per mood instead of the single pet. */
+  grid: string;
+  /** Page background behind the transparent canvas (CSS colour). */
+  bg: string;
+}
+
+const TIERS = ['auto', 'gpu', 'software', 'still'] as const;
+
+function num(v: string | null, fallback: number, lo: number, hi: number): number {
+  if (v === null || v.trim() === '') return fallback;
+  const n = Number(v);
+  return Number.isFinite(n) ? Math.min(hi, Math.max(lo, n)) : fallback;
+}
+
+function name(v: string | null): string {
+  return (v ?? '').trim().replace(/[^A-Za-z0-9_-]/g, '').slice(0, 40);
+}
+
+export function devOptions(query: string): DevOptions {
+  const q = new URLSearchParams(query);
+  const tier = TIERS.find((t) => t === q.get('tier')) ?? 'auto';
+  const outfit = [...(q.get('outfit') ?? '').split(','), q.get('hat') ?? ''].map(name).filter((s) => s !== '');
+  const bg = q.get('bg') ?? '';
+  return {
+    tier,
+    lite: q.get('lite') === '1' || q.get('lite') === 'true',
+    width: Math.round(num(q.get('w'), 280, 16, 2000)),
+    height: Math.round(num(q.get('h'), 330, 16, 2000)),
+    angle: num(q.get('angle'), 0, -100, 100),
+    spin: num(q.get('spin'), 0.5, -20, 20),
+    mood: name(q.get('mood')),
+    clip: name(q.get('clip')),
+    outfit,
+    grid: name(q.get('grid')),
+    // a colour name or #hex only: it goes into a style property
+    bg: /^(#[0-9a-fA-F]{3,8}|[a-z]{3,20})$/.test(bg) ? bg : '',
+  };
+}
