@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Monitor, WindowOps } from '../shared/bridge';
+import type { Monitor, WindowOps } from '../shared';
 import { footprint } from './footprint';
 import { HostPlacement } from './hostPlacement';
 import { pickMonitor } from './pickMonitor';

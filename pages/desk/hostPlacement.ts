@@ -1,8 +1,8 @@
 // The pet's placement inside the host. The page moves and sizes its own
 // window: the host never moves it. Positions sent to the host are physical
 // desktop pixels; everything the rest of the page sees is logical pixels.
-import type { Monitor, PhysicalPosition, WindowOps } from '../shared/bridge';
-import type { Clock } from '../shared/inject';
+import type { Monitor, PhysicalPosition, WindowOps } from '../shared';
+import type { Clock } from '../shared';
 import type { DeskTimers } from './deskTimers';
 import { footprint, REACH, type Footprint } from './footprint';
 import { monitorBounds, OPEN_BOUNDS, workAreaOf, type Bounds } from './monitorBounds';

@@ -2,7 +2,7 @@
 // code running there) writes into the shared local storage. Each key has one
 // reaction; the pair keys reload the page after a short pause, and several
 // quick changes share that one reload.
-import type { Clock } from '../shared/inject';
+import type { Clock } from '../shared';
 import type { DeskTimers } from './deskTimers';
 
 /** Cross-window requests older (or newer) than this are ignored (ms). */

@@ -1,0 +1,166 @@
+// The placement when the page runs without the host (in a browser tab): the
+// page itself is the desk. The pet stands at the bottom centre, offset by
+// `shift`, and there is no window to move, no sense poll and no click-through.
+import { REACH, footprint } from './footprint';
+import { EMPTY_SENSE, type PetPlacement, type SenseReading, type SenseSwitches, type Workspace, type Zone } from './petPlacement';
+
+export interface StandalonePage {
+  width(): number;
+  height(): number;
+  /** Opens another page of the program in a named browser window. */
+  open(url: string, name: string): void;
+}
+
+export interface PointerSource {
+  addEventListener(type: string, fn: (e: Event) => void, options?: AddEventListenerOptions | boolean): void;
+  removeEventListener(type: string, fn: (e: Event) => void, options?: EventListenerOptions | boolean): void;
+}
+
+const CONTROL_MARGIN = 22;
+
+export class StandalonePlacement implements PetPlacement {
+  cursor = { x: 0, y: 0 };
+  abs = { x: 0, y: 0 };
+  held = false;
+  falling = false;
+  vx = 0;
+  over = false;
+  perched = false;
+  readonly hidden = false;
+  readonly noticeOnly = false;
+  sense: SenseReading = { ...EMPTY_SENSE };
+  senseMs = 300;
+  useWindows = true;
+  hideOnFull = true;
+  shift = 0;
+  lift = 0;
+  ghost = false;
+  nearControl = false;
+  hit: ((x: number, y: number) => boolean) | null = null;
+  zones: (() => Zone[]) | null = null;
+  onInput: (() => void) | null = null;
+  onVisibilityChange: (() => void) | null = null;
+  hasNotice: (() => boolean) | null = null;
+  usingNotice: (() => boolean) | null = null;
+  size: number;
+
+  private readonly page: StandalonePage;
+  private inside = false;
+
+  constructor(page: StandalonePage, size: number) {
+    this.page = page;
+    this.size = size;
+  }
+
+  /** Takes the cursor from pointer moves and presses (capture phase); returns the way to stop. */
+  attach(source: PointerSource): () => void {
+    const take = (e: Event) => {
+      const p = e as PointerEvent;
+      this.abs = { x: p.clientX, y: p.clientY };
+      this.inside = true;
+      this.relative();
+    };
+    const leave = (e: Event) => {
+      if ((e as PointerEvent).relatedTarget) return;
+      this.inside = false;
+      this.over = false;
+      this.nearControl = false;
+    };
+    const opts = { capture: true };
+    source.addEventListener('pointermove', take, opts);
+    source.addEventListener('pointerdown', take, opts);
+    source.addEventListener('pointerout', leave, opts);
+    return () => {
+      source.removeEventListener('pointermove', take, opts);
+      source.removeEventListener('pointerdown', take, opts);
+      source.removeEventListener('pointerout', leave, opts);
+    };
+  }
+
+  tick(): void {
+    this.relative();
+    if (this.held || this.falling) return;
+    if (!this.inside) {
+      this.over = false;
+      this.nearControl = false;
+      return;
+    }
+    this.over = !this.ghost && (this.hit?.(this.cursor.x, this.cursor.y) ?? false);
+    let near = false;
+    for (const z of this.zones?.() ?? []) {
+      const m = Math.max(z.left - this.abs.x, this.abs.x - z.right, z.top - this.abs.y, this.abs.y - z.bottom);
+      if (m <= CONTROL_MARGIN) near = true;
+    }
+    this.nearControl = near;
+  }
+
+  walk(dx: number, beyond = 0): boolean {
+    const reach = this.reach() + (this.perched ? 0 : beyond);
+    if (reach <= 0) {
+      this.shift = 0;
+      return false;
+    }
+    this.shift = Math.min(Math.max(this.shift + dx, -reach), reach);
+    return this.shift > -reach && this.shift < reach;
+  }
+
+  where(): { x: number; lo: number; hi: number } {
+    const mid = this.page.width() / 2;
+    const reach = this.reach();
+    return { x: mid + this.shift, lo: mid - reach, hi: mid + reach };
+  }
+
+  workspace(): Workspace {
+    return { left: 0, right: this.page.width(), top: 0, bottom: this.page.height(), active: null };
+  }
+
+  dock(x: number): void {
+    const reach = this.reach();
+    this.shift = Math.min(Math.max(x - this.page.width() / 2, -reach), reach);
+    this.lift = 0;
+    this.vx = 0;
+    this.falling = false;
+    this.perched = false;
+  }
+
+  resize(size: number): Promise<void> {
+    this.size = size;
+    return Promise.resolve();
+  }
+
+  widen(): Promise<void> {
+    return Promise.resolve();
+  }
+
+  menuSpace(): Promise<void> {
+    return Promise.resolve();
+  }
+
+  setSenses(senses: SenseSwitches): void {
+    this.useWindows = senses.windows;
+    this.hideOnFull = senses.fullscreen;
+  }
+
+  shouldHide(): void {
+    // A browser tab has no full-screen programs in front of it.
+  }
+
+  openNotice(): void {
+    this.onInput?.();
+  }
+
+  openEditor(page: string | null): void {
+    this.page.open('/editor.html' + (page ? '#' + page : ''), 'nibbo-editor');
+  }
+
+  private reach(): number {
+    return Math.max(0, this.page.width() / 2 - footprint(this.size).pw * REACH);
+  }
+
+  private relative(): void {
+    const ph = footprint(this.size).ph;
+    const cx = this.page.width() / 2 + this.shift;
+    const cy = this.page.height() - this.lift - ph / 2;
+    this.cursor = { x: this.abs.x - cx, y: this.abs.y - cy };
+  }
+}
