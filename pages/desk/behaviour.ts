@@ -155,6 +155,8 @@ export interface SceneContext {
   rand(lo: number, hi: number): number;
   /** One element at random. */
   pick<T>(list: readonly T[]): T;
+  /** The local hour, 0..23. */
+  hour(): number;
 }
 
 export interface BehaviourDeps {
@@ -360,6 +362,7 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
     settled: () => life.settled(),
     rand: (lo, hi) => lo + random() * (hi - lo),
     pick: <T>(list: readonly T[]): T => list[Math.floor(random() * list.length)] as T,
+    hour,
   };
 
   const cleanUp = (name: string): void => {

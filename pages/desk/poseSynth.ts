@@ -244,7 +244,9 @@ export function synthesisePose(b: Behaviour, dt: number, time: number): boolean 
   f.antennaZ = reduced ? 0 : S.ant;
 
   // 13. Eyes and face.
-  let open = blinkStep(S, dt, random);
+  // Closed eyes do not blink: a sleeping pet must be able to rest completely.
+  let open = asleep ? 1 : blinkStep(S, dt, random);
+  if (asleep) S.blinkP = -1;
   if (S.flinch > 0.16) open = Math.min(open, (0.27 - S.flinch) * 9);
   f.faceMood = faceMood;
   f.eyeOpen = open;

@@ -1,0 +1,126 @@
+import { describe, expect, it } from 'vitest';
+import { FakeClock, MemoryStorage, seededRandom } from '../../tests/support';
+import { createTestPet } from './behaviourFakes';
+import { petStep } from './petStep';
+import { hop } from './petState';
+
+const HZ = 60;
+const DT = 1 / HZ;
+
+function restingPet(opts: { reduced?: boolean } = {}) {
+  const clock = new FakeClock(new Date(2024, 2, 4, 10, 0).getTime());
+  // No scenes: the pet stays where it is.
+  const t = createTestPet({
+    clock,
+    random: seededRandom(21),
+    store: new MemoryStorage(),
+    deps: { scenes: {}, reduceMotion: () => opts.reduced === true },
+  });
+  let time = 1;
+  const frames = (n: number, each?: (moving: boolean) => void) => {
+    let moving = false;
+    for (let i = 0; i < n; i++) {
+      clock.advance(DT * 1000);
+      time += DT;
+      moving = petStep(t.b, DT, time);
+      each?.(moving);
+    }
+    return moving;
+  };
+  return { ...t, frames };
+}
+
+describe('pose synthesis', () => {
+  it('reports a settled pet as still: every stir of gaze, blink or antenna settles within a second', () => {
+    const { frames } = restingPet();
+    frames(HZ * 10);
+    let still = 0;
+    let run = 0;
+    let longest = 0;
+    frames(HZ * 30, (moving) => {
+      if (moving) longest = Math.max(longest, ++run);
+      else {
+        run = 0;
+        still++;
+      }
+    });
+    expect(still / (HZ * 30)).toBeGreaterThan(0.6);
+    expect(longest / HZ).toBeLessThan(1.2);
+  });
+
+  it('lands a hop of velocity 3.2 after about 0.46 s and settles its landing squash', () => {
+    const { b, frames } = restingPet();
+    frames(HZ * 5);
+    hop(b.S, 3.2);
+    let airborne = 0;
+    let landedSqV = 0;
+    for (let i = 0; i < HZ * 2 && (b.S.hopY > 0 || i === 0); i++) {
+      frames(1);
+      airborne += DT;
+      landedSqV = b.S.sqV;
+    }
+    expect(airborne).toBeGreaterThan(0.43);
+    expect(airborne).toBeLessThan(0.49);
+    expect(landedSqV).toBeLessThan(-1);
+    frames(HZ * 2);
+    expect(Math.abs(b.S.sqV)).toBeLessThan(0.2);
+    expect(Math.abs(b.S.sq - 1)).toBeLessThan(0.01);
+  });
+
+  it('swings a carried pet against its motion, by at most 0.6', () => {
+    const { b, P, frames } = restingPet();
+    b.setAct('held');
+    P.held = true;
+    P.vx = 4000;
+    frames(HZ * 3);
+    expect(b.S.swing).toBeLessThan(-0.59);
+    expect(b.S.swing).toBeGreaterThanOrEqual(-0.6);
+    expect(b.pose.rigRoll).toBeLessThan(0);
+    expect(b.pose.shadow).toBe(false);
+    P.vx = -900;
+    frames(HZ * 3);
+    expect(b.S.swing).toBeCloseTo(0.5, 2);
+  });
+
+  it('follows the cursor with its eyes, clamped, unless turned away', () => {
+    const { b, P, frames } = restingPet();
+    // A long spell of attention to the cursor.
+    b.S.caring = true;
+    b.S.careT = 1000;
+    P.pointNear(4000, 3000);
+    frames(HZ * 2);
+    expect(b.S.lx).toBeGreaterThan(0.9);
+    expect(b.S.lx).toBeLessThanOrEqual(1);
+    expect(b.S.ly).toBeLessThanOrEqual(1);
+
+    b.S.want.turn = 1.6;
+    P.pointNear(4000, 0);
+    frames(HZ * 3);
+    expect(Math.abs(b.S.now.turn)).toBeGreaterThan(1.2);
+    expect(b.S.lx).toBeLessThanOrEqual(0.6);
+  });
+
+  it('under reduced motion a sleeping pet reports still, does not breathe and its antenna stays put', () => {
+    const { b, frames } = restingPet({ reduced: true });
+    b.sleep(600);
+    frames(HZ * 5);
+    const sy = b.pose.scaleY;
+    let moving = 0;
+    frames(HZ * 5, (m) => void (m && moving++));
+    expect(moving).toBe(0);
+    expect(b.pose.scaleY).toBeCloseTo(sy, 6);
+    expect(b.pose.antennaZ).toBe(0);
+  });
+
+  it('walks with swinging arms and stepping legs, leaning into its direction', () => {
+    const { b, P, frames } = restingPet();
+    b.S.walk = 200;
+    b.S.pace = 60;
+    let maxStep = 0;
+    frames(HZ, () => (maxStep = Math.max(maxStep, Math.abs(b.pose.rec.stepL))));
+    expect(P.x).toBeGreaterThan(900 + 55);
+    expect(maxStep).toBeGreaterThan(0.4);
+    expect(b.S.facing).toBeGreaterThan(0.6);
+    expect(b.pose.rigYaw).toBeGreaterThan(0.6);
+  });
+});
