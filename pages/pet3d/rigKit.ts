@@ -130,6 +130,11 @@ export class RigKit {
     return x;
   }
 
+  /** Frees one resource early (an evicted cache entry). */
+  release(x: Disposable): void {
+    if (this.owned.delete(x)) x.dispose();
+  }
+
   /** Number of resources still held; 0 after `dispose`. */
   get live(): number {
     return this.owned.size;

@@ -1,0 +1,186 @@
+import { Group, Mesh, Texture } from 'three';
+import { Accessories } from './accessories';
+import { DragonCostume } from './costume';
+import { faceTexture } from './faceTexture';
+import { Props } from './props';
+import { buildBody, type RigBody } from './rigBody';
+import { defaultCanvasFactory, RigKit, type CanvasFactory, type RigConfig, type RigColors, type RigLook } from './rigKit';
+import { RigPoser, type RigPoseInput } from './rigPose';
+import { TouchZones } from './touchZones';
+
+/** The face screen as the rig sees it: a texture to show and the calls the pages make on it. */
+export interface RigFace {
+  tex: Texture;
+  set(mood: string, openness: number, gx: number, gy: number, time: number, fire?: number | null): boolean;
+  show(name?: string | null, data?: unknown): void;
+  readonly showing: string | null;
+  dispose?(): void;
+}
+
+export type RigFaceMaker = (colors: RigColors, look: RigLook, simplified: boolean) => RigFace;
+
+/** Floating symbols, the chest's badge and lights: the expressions layer plugs these into the rig. */
+export interface RigFx {
+  emit(symbol: string, options?: Record<string, unknown>): void;
+  clear(): void;
+  /** Advances the symbols; true while any is alive. */
+  tick(dt: number, reduced: boolean): boolean;
+  chest(kind?: string | null, colour?: string): void;
+  lights(time: number, options?: Record<string, unknown>): void;
+  dispose(): void;
+}
+
+/** What the expressions layer may use of a rig to build its effects. */
+export interface RigFxParts {
+  kit: RigKit;
+  body: RigBody;
+  root: Group;
+  lite: boolean;
+  head: number;
+}
+
+export type RigFxMaker = (parts: RigFxParts) => RigFx;
+
+export interface RigOptions {
+  /** True on the software and still-picture tiers: face canvases are made for frequent reading. */
+  simplified?: boolean;
+  canvas?: CanvasFactory;
+  face?: RigFaceMaker;
+  fx?: RigFxMaker;
+}
+
+/** The pet object a page drives every frame. */
+export interface Pet {
+  root: Group;
+  rig: Group;
+  headPivot: Group;
+  antenna: Group;
+  shadow: Mesh;
+  face: RigFace;
+  props: Map<string, Group>;
+  touch: TouchZones;
+  /** The joints and parts, for the expressions layer and the development view. */
+  body: RigBody;
+  pose(p: RigPoseInput): void;
+  lights(time: number, options?: Record<string, unknown>): void;
+  wear(names: readonly string[]): void;
+  /** Accessory names being worn now. */
+  readonly wearing: readonly string[];
+  show(name: string, on?: boolean): void;
+  showJar(counts: Record<string, number>): void;
+  hold(emoji?: string | null): void;
+  emit(symbol: string, options?: Record<string, unknown>): void;
+  tickFx(dt: number, reduced?: boolean): boolean;
+  chest(kind?: string | null, colour?: string): void;
+  prop(name: string): Group | null;
+  wearDragon(on: boolean): void;
+  readonly dragon: boolean;
+  leaf(on: boolean): void;
+  clearFx(): void;
+  dispose(): void;
+}
+
+/** Nothing floats and the chest keeps its heart until the expressions layer is plugged in. */
+function quietFx(): RigFx {
+  return { emit: () => undefined, clear: () => undefined, tick: () => false, chest: () => undefined, lights: () => undefined, dispose: () => undefined };
+}
+
+/**
+ * Builds the pet from the configuration: body, face screen, touch zones and
+ * the configured outfit. Accessories, props and the costume are built the
+ * first time they are asked for; `dispose` frees everything the rig made.
+ */
+export function buildRig(cfg: RigConfig, options: RigOptions = {}): Pet {
+  const simplified = options.simplified ?? false;
+  const canvas = options.canvas ?? defaultCanvasFactory();
+  const kit = new RigKit(cfg, simplified, canvas);
+  const look = kit.look;
+  const face = options.face
+    ? options.face(cfg.colors, cfg.look, simplified)
+    : faceTexture(cfg.colors, cfg.look, simplified, { canvas });
+  const body = buildBody(kit, face.tex);
+  const { root, head } = body;
+  const touch = new TouchZones();
+  const fx = (options.fx ?? quietFx)({ kit, body, root, lite: kit.lite, head: look.head });
+  const reduceMotion = cfg.reduceMotion;
+
+  const props = new Props(kit, body, touch);
+  const accessories = new Accessories(kit, body);
+  const costume = new DragonCostume(kit, body);
+  const poser = new RigPoser(body, look, {
+    propScale: (name) => props.scaleOf(name),
+    emojiScale: () => props.emojiScale(),
+    sip: (on) => props.sip(on),
+    costume: (p) => costume.pose(p),
+  });
+
+  // Touch zones in the order they are tested (props add theirs in front when built).
+  touch.add('sprout', body.antenna, 0, 0.26, 0, 0.32 * look.head, 0.245 * look.head);
+  const style = body.earStyle;
+  if (style) {
+    for (const ear of body.ears) touch.add('ear', ear.group, 0, style.zoneY, 0, style.zoneR[0] * look.head, style.zoneR[1] * look.head);
+  }
+  for (const arm of body.arms) touch.add('paw', arm.paw, 0, 0, 0, 0.209, 0.209);
+  touch.add('face', head, 0, 0.75, 0, 1.17 * look.head, 0.865 * look.head);
+  touch.add('heart', body.chest, 0, 0, 0, 0.24, 0.24);
+  touch.add('belly', body.torso, 0, -0.04, 0, 0.63 * look.belly, 0.55);
+  for (const hip of body.hips) touch.add('foot', hip, 0, -0.14, 0.14, 0.232, 0.232);
+  if (look.tail) touch.add('tail', body.tail, -0.96, 0.21, -0.14, 0.19, 0.31);
+
+  const startOutfit = [look.hat];
+  if (look.scarf) startOutfit.push('scarf');
+  if (look.mark) startOutfit.push(look.style === 'boy' ? 'bowtie' : 'bow');
+  accessories.wear(startOutfit);
+
+  let disposed = false;
+  const pet: Pet = {
+    root,
+    rig: body.rig,
+    headPivot: body.headPivot,
+    antenna: body.antenna,
+    shadow: body.shadow,
+    face,
+    props: props.built,
+    touch,
+    body,
+    pose: (p) => poser.pose(p),
+    lights: (t, o) => fx.lights(t, o),
+    wear: (names) => accessories.wear(names),
+    get wearing() {
+      return accessories.wearing;
+    },
+    show: (name, on = true) => props.show(name, on),
+    showJar: (counts) => props.showJar(counts, reduceMotion),
+    hold: (emoji) => props.hold(emoji ?? null),
+    emit: (symbol, o) => fx.emit(symbol, o),
+    tickFx: (dt, reduced = reduceMotion) => {
+      const symbols = fx.tick(dt, reduced);
+      const moving = props.tick(dt, reduced);
+      return symbols || moving;
+    },
+    chest: (kind, colour) => fx.chest(kind, colour),
+    prop: (name) => props.prop(name),
+    wearDragon: (on) => {
+      costume.wear(on);
+      body.tail.visible = look.tail && !on;
+      body.antenna.visible = !on;
+    },
+    get dragon() {
+      return costume.on;
+    },
+    leaf: (on) => {
+      body.extraLeaf.visible = on;
+    },
+    clearFx: () => fx.clear(),
+    dispose: () => {
+      if (disposed) return;
+      disposed = true;
+      fx.dispose();
+      face.dispose?.();
+      face.tex.dispose();
+      root.removeFromParent();
+      kit.dispose();
+    },
+  };
+  return pet;
+}
