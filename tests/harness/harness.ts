@@ -1,0 +1,350 @@
+// The page test harness: serves the built pages (build/pages) on 127.0.0.1,
+// drives them in Debian's Chromium through playwright-core, and stands in for
+// the native host with a bridge the test answers. One browser per test file
+// (each Vitest file runs in its own process); close it with `closeHarness()`
+// in `afterAll`.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, rmSync, statSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { join, resolve } from 'node:path';
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { build as esbuild } from 'esbuild';
+import { BLANK_PATH, startStaticServer, type StaticServer } from './staticServer';
+
+declare global {
+  // Modules run in a page by `PageHandle.load`, by repo-relative path. Typed
+  // loosely on purpose: each test casts to its module's own type.
+  // eslint-disable-next-line no-var
+  var __mods: Record<string, unknown> | undefined;
+}
+
+export const REPO = resolve(__dirname, '../..');
+export const PAGES_DIR = join(REPO, 'build/pages');
+export const SCREENSHOT_DIR = join(REPO, 'build/screenshots');
+
+/** Answers one host command; throw to make the page's call fail with that message. */
+export type BridgeHandler = (cmd: string, args: Record<string, unknown>) => unknown;
+
+/** Answers by command name: a value is returned (a copy), a function is called with the arguments. */
+export type BridgeTable = Record<string, unknown>;
+
+export interface BridgeCall {
+  cmd: string;
+  args: Record<string, unknown>;
+  /** Node-side time of the call, ms since 1970. */
+  at: number;
+}
+
+export interface OpenOptions {
+  /**
+   * The stand-in host: a handler for every call, a table of answers laid over
+   * the standard answers (`standardBridge`), or false for no host at all
+   * (the page runs standalone). Default: the standard answers.
+   */
+  bridge?: BridgeHandler | BridgeTable | false;
+  viewport?: { width: number; height: number };
+  deviceScaleFactor?: number;
+  /** Local storage texts set before the page's first script runs. */
+  storage?: Record<string, string>;
+  /** Extra script run before the page's own, on every load. */
+  init?: string;
+  /** Wait for this load state after navigating (default "load"). */
+  waitUntil?: 'load' | 'domcontentloaded' | 'networkidle';
+  /** Transparent page background in screenshots, as in the pet window. */
+  transparent?: boolean;
+  reducedMotion?: 'reduce' | 'no-preference';
+  colorScheme?: 'light' | 'dark';
+}
+
+export interface PageHandle {
+  readonly page: Page;
+  readonly context: BrowserContext;
+  /** Every bridge call so far, in order. */
+  readonly calls: BridgeCall[];
+  /** Uncaught page errors and console errors so far. */
+  readonly errors: string[];
+  /** The page's origin, "http://127.0.0.1:PORT". */
+  readonly origin: string;
+  /** Calls of one command. */
+  callsOf(cmd: string): BridgeCall[];
+  /** Resolves with the first call of `cmd` (past or future) that `match` accepts. */
+  waitForCall(cmd: string, match?: (args: Record<string, unknown>) => boolean, timeoutMs?: number): Promise<BridgeCall>;
+  /** Saves a PNG of the page (or the `selector` element) under build/screenshots/NAME.png and returns its path. */
+  screenshot(name: string, selector?: string): Promise<string>;
+  /** The page's local storage texts. */
+  storage(): Promise<Record<string, string>>;
+  /** URL of a module bundled from a TypeScript file (repo-relative), served on the page's origin. */
+  module(entry: string): Promise<string>;
+  /**
+   * Bundles a TypeScript file (repo-relative) and runs it in the page; its
+   * exports land on `globalThis.__mods[entry]` (until the next navigation).
+   * Use it inside `page.evaluate`, not `import()`: Vitest rewrites `import()`
+   * in test code, and the rewritten call does not exist in the page.
+   */
+  load(entry: string): Promise<void>;
+  close(): Promise<void>;
+}
+
+const MONITOR = {
+  name: 'HARNESS-1',
+  position: { x: 0, y: 0 },
+  size: { width: 1920, height: 1080 },
+  scaleFactor: 1,
+  workArea: { position: { x: 0, y: 0 }, size: { width: 1920, height: 1040 } },
+};
+
+/** A quiet desktop: nothing in front, no sound, no call. */
+export const QUIET_SENSE = { audio: 0, full: false, fg: null, perch: null, mic: false };
+
+/**
+ * Answers for a plain desktop: one 1920 by 1080 monitor at scale 1 (work area
+ * without a 40 px taskbar), the cursor in its middle, every window operation
+ * accepted, `sense` a quiet desktop, `open_editor` and `open_setup_url`
+ * accepted. Other commands fail with "Unknown command: NAME".
+ */
+export function standardBridge(overrides: BridgeTable = {}): BridgeHandler {
+  let size = { width: 280, height: 330 };
+  const answers: BridgeTable = {
+    'window.available_monitors': [MONITOR],
+    'window.current_monitor': MONITOR,
+    'window.cursor_position': { x: 960, y: 540 },
+    'window.scale_factor': 1,
+    'window.outer_size': () => ({ ...size }),
+    'window.set_size': (args: Record<string, unknown>) => {
+      size = { width: Number(args.width), height: Number(args.height) };
+      return null;
+    },
+    sense: QUIET_SENSE,
+    open_editor: null,
+    open_setup_url: null,
+    ...overrides,
+  };
+  return (cmd, args) => {
+    if (Object.hasOwn(answers, cmd)) {
+      const a = answers[cmd];
+      return typeof a === 'function' ? (a as (args: Record<string, unknown>) => unknown)(args) : structuredClone(a);
+    }
+    if (cmd.startsWith('window.')) return null;
+    throw new Error(`Unknown command: ${cmd}`);
+  };
+}
+
+let browser: Browser | null = null;
+let server: StaticServer | null = null;
+const open = new Set<PageHandle>();
+
+function chromiumPath(): string {
+  const found = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+  if (!found) throw new Error('chromium is not on PATH (apt-get install chromium)');
+  return found;
+}
+
+/** Builds the pages when there is no build yet; concurrent test files wait for one build. */
+function ensurePages(): void {
+  if (existsSync(join(PAGES_DIR, 'index.html'))) return;
+  const lock = join(REPO, 'build/.pages-lock');
+  mkdirSync(join(REPO, 'build'), { recursive: true });
+  try {
+    mkdirSync(lock);
+  } catch {
+    const until = Date.now() + 120_000;
+    while (existsSync(lock) && Date.now() < until) execFileSync('sleep', ['0.2']);
+    if (existsSync(join(PAGES_DIR, 'index.html'))) return;
+    throw new Error('the page build did not finish');
+  }
+  try {
+    execFileSync('npx', ['vite', 'build', '--logLevel', 'warn'], { cwd: REPO, stdio: 'inherit' });
+  } finally {
+    rmSync(lock, { recursive: true, force: true });
+  }
+}
+
+/** Launch flags: quiet, no outside traffic, WebGL2 on SwiftShader (software). */
+export const CHROMIUM_ARGS = [
+  '--no-first-run',
+  '--no-default-browser-check',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--disable-dev-shm-usage',
+  '--use-angle=swiftshader',
+  '--enable-unsafe-swiftshader',
+];
+
+/** The shared browser of this test file. */
+export async function harnessBrowser(): Promise<Browser> {
+  if (!browser) {
+    browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: CHROMIUM_ARGS });
+  }
+  return browser;
+}
+
+async function harnessServer(): Promise<StaticServer> {
+  if (!server) {
+    ensurePages();
+    server = await startStaticServer(PAGES_DIR);
+  }
+  return server;
+}
+
+const INSTALL_BRIDGE = `(() => {
+  const call = globalThis.__pomuHarnessCall;
+  globalThis.__pomuTestBridge = {
+    async call(cmd, args) {
+      const reply = await call(cmd, args ?? {});
+      if (reply && typeof reply === 'object' && 'error' in reply) throw new Error(reply.error);
+      return reply ? reply.value : null;
+    },
+  };
+})();`;
+
+/**
+ * Opens one of the built pages (`path` such as "/index.html" or
+ * "/editor.html#look") in a fresh browser context with its own storage.
+ */
+export async function openPage(path: string, options: OpenOptions = {}): Promise<PageHandle> {
+  const b = await harnessBrowser();
+  const s = await harnessServer();
+  const context = await b.newContext({
+    viewport: options.viewport ?? { width: 800, height: 600 },
+    deviceScaleFactor: options.deviceScaleFactor ?? 1,
+    reducedMotion: options.reducedMotion ?? 'no-preference',
+    colorScheme: options.colorScheme ?? 'light',
+  });
+  const calls: BridgeCall[] = [];
+  const errors: string[] = [];
+  const waiters: { cmd: string; match: (a: Record<string, unknown>) => boolean; ok: (c: BridgeCall) => void }[] = [];
+
+  if (options.bridge !== false) {
+    const b0 = options.bridge;
+    const handler: BridgeHandler = typeof b0 === 'function' ? b0 : standardBridge(b0 ?? {});
+    await context.exposeFunction('__pomuHarnessCall', async (cmd: string, args: Record<string, unknown>) => {
+      const c: BridgeCall = { cmd, args, at: Date.now() };
+      calls.push(c);
+      for (const w of [...waiters]) {
+        if (w.cmd === cmd && w.match(args)) {
+          waiters.splice(waiters.indexOf(w), 1);
+          w.ok(c);
+        }
+      }
+      try {
+        const value = await handler(cmd, args);
+        return { value: value === undefined ? null : value };
+      } catch (err) {
+        return { error: err instanceof Error ? err.message : String(err) };
+      }
+    });
+    await context.addInitScript({ content: INSTALL_BRIDGE });
+  }
+  if (options.init) await context.addInitScript({ content: options.init });
+
+  const page = await context.newPage();
+  if (options.transparent) {
+    await page.addInitScript({
+      content: `addEventListener('DOMContentLoaded', () => { document.documentElement.style.background = 'transparent'; });`,
+    });
+  }
+  page.on('pageerror', (e) => errors.push(`pageerror: ${e.message}`));
+  page.on('console', (m) => {
+    if (m.type() === 'error') errors.push(`console: ${m.text()}`);
+  });
+
+  if (options.storage && Object.keys(options.storage).length > 0) {
+    await page.goto(s.origin + BLANK_PATH);
+    await page.evaluate((items) => {
+      for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
+    }, options.storage);
+  }
+  await page.goto(s.origin + path, { waitUntil: options.waitUntil ?? 'load' });
+
+  const handle: PageHandle = {
+    page,
+    context,
+    calls,
+    errors,
+    origin: s.origin,
+    callsOf: (cmd) => calls.filter((c) => c.cmd === cmd),
+    waitForCall(cmd, match = () => true, timeoutMs = 10_000) {
+      const past = calls.find((c) => c.cmd === cmd && match(c.args));
+      if (past) return Promise.resolve(past);
+      return new Promise((ok, fail) => {
+        const w = { cmd, match, ok: (c: BridgeCall) => (clearTimeout(timer), ok(c)) };
+        const timer = setTimeout(() => {
+          waiters.splice(waiters.indexOf(w), 1);
+          fail(new Error(`no ${cmd} call within ${timeoutMs} ms`));
+        }, timeoutMs);
+        waiters.push(w);
+      });
+    },
+    async screenshot(name, selector) {
+      mkdirSync(SCREENSHOT_DIR, { recursive: true });
+      const file = join(SCREENSHOT_DIR, `${name.replace(/[^A-Za-z0-9._-]/g, '_')}.png`);
+      const target = selector ? page.locator(selector) : page;
+      await target.screenshot({ path: file, omitBackground: options.transparent ?? false });
+      return file;
+    },
+    storage: () =>
+      page.evaluate(() => {
+        const out: Record<string, string> = {};
+        for (let i = 0; i < localStorage.length; i++) {
+          const k = localStorage.key(i)!;
+          out[k] = localStorage.getItem(k)!;
+        }
+        return out;
+      }),
+    module: (entry) => bundleModule(entry),
+    async load(entry) {
+      const url = await bundleModule(entry);
+      const name = JSON.stringify(entry);
+      await page.addScriptTag({
+        type: 'module',
+        content: `import * as m from ${JSON.stringify(url)}; (globalThis.__mods ??= {})[${name}] = m; globalThis.dispatchEvent(new CustomEvent('harness-loaded', { detail: ${name} }));`,
+      });
+      await page.waitForFunction((e) => Boolean(globalThis.__mods?.[e]), entry);
+    },
+    async close() {
+      open.delete(handle);
+      await context.close().catch(() => {});
+    },
+  };
+  open.add(handle);
+  return handle;
+}
+
+const bundled = new Map<string, string>();
+
+/**
+ * Bundles a TypeScript module (path relative to the repository) for the page
+ * and returns the URL to `import()` there; rebuilt when the file changes.
+ */
+export async function bundleModule(entry: string): Promise<string> {
+  const s = await harnessServer();
+  const file = resolve(REPO, entry);
+  const key = `${file}:${statSync(file).mtimeMs}`;
+  const known = bundled.get(key);
+  if (known) return known;
+  const out = await esbuild({
+    entryPoints: [file],
+    bundle: true,
+    format: 'esm',
+    platform: 'browser',
+    target: 'es2022',
+    write: false,
+    sourcemap: 'inline',
+    logLevel: 'silent',
+  });
+  const url = `/__harness/mod/${createHash('sha256').update(key).digest('hex').slice(0, 16)}.js`;
+  s.put(url, out.outputFiles[0]!.text, 'text/javascript; charset=utf-8');
+  bundled.set(key, url);
+  return url;
+}
+
+/** Closes every page, the browser and the server of this test file. */
+export async function closeHarness(): Promise<void> {
+  for (const h of [...open]) await h.close();
+  await browser?.close().catch(() => {});
+  await server?.close();
+  browser = null;
+  server = null;
+  bundled.clear();
+}
