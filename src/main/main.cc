@@ -1,2 +1,9 @@
-// Placeholder entry until the host lands.
-int main() { return 0; }
+#include "main/app.h"
+#include "main/single_instance.h"
+
+int main() {
+  // A second start ends silently and tells the running one nothing.
+  auto guard = pomu::app::SingleInstance::acquire();
+  if (!guard) return 0;
+  return pomu::app::run();
+}

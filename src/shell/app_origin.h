@@ -1,0 +1,29 @@
+// The pages' own origin: only documents loaded from it may call the host, and
+// windows never navigate away from it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "build_config.h"
+
+namespace pomu::shell {
+
+// "nibbo://app" (or the development server in development builds).
+inline std::string appOrigin() {
+  if constexpr (config::kDevServer) return config::kDevServerOrigin;
+  return std::string(config::kAppScheme) + "://" + config::kAppHost;
+}
+
+// The address of a page file, `file` without a leading "/".
+inline std::string appUri(std::string_view file) { return appOrigin() + "/" + std::string(file); }
+
+// True for an address at the pages' origin: scheme, host and port exactly.
+inline bool isAppUri(std::string_view uri) {
+  std::string origin = appOrigin();
+  if (!uri.starts_with(origin)) return false;
+  std::string_view rest = uri.substr(origin.size());
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+}  // namespace pomu::shell

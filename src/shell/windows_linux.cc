@@ -1,0 +1,226 @@
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "assets/asset_table.h"
+#include "bridge/browser.h"
+#include "build_config.h"
+#include "shell/app_origin.h"
+#include "shell/window_shell.h"
+
+namespace pomu::shell {
+namespace {
+
+constexpr int kPetWidth = 280;
+constexpr int kPetHeight = 430;
+constexpr int kEditorWidth = 980;
+constexpr int kEditorHeight = 700;
+constexpr int kEditorMinWidth = 760;
+constexpr int kEditorMinHeight = 540;
+
+GList* programIcons() {
+  GList* list = nullptr;
+  for (auto png : assets::builtinIcons()) {
+    GInputStream* in = g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()), nullptr);
+    if (GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(in, nullptr, nullptr)) list = g_list_append(list, pixbuf);
+    g_object_unref(in);
+  }
+  return list;
+}
+
+bool isOutsideWebAddress(std::string_view uri) {
+  return uri.starts_with("https://") || uri.starts_with("http://") || uri.starts_with("mailto:");
+}
+
+// Pages stay at the app's origin. A link the owner follows to an outside
+// address opens in the default browser instead; anything else is refused.
+gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  auto* navigation = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
+  std::string_view address = uri ? uri : "";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && isAppUri(address)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  webkit_policy_decision_ignore(decision);
+  if (isOutsideWebAddress(address) && webkit_navigation_action_is_user_gesture(navigation)) {
+    bridge::openInBrowser(address);
+  }
+  return TRUE;
+}
+
+// A crashed page comes back by itself; the pages keep nothing that a reload loses.
+void webProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+  webkit_web_view_reload(view);
+}
+
+WebKitWebView* newWebView(WebKitWebContext* context, WebKitUserContentManager* content) {
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+#ifdef POMU_TEST_BUILD
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+#endif
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(webProcessTerminated), nullptr);
+  return view;
+}
+
+void setProgramIcon(GtkWindow* window) {
+  GList* icons = programIcons();
+  gtk_window_set_icon_list(window, icons);
+  g_list_free_full(icons, g_object_unref);
+}
+
+}  // namespace
+
+void setFixedSize(GtkWindow* window, int width, int height) {
+  GdkGeometry hints{};
+  hints.min_width = hints.max_width = width;
+  hints.min_height = hints.max_height = height;
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  gtk_window_set_default_size(window, width, height);
+  gtk_window_resize(window, width, height);
+}
+
+WindowShell::WindowShell(WebKitWebContext* context) : context_(context) {}
+
+WindowShell::~WindowShell() { closeAll(); }
+
+void WindowShell::addWindowHook(WindowHook hook) { hooks_.push_back(std::move(hook)); }
+
+HostWindow* WindowShell::find(std::string_view label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+std::vector<HostWindow*> WindowShell::all() {
+  std::vector<HostWindow*> out;
+  for (auto& [label, w] : windows_) out.push_back(w.get());
+  return out;
+}
+
+void WindowShell::closeAll() {
+  while (!windows_.empty()) {
+    GtkWindow* window = windows_.begin()->second->window;
+    forget(window);
+    gtk_widget_destroy(GTK_WIDGET(window));
+  }
+}
+
+void WindowShell::forget(GtkWindow* window) {
+  for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+    if (it->second->window == window) {
+      windows_.erase(it);
+      return;
+    }
+  }
+}
+
+HostWindow& WindowShell::add(std::string label, GtkWindow* window, WebKitUserContentManager* content) {
+  auto w = std::make_unique<HostWindow>();
+  w->label = label;
+  w->window = window;
+  w->content = content;
+  w->view = newWebView(context_, content);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(w->view));
+  gtk_widget_show(GTK_WIDGET(w->view));
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
+                     static_cast<WindowShell*>(self)->forget(GTK_WINDOW(widget));
+                   }),
+                   this);
+  HostWindow& ref = *w;
+  windows_[std::move(label)] = std::move(w);
+  for (auto& hook : hooks_) hook(ref);
+  return ref;
+}
+
+bool WindowShell::createPetWindow(std::string& error) {
+  if (find("main")) return true;
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  if (!window) {
+    error = "could not create the pet window";
+    return false;
+  }
+  gtk_window_set_title(window, config::kProductName);
+  setFixedSize(window, kPetWidth, kPetHeight);
+  gtk_window_set_decorated(window, FALSE);
+  gtk_window_set_keep_above(window, TRUE);
+  gtk_window_set_skip_taskbar_hint(window, TRUE);
+  gtk_window_set_skip_pager_hint(window, TRUE);
+  gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
+  gtk_window_set_focus_on_map(window, FALSE);
+  setProgramIcon(window);
+  // Transparent where a compositing manager runs; without one the clear
+  // parts are drawn black by the X server, which cannot be helped.
+  GdkScreen* screen = gtk_window_get_screen(window);
+  if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window), rgba);
+  gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+
+  HostWindow& w = add("main", window, webkit_user_content_manager_new());
+  g_object_unref(w.content);  // the web view holds it now
+  GdkRGBA clear{0, 0, 0, 0};
+  webkit_web_view_set_background_color(w.view, &clear);
+  // Realized but not shown, so the page can ask about its monitor first.
+  gtk_widget_realize(GTK_WIDGET(window));
+  webkit_web_view_load_uri(w.view, appUri("index.html").c_str());
+  return true;
+}
+
+void WindowShell::openEditorWindow(std::string script) {
+  // Answer the caller first; the window work runs as its own main-loop task.
+  auto* job = new std::pair<WindowShell*, std::string>(this, std::move(script));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      +[](gpointer data) -> gboolean {
+        auto* j = static_cast<std::pair<WindowShell*, std::string>*>(data);
+        j->first->createOrRaiseEditor(j->second);
+        return G_SOURCE_REMOVE;
+      },
+      job, +[](gpointer data) { delete static_cast<std::pair<WindowShell*, std::string>*>(data); });
+}
+
+void WindowShell::createOrRaiseEditor(const std::string& script) {
+  if (HostWindow* editor = find("editor")) {
+    gtk_window_deiconify(editor->window);
+    if (!script.empty()) {
+      webkit_web_view_evaluate_javascript(editor->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                          nullptr, nullptr, nullptr, nullptr);
+    }
+    gtk_window_present(editor->window);
+    return;
+  }
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window, "Customize your pet");
+  gtk_window_set_default_size(window, kEditorWidth, kEditorHeight);
+  setProgramIcon(window);
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  if (!script.empty()) {
+    // Runs once, in the main frame, before the page's own scripts.
+    WebKitUserScript* nav = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, nav);
+    webkit_user_script_unref(nav);
+  }
+  HostWindow& w = add("editor", window, content);
+  g_object_unref(content);
+  GdkGeometry hints{};
+  hints.min_width = kEditorMinWidth;
+  hints.min_height = kEditorMinHeight;
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  if (!script.empty()) {
+    // The section is asked for once; a later reload of the editor keeps its own address.
+    g_signal_connect(w.view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+                       if (event != WEBKIT_LOAD_FINISHED) return;
+                       webkit_user_content_manager_remove_all_scripts(webkit_web_view_get_user_content_manager(view));
+                     }),
+                     nullptr);
+  }
+  webkit_web_view_load_uri(w.view, appUri("editor.html").c_str());
+  gtk_window_present(window);
+}
+
+}  // namespace pomu::shell

@@ -1,0 +1,22 @@
+// Test builds only: a loopback control channel (a Unix socket named by
+// POMU_TEST_CONTROL) through which the host tests evaluate script in a
+// window, list the windows and their X11 state, and quit. Release builds do
+// not contain this file.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "shell/window_shell.h"
+
+namespace pomu::testing {
+
+class TestControl {
+ public:
+  virtual ~TestControl() = default;
+};
+
+// Null when POMU_TEST_CONTROL is not set.
+std::unique_ptr<TestControl> startTestControl(shell::WindowShell& shell, std::function<void(int)> exit);
+
+}  // namespace pomu::testing

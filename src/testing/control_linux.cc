@@ -1,0 +1,179 @@
+#include <gdk/gdkx.h>
+#include <gio/gunixsocketaddress.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "testing/control.h"
+#include "tray/section_script.h"
+
+namespace pomu::testing {
+namespace {
+
+using nlohmann::json;
+
+// One request per line, one JSON answer per line: {"ok":…,"value"|"error":…}.
+struct Connection {
+  GSocketConnection* socket;
+  GDataInputStream* in;
+  shell::WindowShell* shell;
+  std::function<void(int)>* exit;
+
+  void send(const json& reply) {
+    std::string line = reply.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(socket));
+    g_output_stream_write_all(out, line.data(), line.size(), nullptr, nullptr, nullptr);
+  }
+  void fail(json id, const std::string& text) { send({{"id", id}, {"ok", false}, {"error", text}}); }
+  void ok(json id, json value) { send({{"id", id}, {"ok", true}, {"value", std::move(value)}}); }
+};
+
+
+void readNext(Connection* c);
+
+json windowState(shell::HostWindow& w) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
+  json state{{"label", w.label},
+             {"title", gtk_window_get_title(w.window) ? gtk_window_get_title(w.window) : ""},
+             {"visible", static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(w.window)))},
+             {"viewable", gdk ? static_cast<bool>(gdk_window_is_viewable(gdk)) : false},
+             {"iconified", gdk ? (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0 : false},
+             {"xid", gdk ? json(static_cast<unsigned long>(gdk_x11_window_get_xid(gdk))) : json(nullptr)},
+             {"uri", webkit_web_view_get_uri(w.view) ? webkit_web_view_get_uri(w.view) : ""}};
+  return state;
+}
+
+struct EvalJob {
+  Connection* c;
+  json id;
+};
+
+void onEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* job = static_cast<EvalJob*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (!value) {
+    job->c->fail(job->id, error ? error->message : "evaluation failed");
+    if (error) g_error_free(error);
+  } else {
+    json out = nullptr;
+    if (!jsc_value_is_undefined(value)) {
+      char* text = jsc_value_to_json(value, 0);
+      out = text ? json::parse(text, nullptr, false) : json(nullptr);
+      g_free(text);
+    }
+    job->c->ok(job->id, std::move(out));
+    g_object_unref(value);
+  }
+  g_object_unref(job->c->socket);
+  delete job;
+}
+
+void handle(Connection* c, const std::string& line) {
+  json request = json::parse(line, nullptr, false);
+  if (!request.is_object()) {
+    c->fail(nullptr, "not a JSON object");
+    return;
+  }
+  json id = request.value("id", json(nullptr));
+  std::string op = request.value("op", "");
+  if (op == "windows") {
+    json list = json::array();
+    for (auto* w : c->shell->all()) list.push_back(windowState(*w));
+    c->ok(id, list);
+  } else if (op == "eval") {
+    shell::HostWindow* w = c->shell->find(request.value("label", ""));
+    if (!w) {
+      c->fail(id, "no such window");
+      return;
+    }
+    std::string body = request.value("script", "");
+    g_object_ref(c->socket);
+    webkit_web_view_call_async_javascript_function(w->view, body.c_str(), static_cast<gssize>(body.size()), nullptr,
+                                                   nullptr, nullptr, nullptr, onEvaluated, new EvalJob{c, id});
+  } else if (op == "open_editor") {
+    std::optional<std::string> page;
+    if (request.contains("page") && request["page"].is_string()) page = request["page"].get<std::string>();
+    c->shell->openEditorWindow(tray::sectionScript(page));
+    c->ok(id, nullptr);
+  } else if (op == "quit") {
+    c->ok(id, nullptr);
+    (*c->exit)(request.value("status", 0));
+  } else {
+    c->fail(id, "unknown op");
+  }
+}
+
+void onLine(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* c = static_cast<Connection*>(data);
+  gsize length = 0;
+  char* line = g_data_input_stream_read_line_finish_utf8(G_DATA_INPUT_STREAM(source), result, &length, nullptr);
+  if (!line) {
+    g_object_unref(c->in);
+    g_object_unref(c->socket);
+    delete c;
+    return;
+  }
+  handle(c, std::string(line, length));
+  g_free(line);
+  readNext(c);
+}
+
+void readNext(Connection* c) { g_data_input_stream_read_line_async(c->in, G_PRIORITY_DEFAULT, nullptr, onLine, c); }
+
+class UnixControl final : public TestControl {
+ public:
+  UnixControl(shell::WindowShell& shell, std::function<void(int)> exit, const std::string& path)
+      : shell_(shell), exit_(std::move(exit)), service_(g_socket_service_new()) {
+    unlink(path.c_str());
+    GSocketAddress* address = g_unix_socket_address_new(path.c_str());
+    GError* error = nullptr;
+    if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service_), address, G_SOCKET_TYPE_STREAM,
+                                       G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error)) {
+      std::fprintf(stderr, "pomu-test: control socket: %s\n", error->message);
+      g_error_free(error);
+    }
+    g_object_unref(address);
+    g_signal_connect(service_, "incoming", G_CALLBACK(onIncoming), this);
+    g_socket_service_start(service_);
+    // The benchmarks time start-up to this line.
+    shell.addWindowHook([](shell::HostWindow& w) {
+      g_signal_connect(w.window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer label) -> gboolean {
+                         std::fprintf(stderr, "pomu-test: mapped %s\n", static_cast<const char*>(label));
+                         std::fflush(stderr);
+                         return FALSE;
+                       }),
+                       const_cast<char*>(w.label == "main" ? "main" : "editor"));
+    });
+  }
+  ~UnixControl() override {
+    g_socket_service_stop(service_);
+    g_object_unref(service_);
+  }
+
+ private:
+  static gboolean onIncoming(GSocketService*, GSocketConnection* socket, GObject*, gpointer self) {
+    auto* control = static_cast<UnixControl*>(self);
+    auto* c = new Connection{G_SOCKET_CONNECTION(g_object_ref(socket)),
+                             g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(socket))),
+                             &control->shell_, &control->exit_};
+    readNext(c);
+    return TRUE;
+  }
+
+  shell::WindowShell& shell_;
+  std::function<void(int)> exit_;
+  GSocketService* service_;
+};
+
+}  // namespace
+
+std::unique_ptr<TestControl> startTestControl(shell::WindowShell& shell, std::function<void(int)> exit) {
+  const char* path = std::getenv("POMU_TEST_CONTROL");
+  if (!path || !*path) return nullptr;
+  return std::make_unique<UnixControl>(shell, std::move(exit), path);
+}
+
+}  // namespace pomu::testing
