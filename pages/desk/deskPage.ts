@@ -1,0 +1,379 @@
+// The pet window's page: boots in a fixed order (configuration and records,
+// scene, rig, renderer, placement, then the frame loop) and keeps the pet in
+// step with what the editor writes into the shared storage.
+import { Scene } from 'three';
+import {
+  hostBridge,
+  loadConfig,
+  loadJson,
+  loadState,
+  pageStorage,
+  rawConfigText,
+  saveState,
+  systemClock,
+  systemRandom,
+  todayKey,
+  type Clock,
+  type PetConfig,
+  type RandomSource,
+  type StorageLike,
+} from '../shared';
+import { createFrameScheduler, createRenderer, frameRate, isSlowRenderer, type FrameScheduler, type Renderer } from '../render';
+import { GESTURES } from '../pet3d/clips';
+import { applyLights, buildRig, deskCamera, rebuildKey, type Pet } from '../pet3d';
+import { applyPoseFrame } from './applyPoseFrame';
+import { createBehaviour, type Behaviour } from './behaviour';
+import { canvasLayoutKey, canvasPlacement, canvasTransform, type DeskView } from './canvasLayout';
+import { createDeskFrame, type DeskFrame } from './deskFrame';
+import { systemTimers, type DeskTimers } from './deskTimers';
+import { footprint } from './footprint';
+import { HostPlacement } from './hostPlacement';
+import { createMemory, type StateWithMemory } from './memory';
+import type { PetPlacement } from './petPlacement';
+import { petStep } from './petStep';
+import { StandalonePlacement } from './standalonePlacement';
+import { createStorageReactions } from './storageReactions';
+
+/** How often the stored configuration text is compared, besides storage events (ms). */
+const CONFIG_POLL_MS = 5000;
+/** A stored focus session is picked up again only this soon after it ended (ms). */
+const FOCUS_KEEP_MS = 60 * 60 * 1000;
+
+export interface DeskPageOptions {
+  doc?: Document;
+  clock?: Clock;
+  random?: RandomSource;
+  store?: StorageLike | null;
+  timers?: DeskTimers;
+}
+
+export interface DeskPage {
+  readonly placement: PetPlacement;
+  readonly behaviour: Behaviour;
+  readonly renderer: Renderer;
+  readonly scheduler: FrameScheduler;
+  pet(): Pet;
+  cfg(): PetConfig;
+  /** Compares the stored configuration with the one in use and applies a change. */
+  checkConfig(): void;
+  /** Number of times the pet was rebuilt from a changed configuration. */
+  readonly rebuilds: number;
+  /** Number of frames drawn. */
+  readonly renders: number;
+}
+
+function rigConfig(cfg: PetConfig, reduced: boolean) {
+  return { colors: cfg.colors, look: cfg.look, lite: cfg.lite, reduceMotion: reduced };
+}
+
+function storedFocus(store: StorageLike | null, now: number): Record<string, unknown> | null {
+  const f = loadJson('nibbo.focus', null, store);
+  if (!f || typeof f !== 'object' || Array.isArray(f)) return null;
+  const end = (f as { end?: unknown }).end;
+  if (typeof end === 'number' && now - end > FOCUS_KEEP_MS) return null;
+  return f as Record<string, unknown>;
+}
+
+export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage> {
+  const doc = options.doc ?? document;
+  const win = doc.defaultView ?? window;
+  const clock = options.clock ?? systemClock;
+  const random = options.random ?? systemRandom;
+  const store = options.store === undefined ? pageStorage() : options.store;
+  const timers = options.timers ?? systemTimers;
+  const root = doc.documentElement;
+  const bridge = hostBridge();
+
+  // 1. Configuration, records and the pet's memory.
+  let cfg = loadConfig(store);
+  let rawCfg = rawConfigText(store);
+  const st = loadState(store);
+  if (!st.born) {
+    st.born = clock.now();
+    saveState(st, store);
+  }
+  const stm = st as unknown as StateWithMemory;
+  const mem = createMemory(stm, {
+    now: () => clock.now(),
+    save: () => saveState(st, store),
+    schedule: (fn, ms) => {
+      const h = timers.setTimeout(fn, ms);
+      return () => timers.clearTimeout(h);
+    },
+  });
+
+  // 2. Reduced motion: the owner's choice or the system's.
+  const motionQuery = win.matchMedia?.('(prefers-reduced-motion: reduce)') ?? null;
+  const reduced = () => cfg.reduceMotion || (motionQuery?.matches ?? false);
+
+  // 3. Renderer, scene, camera and lights.
+  const given = doc.getElementById('c') as HTMLCanvasElement | null;
+  const canvas0 = given ?? doc.body.appendChild(doc.createElement('canvas'));
+  if (!given) canvas0.id = 'c';
+  const renderer = createRenderer(canvas0, cfg.lite);
+  const canvas = renderer.canvas;
+  renderer.setClearColor(0x000000, 0);
+  const scene = new Scene();
+  const camera = deskCamera(280 / 330);
+  applyLights(scene);
+
+  // 4. Root attributes, canvas size and the rig.
+  const marks = () => {
+    root.style.setProperty('--pet', cfg.colors.accent);
+    if (reduced()) root.dataset['reduced'] = '';
+    else delete root.dataset['reduced'];
+  };
+  marks();
+  let frame: DeskFrame | null = null;
+  let layoutKey = '';
+  let guest = 0;
+  const view: DeskView = { scale: 1, shift: 0, lift: 0 };
+  const sizeCanvas = () => {
+    const fp = footprint(cfg.size, guest);
+    canvas.style.width = `${fp.cw}px`;
+    canvas.style.height = `${fp.ph}px`;
+    const small = behaviourRef?.ui.small ?? false;
+    const k = small && guest === 0 ? Math.min(1, 0.45 / cfg.size) : 1;
+    renderer.setSize(Math.round(fp.cw * k), Math.round(fp.ph * k), false);
+    camera.aspect = fp.cw / fp.ph;
+    camera.updateProjectionMatrix();
+    layoutKey = '';
+    frame?.markRenderDue();
+  };
+  let behaviourRef: Behaviour | null = null;
+  sizeCanvas();
+  const makePet = () => {
+    const p = buildRig(rigConfig(cfg, reduced()), { simplified: renderer.simplified === true });
+    scene.add(p.root);
+    if (st.leaf === todayKey(clock.now())) p.leaf(true);
+    return p;
+  };
+  let pet = makePet();
+  let petKey = rebuildKey(rigConfig(cfg, reduced()));
+
+  // 5-6. The live pet and its placement; the window is shown once it stands where it belongs.
+  let placement: PetPlacement;
+  if (bridge) {
+    const hp = new HostPlacement({
+      win: bridge.window,
+      invoke: (cmd, args) => bridge.invoke(cmd, args),
+      clock,
+      timers,
+      size: cfg.size,
+      corner: cfg.desk.corner,
+      senses: cfg.senses,
+    });
+    placement = hp;
+    await hp.start();
+  } else {
+    const sp = new StandalonePlacement(
+      {
+        width: () => win.innerWidth,
+        height: () => win.innerHeight,
+        open: (url, name) => void win.open(url, name),
+      },
+      cfg.size,
+    );
+    sp.attach(win);
+    placement = sp;
+  }
+
+  const behaviour = createBehaviour({
+    clock,
+    random,
+    placement,
+    cfg: () => cfg,
+    st: stm,
+    mem,
+    clips: GESTURES,
+    pet: () => pet,
+    reduceMotion: reduced,
+    seed: { dnd: loadJson('nibbo.dnd', false, store) === true, focus: storedFocus(store, clock.now()) as never },
+  });
+  behaviourRef = behaviour;
+  const S = behaviour.S;
+  behaviour.applyPose = (f, dt) => applyPoseFrame(pet, f, dt, behaviour.time, reduced());
+
+  // Until the touch regions are projected, nothing of the pet can be hit.
+  placement.hit = (x, y) => {
+    if (placement.noticeOnly || S.tucked) return false;
+    const duck = Math.round(S.now.duck * footprint(cfg.size).ph);
+    return pet.touch.at(x, y - duck) !== null;
+  };
+
+  // 9. Home: where the pet first stood.
+  if (mem.home() === null) mem.setHome(Math.round(placement.where().x));
+
+  // The canvas layout: styles are written only when the key changes.
+  const layout = () => {
+    const fp = footprint(cfg.size, guest);
+    const input = {
+      shift: placement.shift,
+      duck: S.now.duck,
+      lift: placement.lift,
+      ph: fp.ph,
+      pageWidth: win.innerWidth,
+      pageHeight: win.innerHeight,
+      bubbleTextLength: 0,
+      bubbleButtons: 0,
+      away: false,
+      menuZoom: 1,
+      view,
+    };
+    const key = canvasLayoutKey(input);
+    if (key === layoutKey) return;
+    layoutKey = key;
+    canvas.style.transform = canvasTransform(canvasPlacement(input));
+  };
+
+  let renders = 0;
+  const render = () => {
+    layout();
+    renderer.render(scene, camera);
+    pet.touch.project(camera, footprint(cfg.size).ph);
+    renders++;
+  };
+
+  // 10. Configuration changes and storage events.
+  let rebuilds = 0;
+  let scheduler: FrameScheduler | null = null;
+  const wake = () => {
+    if (placement.hidden || doc.visibilityState === 'hidden') return;
+    scheduler?.wake();
+  };
+  const rebuild = () => {
+    marks();
+    layoutKey = '';
+    behaviour.life.stop();
+    scene.remove(pet.root);
+    pet.dispose();
+    pet = makePet();
+    rebuilds++;
+    frame?.markRenderDue();
+    S.sqV = 3;
+  };
+  const checkConfig = () => {
+    const text = rawConfigText(store);
+    if (text === rawCfg) return;
+    rawCfg = text;
+    const old = cfg;
+    cfg = loadConfig(store);
+    if (cfg.lite !== old.lite) renderer.setQuality(cfg.lite);
+    if (cfg.size !== old.size) {
+      sizeCanvas();
+      void placement.resize(cfg.size);
+    }
+    const key = rebuildKey(rigConfig(cfg, reduced()));
+    if (key !== petKey) {
+      petKey = key;
+      rebuild();
+    }
+    placement.setSenses(cfg.senses);
+    wake();
+  };
+  motionQuery?.addEventListener?.('change', () => {
+    rawCfg = '\u0000';
+    checkConfig();
+  });
+  const reactions = createStorageReactions(
+    {
+      config: checkConfig,
+      reload: () => win.location.reload(),
+      wake,
+      dnd: (on) => {
+        S.dnd = on;
+      },
+      desk: (action) => {
+        if (action === 'show') S.touchAt = clock.now();
+        else placement.dock(mem.home() ?? placement.where().x);
+      },
+    },
+    clock,
+    timers,
+  );
+  win.addEventListener('storage', (e: StorageEvent) => {
+    if (store && e.storageArea && e.storageArea !== (store as unknown)) return;
+    reactions.onStorage(e.key, e.newValue, e.oldValue);
+  });
+  const pollConfig = () => {
+    checkConfig();
+    timers.setTimeout(pollConfig, CONFIG_POLL_MS);
+  };
+  timers.setTimeout(pollConfig, CONFIG_POLL_MS);
+  for (const type of ['pointerdown', 'pointerup', 'pointerenter']) canvas.addEventListener(type, wake);
+
+  // 11. The frame loop.
+  frame = createDeskFrame({
+    parked: () => placement.hidden,
+    visible: () => doc.visibilityState !== 'hidden',
+    noticeOnly: () => placement.noticeOnly,
+    showNotes: () => undefined,
+    tickPlacement: (dt, hz) => placement.tick(dt, hz),
+    step: (time, dt) => {
+      return petStep(behaviour, dt, time / 1000);
+    },
+    hiddenPet: () => S.tucked || placement.ghost,
+    facts: (moving) => ({
+      moving,
+      held: placement.held,
+      falling: placement.falling,
+      over: placement.over,
+      directT: S.directT,
+      menuOpen: behaviour.ui.menuOpen,
+      visitor: guest > 0,
+      small: behaviour.ui.small,
+      act: S.act,
+      scene: behaviour.life.scene,
+      typingWanted: S.want.type > 0,
+      walking: S.walk !== 0,
+      quirk: S.quirk !== null,
+      facePicture: behaviour.picture?.name ?? null,
+      offer: S.offer?.kind ?? null,
+      sealedWhisper: false,
+      reduced: reduced(),
+      still: S.still,
+    }),
+    rate: (flags) => frameRate(cfg, S, { ...flags, slow: isSlowRenderer(renderer) }),
+    lite: () => cfg.lite,
+    render,
+  });
+  const sched = createFrameScheduler((t, dt) => frame!.frame(t, dt));
+  scheduler = sched;
+  placement.onInput = wake;
+  const visibility = () => {
+    sched.pause();
+    frame?.markRenderDue();
+    wake();
+  };
+  placement.onVisibilityChange = visibility;
+  doc.addEventListener('visibilitychange', visibility);
+  win.addEventListener('resize', () => {
+    layoutKey = '';
+    frame?.markRenderDue();
+    wake();
+  });
+  if (placement instanceof HostPlacement) {
+    placement.onFootprint = () => sizeCanvas();
+    placement.onNoticeOnly = (on) => {
+      if (on) root.dataset['noticeOnly'] = '';
+      else delete root.dataset['noticeOnly'];
+    };
+  }
+  sched.wake();
+
+  return {
+    placement,
+    behaviour,
+    renderer,
+    scheduler: sched,
+    pet: () => pet,
+    cfg: () => cfg,
+    checkConfig,
+    get rebuilds() {
+      return rebuilds;
+    },
+    get renders() {
+      return renders;
+    },
+  };
+}

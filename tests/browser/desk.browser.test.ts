@@ -1,0 +1,177 @@
+// The pet page in headless Chromium with a stand-in host answered from here,
+// and a second page on the same origin playing the editor: it writes into the
+// shared local storage and the pet page reacts.
+import type { BrowserContext, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { closeHarness, openPage, type BridgeCall, type PageHandle } from '../harness';
+import { BLANK_PATH } from '../harness/staticServer';
+
+afterAll(async () => {
+  await closeHarness();
+});
+
+const MONITOR = {
+  name: 'Test-1',
+  position: { x: 0, y: 0 },
+  size: { width: 1920, height: 1080 },
+  scaleFactor: 1,
+  workArea: { position: { x: 0, y: 0 }, size: { width: 1920, height: 1032 } },
+};
+
+interface Desk {
+  handle: PageHandle;
+  context: BrowserContext;
+  pet: Page;
+  editor: Page;
+  calls: BridgeCall[];
+  loads: number;
+}
+
+/** A pet page inside a stand-in host, and an editor page beside it on the same origin. */
+async function openDesk(): Promise<Desk> {
+  const handle = await openPage('/index.html', {
+    viewport: { width: 300, height: 308 },
+    transparent: true,
+    bridge: {
+      'window.available_monitors': [MONITOR],
+      'window.current_monitor': MONITOR,
+      'window.cursor_position': { x: 5, y: 5 },
+    },
+  });
+  const pet = handle.page;
+  await pet.waitForFunction(() => (globalThis.__pomuDesk?.renders ?? 0) > 0);
+  const editor = await handle.context.newPage();
+  await editor.goto(handle.origin + BLANK_PATH);
+  const desk: Desk = { handle, context: handle.context, pet, editor, calls: handle.calls, loads: 1 };
+  pet.on('load', () => desk.loads++);
+  return desk;
+}
+
+const ops = (d: Desk) => d.calls.filter((c) => c.cmd.startsWith('window.')).map((c) => c.cmd.slice(7));
+
+describe('pet page in a host', () => {
+  let desk: Desk;
+  beforeAll(async () => {
+    desk = await openDesk();
+  });
+  afterAll(async () => {
+    await desk.handle.close();
+  });
+
+  it('sizes, places and only then shows its window', () => {
+    const o = ops(desk);
+    const size = desk.calls.find((c) => c.cmd === 'window.set_size');
+    expect(size?.args).toEqual({ width: 300, height: 308 });
+    const firstMove = desk.calls.find((c) => c.cmd === 'window.set_position');
+    // Left home corner on a 1920 × 1080 screen with a 48 px taskbar.
+    expect(firstMove?.args).toEqual({ x: 0, y: 724 });
+    expect(o.indexOf('show')).toBeGreaterThan(o.indexOf('set_position'));
+    expect(o.filter((c) => c === 'show')).toHaveLength(1);
+  });
+
+  it('draws the pet on a canvas of the pet box size at the bottom centre', async () => {
+    const box = await desk.pet.evaluate(() => {
+      const c = document.getElementById('c')!;
+      const r = c.getBoundingClientRect();
+      return { w: r.width, h: r.height, bottom: r.bottom, label: c.getAttribute('aria-label'), role: c.getAttribute('role') };
+    });
+    expect(box.w).toBeCloseTo(168, 0);
+    expect(box.h).toBeCloseTo(198, 0);
+    expect(box.bottom).toBeCloseTo(308, 0);
+    expect(box.role).toBe('button');
+  });
+
+  it('makes the window click-through away from the pet', () => {
+    const ignore = desk.calls.filter((c) => c.cmd === 'window.set_ignore_cursor_events');
+    expect(ignore[0]?.args).toEqual({ ignore: true });
+  });
+
+  it('rebuilds the pet once for a look change, not for a name change', async () => {
+    const before = await desk.pet.evaluate(() => globalThis.__pomuDesk!.rebuilds);
+    await desk.editor.evaluate(() => {
+      localStorage.setItem('nibbo.cfg', JSON.stringify({ v: 2, name: 'Mochi' }));
+    });
+    await desk.pet.waitForFunction(() => globalThis.__pomuDesk!.cfg().name === 'Mochi');
+    expect(await desk.pet.evaluate(() => globalThis.__pomuDesk!.rebuilds)).toBe(before);
+    await desk.editor.evaluate(() => {
+      localStorage.setItem('nibbo.cfg', JSON.stringify({ v: 2, name: 'Mochi', colors: { body: '#ffd0e0' } }));
+    });
+    await desk.pet.waitForFunction((n) => globalThis.__pomuDesk!.rebuilds > n, before);
+    await desk.pet.waitForTimeout(300);
+    expect(await desk.pet.evaluate(() => globalThis.__pomuDesk!.rebuilds)).toBe(before + 1);
+    expect(await desk.pet.evaluate(() => document.documentElement.style.getPropertyValue('--pet'))).toBe('#b7a3ee');
+  });
+
+  it('resizes the window when the pet size changes', async () => {
+    await desk.editor.evaluate(() => {
+      localStorage.setItem('nibbo.cfg', JSON.stringify({ v: 2, name: 'Mochi', colors: { body: '#ffd0e0' }, size: 1.6 }));
+    });
+    await desk.pet.waitForFunction(() => document.getElementById('c')!.getBoundingClientRect().height > 500);
+    await expect.poll(() => desk.calls.filter((c) => c.cmd === 'window.set_size').at(-1)?.args).toEqual({ width: 448, height: 638 });
+    // Still standing on the floor.
+    await expect.poll(() => desk.calls.filter((c) => c.cmd === 'window.set_position').at(-1)?.args['y']).toBe(1032 - 638);
+  });
+
+  it('takes a desk request only while it is fresh', async () => {
+    const touch = () => desk.pet.evaluate(() => globalThis.__pomuDesk!.behaviour.S.touchAt);
+    const t0 = await touch();
+    await desk.editor.evaluate(() => {
+      localStorage.setItem('nibbo.desk.request', JSON.stringify({ action: 'show', at: Date.now() - 6000 }));
+    });
+    await desk.pet.waitForTimeout(200);
+    expect(await touch()).toBe(t0);
+    await desk.editor.evaluate(() => {
+      localStorage.setItem('nibbo.desk.request', JSON.stringify({ action: 'show', at: Date.now() }));
+    });
+    await expect.poll(touch).toBeGreaterThan(t0);
+  });
+});
+
+describe('reloads', () => {
+  it('three quick pair changes give one reload, 1.5 s after the last', async () => {
+    const desk = await openDesk();
+    try {
+      expect(desk.loads).toBe(1);
+      for (let i = 0; i < 3; i++) {
+        await desk.editor.evaluate((n) => localStorage.setItem('nibbo.pair', JSON.stringify({ n })), i);
+        await desk.editor.waitForTimeout(250);
+      }
+      await desk.pet.waitForTimeout(1000);
+      expect(desk.loads).toBe(1);
+      await expect.poll(() => desk.loads, { timeout: 5000 }).toBe(2);
+      await desk.pet.waitForTimeout(2000);
+      expect(desk.loads).toBe(2);
+    } finally {
+      await desk.handle.close();
+    }
+  });
+
+  it('a command reloads at once', async () => {
+    const desk = await openDesk();
+    try {
+      await desk.editor.evaluate(() => localStorage.setItem('nibbo.cmd', 'gift-open:' + Date.now()));
+      await expect.poll(() => desk.loads, { timeout: 3000 }).toBe(2);
+    } finally {
+      await desk.handle.close();
+    }
+  });
+});
+
+describe('standalone', () => {
+  it('runs without a host: the page is the desk', async () => {
+    const handle = await openPage('/index.html', { bridge: false, viewport: { width: 640, height: 400 } });
+    const page = handle.page;
+    try {
+      await page.waitForFunction(() => {
+        const c = document.getElementById('c') as HTMLCanvasElement | null;
+        return !!c && c.width > 0;
+      });
+      const r = await page.evaluate(() => document.getElementById('c')!.getBoundingClientRect().toJSON());
+      expect(r.left + r.width / 2).toBeCloseTo(320, 0);
+      expect(r.bottom).toBeCloseTo(400, 0);
+      await handle.screenshot('desk-standalone');
+    } finally {
+      await handle.close();
+    }
+  });
+});
