@@ -8,7 +8,7 @@ declare global {
 
 bootDesk()
   .then((page) => {
-    // Tests that stand in for the host look at the running page.
-    if (globalThis.__pomuTestBridge) globalThis.__pomuDesk = page;
+    // Kept for the program's own tests and for looking into a running pet.
+    globalThis.__pomuDesk = page;
   })
   .catch((err: unknown) => console.error('The pet page could not start:', err));

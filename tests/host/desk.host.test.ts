@@ -1,0 +1,117 @@
+// The pet window on the real program under Xvfb with a window manager, a
+// compositor and a dock strut along the bottom of the screen.
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { REPO, startDesktop, startHost, until, type Desktop, type Host } from '../../bench/deskDesktop';
+
+const SHOTS = join(REPO, 'build/screenshots');
+const STRUT = 60;
+
+let desk: Desktop;
+let host: Host;
+let xid = 0;
+
+interface WindowState {
+  label: string;
+  visible: boolean;
+  viewable: boolean;
+  xid: number | null;
+}
+
+beforeAll(async () => {
+  mkdirSync(SHOTS, { recursive: true });
+  desk = await startDesktop({ width: 1280, height: 800, strut: STRUT, underneath: true });
+  host = await startHost(desk);
+  const windows = await host.control<WindowState[]>({ op: 'windows' });
+  xid = windows.find((w) => w.label === 'main')?.xid ?? 0;
+});
+
+afterAll(async () => {
+  await host?.stop();
+  await desk?.close();
+});
+
+// Work area 1280 × 740; the default pet (size 0.6) has a 300 × 308 window and
+// starts at its left home corner with the window against the work-area edge.
+const EXPECTED = { x: 0, y: 800 - STRUT - 308, width: 300, height: 308 };
+
+describe('pet window on the desktop', () => {
+  it('is viewable where the page put it, standing on the work-area floor', async () => {
+    expect(xid).toBeGreaterThan(0);
+    const g = desk.geometry(xid);
+    expect(g).toEqual({ ...EXPECTED, viewable: true });
+    const sent = await host.evaluate<{ x: number; y: number; shift: number }>(
+      'const p = globalThis.__pomuDesk.placement; return { x: p.x, y: p.y, shift: p.shift };',
+    );
+    expect(sent.y).toBe(EXPECTED.y);
+    expect(sent.shift).toBeLessThan(0);
+  });
+
+  it('was mapped only after its first placement', () => {
+    const err = host.proc.err;
+    // The host prints when the page asks to show the window and when it is mapped.
+    const show = err.indexOf('pomu-test: call window.show');
+    const mapped = err.indexOf('pomu-test: mapped main');
+    expect(show).toBeGreaterThanOrEqual(0);
+    expect(mapped).toBeGreaterThan(show);
+  });
+
+  it('shows the pet with its feet on the floor above the dock', async () => {
+    await until(async () => (await host.evaluate<number>('return globalThis.__pomuDesk.renders;')) > 2, 10_000, 'a few frames');
+    const png = desk.screenshot(join(SHOTS, 'desk-host.png'));
+    // Rows of the window with pixels that are neither the window underneath nor the dock.
+    const { execFileSync } = await import('node:child_process');
+    const txt = execFileSync(
+      'convert',
+      [png, '-crop', `300x${EXPECTED.height + 10}+0+${EXPECTED.y}`, '+repage', '-fuzz', '6%', '-fill', 'black', '-opaque', '#d8d2c4', '-fill', 'black', '-opaque', '#3a5a8c', '-threshold', '1%', '-format', '%@', 'info:'],
+      { encoding: 'utf8' },
+    );
+    // Trim box of what is left: WxH+X+Y within the crop.
+    const m = /(\d+)x(\d+)\+(\d+)\+(\d+)/.exec(txt)!;
+    const bottom = Number(m[4]) + Number(m[2]);
+    // The pet's lowest pixels (feet and shadow) sit just above the floor line.
+    expect(bottom).toBeLessThanOrEqual(EXPECTED.height);
+    expect(bottom).toBeGreaterThan(EXPECTED.height - 24);
+    expect(Number(m[2])).toBeGreaterThan(100);
+  });
+
+  it('lets clicks on transparent parts reach the window underneath', async () => {
+    const before = desk.underneath!.out.split('press').length;
+    // The top right corner of the pet window is empty.
+    desk.xdotool('mousemove', String(EXPECTED.x + 280), String(EXPECTED.y + 20));
+    await new Promise((r) => setTimeout(r, 400));
+    desk.xdotool('click', '1');
+    await until(() => desk.underneath!.out.split('press').length > before, 3000, 'the click underneath');
+    expect(desk.underneath!.out).toContain(`press ${EXPECTED.x + 280} ${EXPECTED.y + 20}`);
+  });
+
+  it('keeps clicks on the pet itself', async () => {
+    const centre = await host.evaluate<{ x: number }>('return globalThis.__pomuDesk.placement.where();');
+    const x = Math.round(centre.x);
+    const y = EXPECTED.y + EXPECTED.height - 80;
+    const before = desk.underneath!.out.split('press').length;
+    desk.xdotool('mousemove', String(x), String(y));
+    await until(async () => await host.evaluate<boolean>('return globalThis.__pomuDesk.placement.over;'), 5000, 'the pet to notice the cursor');
+    await new Promise((r) => setTimeout(r, 200));
+    desk.xdotool('click', '1');
+    await new Promise((r) => setTimeout(r, 500));
+    expect(desk.underneath!.out.split('press').length).toBe(before);
+  });
+
+  it('walks smoothly: every step moves the window by a few pixels at most', async () => {
+    const xs = await host.evaluate<number[]>(`
+      const P = globalThis.__pomuDesk.placement;
+      const seen = [];
+      for (let i = 0; i < 60; i++) {
+        P.walk(3);
+        await new Promise((r) => setTimeout(r, 16));
+        seen.push(P.x);
+      }
+      return seen;`);
+    const g = desk.geometry(xid);
+    expect(g.y).toBe(EXPECTED.y);
+    for (let i = 1; i < xs.length; i++) expect(Math.abs(xs[i]! - xs[i - 1]!)).toBeLessThanOrEqual(3);
+    expect(g.x).toBeGreaterThan(EXPECTED.x);
+  });
+});
