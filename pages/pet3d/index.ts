@@ -8,6 +8,7 @@ export { TouchZones } from './touchZones';
 export { ACCESSORY_NAMES } from './accessories';
 export { PROP_NAMES } from './propBuilders';
 export { GIFT_PROPS } from './props';
+export { outfitFor, hatOfDay, type OutfitConfig, type OutfitState } from './outfit';
 export { Prop } from './prop';
 export type { RigConfig, RigColors, RigLook, CanvasFactory } from './rigKit';
 export type { RigBody, RigArm, RigEar } from './rigBody';

@@ -1,6 +1,7 @@
 import { Group, Mesh, Texture } from 'three';
 import { Accessories } from './accessories';
 import { DragonCostume } from './costume';
+import { expressionsFx } from './expressionsFx';
 import { faceTexture } from './faceTexture';
 import { Props } from './props';
 import { buildBody, type RigBody } from './rigBody';
@@ -80,11 +81,6 @@ export interface Pet {
   dispose(): void;
 }
 
-/** Nothing floats and the chest keeps its heart until the expressions layer is plugged in. */
-function quietFx(): RigFx {
-  return { emit: () => undefined, clear: () => undefined, tick: () => false, chest: () => undefined, lights: () => undefined, dispose: () => undefined };
-}
-
 /**
  * Builds the pet from the configuration: body, face screen, touch zones and
  * the configured outfit. Accessories, props and the costume are built the
@@ -101,7 +97,7 @@ export function buildRig(cfg: RigConfig, options: RigOptions = {}): Pet {
   const body = buildBody(kit, face.tex);
   const { root, head } = body;
   const touch = new TouchZones();
-  const fx = (options.fx ?? quietFx)({ kit, body, root, lite: kit.lite, head: look.head });
+  const fx = (options.fx ?? expressionsFx)({ kit, body, root, lite: kit.lite, head: look.head });
   const reduceMotion = cfg.reduceMotion;
 
   const props = new Props(kit, body, touch);
