@@ -9,6 +9,7 @@ import {
   type BufferGeometry,
   type Camera,
   type InstancedMesh,
+  type InterleavedBufferAttribute,
   type Material,
   type Mesh,
   type Object3D,
@@ -190,6 +191,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
   function drawGeometry(geometry: BufferGeometry, m: AnyMaterial, start: number, count: number): void {
     const position = geometry.getAttribute('position');
     const n = position.count;
+    const P = flat(position);
     if (work.length < n * FLOATS_PER_VERTEX) work = new Float32Array(Math.max(n, 1024) * FLOATS_PER_VERTEX * 2);
     const V = work;
     mvp.multiplyMatrices(viewProj, world);
@@ -197,10 +199,13 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
     const hw = width / 2;
     const hh = height / 2;
     const lit = m.isMeshStandardMaterial === true;
-    const normals = lit ? geometry.getAttribute('normal') : undefined;
-    const colors = m.vertexColors ? geometry.getAttribute('color') : undefined;
+    const normalAttr = lit ? geometry.getAttribute('normal') : undefined;
+    const normals = normalAttr ? flat(normalAttr) : null;
+    const colorAttr = m.vertexColors ? geometry.getAttribute('color') : undefined;
+    const colors = colorAttr ? flat(colorAttr) : null;
     const map = m.map && m.map.image ? m.map : null;
-    const uvs = map ? geometry.getAttribute('uv') : undefined;
+    const uvAttr = map ? geometry.getAttribute('uv') : undefined;
+    const uvs = uvAttr ? flat(uvAttr) : null;
     const tex = map ? texturePixels(map) : null;
     if (map && !tex) return; // a texture whose picture is not ready draws nothing yet
     let er = 0;
@@ -217,9 +222,10 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
 
     for (let i = 0; i < n; i++) {
       const o = i * FLOATS_PER_VERTEX;
-      const x = position.getX(i);
-      const y = position.getY(i);
-      const z = position.getZ(i);
+      const pi = P.offset + i * P.stride;
+      const x = P.array[pi]!;
+      const y = P.array[pi + 1]!;
+      const z = P.array[pi + 2]!;
       const cw = e[3]! * x + e[7]! * y + e[11]! * z + e[15]!;
       if (cw <= 0) {
         // behind the eye: poison the vertex so its triangles are dropped
@@ -234,18 +240,20 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
       let g = base.g;
       let b = base.b;
       if (colors) {
-        r *= colors.getX(i);
-        g *= colors.getY(i);
-        b *= colors.getZ(i);
+        const ci = colors.offset + i * colors.stride;
+        r *= colors.array[ci]!;
+        g *= colors.array[ci + 1]!;
+        b *= colors.array[ci + 2]!;
       }
       if (lit) {
         let nx = 0;
         let ny = 0;
         let nz = 0;
         if (normals) {
-          const ax = normals.getX(i);
-          const ay = normals.getY(i);
-          const az = normals.getZ(i);
+          const ni = normals.offset + i * normals.stride;
+          const ax = normals.array[ni]!;
+          const ay = normals.array[ni + 1]!;
+          const az = normals.array[ni + 2]!;
           nx = ne[0]! * ax + ne[3]! * ay + ne[6]! * az;
           ny = ne[1]! * ax + ne[4]! * ay + ne[7]! * az;
           nz = ne[2]! * ax + ne[5]! * ay + ne[8]! * az;
@@ -259,7 +267,12 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
         const a = Math.max(0, -0.46 * nx + 0.68 * ny + 0.57 * nz);
         const bk = Math.max(0, 0.61 * nx + 0.22 * ny - 0.76 * nz);
         const gl = Math.max(0, -0.263 * nx + 0.417 * ny + 0.87 * nz);
-        const hl = 0.172 * Math.pow(gl, 32);
+        // gl^32 by squaring: a power per vertex is the stage's biggest cost
+        const g2 = gl * gl;
+        const g4 = g2 * g2;
+        const g8 = g4 * g4;
+        const g16 = g8 * g8;
+        const hl = 0.172 * g16 * g16;
         r = r * (0.41 + 0.044 * ny + 0.605 * a + 0.306 * bk) + hl + er;
         g = g * (0.368 + 0.084 * ny + 0.534 * a + 0.45 * bk) + hl + eg;
         b = b * (0.502 + 0.49 * a + 0.64 * bk) + hl + eb;
@@ -268,8 +281,9 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
       V[o + 4] = srgb[clampIndex(g)]!;
       V[o + 5] = srgb[clampIndex(b)]!;
       if (uvs) {
-        V[o + 6] = uvs.getX(i);
-        V[o + 7] = 1 - uvs.getY(i);
+        const ui = uvs.offset + i * uvs.stride;
+        V[o + 6] = uvs.array[ui]!;
+        V[o + 7] = 1 - uvs.array[ui + 1]!;
       }
     }
 
@@ -360,11 +374,29 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
 
     for (let y = minY; y <= maxY; y++) {
       // Exact weights at the row's first pixel, stepped along the row.
-      let wa = ((x2 - x1) * (y - y1) - (y2 - y1) * (minX - x1)) * inv;
-      let wb = ((x0 - x2) * (y - y2) - (y0 - y2) * (minX - x2)) * inv;
-      let wc = ((x1 - x0) * (y - y0) - (y1 - y0) * (minX - x0)) * inv;
-      let p = y * width + minX;
-      for (let x = minX; x <= maxX; x++, p++, wa += ax, wb += bx, wc += cx) {
+      const ra = ((x2 - x1) * (y - y1) - (y2 - y1) * (minX - x1)) * inv;
+      const rb = ((x0 - x2) * (y - y2) - (y0 - y2) * (minX - x2)) * inv;
+      const rc = ((x1 - x0) * (y - y0) - (y1 - y0) * (minX - x0)) * inv;
+      // Narrow the row to where all weights can be non-negative (a pixel of
+      // slack each side; the test below stays exact).
+      let k0 = 0;
+      let k1 = maxX - minX;
+      if (ax > 0) k0 = Math.max(k0, Math.ceil((EPS - ra) / ax) - 1);
+      else if (ax < 0) k1 = Math.min(k1, Math.floor((EPS - ra) / ax) + 1);
+      else if (ra < EPS) continue;
+      if (bx > 0) k0 = Math.max(k0, Math.ceil((EPS - rb) / bx) - 1);
+      else if (bx < 0) k1 = Math.min(k1, Math.floor((EPS - rb) / bx) + 1);
+      else if (rb < EPS) continue;
+      if (cx > 0) k0 = Math.max(k0, Math.ceil((EPS - rc) / cx) - 1);
+      else if (cx < 0) k1 = Math.min(k1, Math.floor((EPS - rc) / cx) + 1);
+      else if (rc < EPS) continue;
+      if (k0 > k1) continue;
+      let wa = ra + ax * k0;
+      let wb = rb + bx * k0;
+      let wc = rc + cx * k0;
+      let p = y * width + minX + k0;
+      const last = minX + k1;
+      for (let x = minX + k0; x <= last; x++, p++, wa += ax, wb += bx, wc += cx) {
         if (wa < EPS || wb < EPS || wc < EPS) continue;
         const z = wa * z0 + wb * z1 + wc * z2;
         if (!(z < D[p]!)) continue;
@@ -495,6 +527,33 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
 }
 
 const WHITE = new Color(1, 1, 1);
+
+interface FlatAttribute {
+  array: ArrayLike<number>;
+  stride: number;
+  offset: number;
+}
+
+type AnyAttribute = ReturnType<BufferGeometry['getAttribute']>;
+
+/** Direct view of an attribute's numbers; normalised integers are read once through three. */
+function flat(attr: AnyAttribute): FlatAttribute {
+  const inter = attr as InterleavedBufferAttribute;
+  if (!attr.normalized) {
+    if (inter.isInterleavedBufferAttribute) return { array: inter.data.array, stride: inter.data.stride, offset: inter.offset };
+    return { array: attr.array as ArrayLike<number>, stride: attr.itemSize, offset: 0 };
+  }
+  const n = attr.count;
+  const size = attr.itemSize;
+  const out = new Float32Array(n * size);
+  for (let i = 0; i < n; i++) {
+    out[i * size] = attr.getX(i);
+    if (size > 1) out[i * size + 1] = attr.getY(i);
+    if (size > 2) out[i * size + 2] = attr.getZ(i);
+    if (size > 3) out[i * size + 3] = attr.getW(i);
+  }
+  return { array: out, stride: size, offset: 0 };
+}
 
 function clampIndex(c: number): number {
   const i = (c * 1024) | 0;

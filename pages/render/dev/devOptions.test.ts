@@ -3,10 +3,10 @@ import { devOptions } from './devOptions';
 
 describe('devOptions', () => {
   it('defaults to the auto tier at the desk size, turning slowly', () => {
-    expect(devOptions('')).toMatchObject({ tier: 'auto', lite: false, width: 280, height: 330, spin: 0.5, outfit: [], bg: '' });
+    expect(devOptions('')).toMatchObject({ tier: 'auto', lite: false, width: 280, height: 330, spin: 0.5, outfit: [], bg: '', fit: false });
   });
   it('reads and bounds every option, dropping what it cannot use', () => {
-    const o = devOptions('?tier=software&lite=1&w=9999&h=x&angle=0.4&spin=0&mood=happy&clip=wave&outfit=scarf,bow&hat=crown&grid=moods&bg=url(x)');
+    const o = devOptions('?tier=software&lite=1&w=9999&h=x&angle=0.4&spin=0&mood=happy&clip=wave&outfit=scarf,bow&hat=crown&grid=moods&bg=url(x)&fit=1');
     expect(o).toEqual({
       tier: 'software',
       lite: true,
@@ -19,6 +19,7 @@ describe('devOptions', () => {
       outfit: ['scarf', 'bow', 'crown'],
       grid: 'moods',
       bg: '',
+      fit: true,
     });
     expect(devOptions('?tier=fast').tier).toBe('auto');
   });

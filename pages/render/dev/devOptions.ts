@@ -10,7 +10,7 @@ export interface DevOptions {
   angle: number;
   /** Turning speed, radians per second; 0 holds still (screenshots). */
   spin: number;
-  /** Face mood to show ("" leaves the rig's resting face). */
+  /** Face mood to show ("" for neutral). */
   mood: string;
   /** Gesture clip to loop ("" for none). */
   clip: string;
@@ -20,6 +20,8 @@ export interface DevOptions {
   grid: string;
   /** Page background behind the transparent canvas (CSS colour). */
   bg: string;
+  /** Frames the whole pet with its shadow instead of the desk camera's view. */
+  fit: boolean;
 }
 
 const TIERS = ['auto', 'gpu', 'software', 'still'] as const;
@@ -52,5 +54,6 @@ export function devOptions(query: string): DevOptions {
     grid: name(q.get('grid')),
     // a colour name or #hex only: it goes into a style property
     bg: /^(#[0-9a-fA-F]{3,8}|[a-z]{3,20})$/.test(bg) ? bg : '',
+    fit: q.get('fit') === '1',
   };
 }

@@ -60,9 +60,15 @@ function boot(): void {
   const scene = new Scene();
   const camera = deskScene(scene);
   camera.aspect = o.width / o.height;
+  if (o.fit) {
+    camera.position.set(0, 2.2, 11.5);
+    camera.lookAt(0, 1.2, 0);
+  }
   camera.updateProjectionMatrix();
-  const pet = devPet(o, renderer.simplified === true);
+  const dev = devPet(o, renderer.simplified === true);
+  const pet = dev.pet;
   scene.add(pet.root);
+  dev.step(0, 1 / 60);
 
   const handle: DevHandle = {
     tier: renderer.tier,
@@ -97,7 +103,7 @@ function boot(): void {
     start ??= t;
     const s = (t - start) / 1000;
     pet.rig.rotation.y = o.angle + s * o.spin;
-    pet.step(s, dt);
+    dev.step(s, dt);
     renderer.render(scene, camera);
     handle.frames++;
     return o.spin === 0 ? 250 : 1000 / 30;
