@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { MemoryStorage, seededRandom } from '../../tests/support';
+import { MemoryStorage, randomStoredJson, seededRandom } from '../../tests/support';
 import {
   CONFIG_KEY, defaultConfig, fillPlaceholders, fromBase64Url, loadConfig, lookOf, makeGiftCode, normaliseConfig,
   rawConfigText, readGiftCode, saveConfig, toBase64Url, type PetConfig,
@@ -146,34 +146,14 @@ describe('letter migration', () => {
   });
 });
 
-// Arbitrary JSON values: whatever comes in, the result is a valid record and
-// normalising it again changes nothing.
-function randomJson(r: () => number, depth = 0): unknown {
-  const k = Math.floor(r() * (depth > 3 ? 6 : 9));
-  const keys = ['v', 'name', 'size', 'colors', 'look', 'cards', 'notes', 'dates', 'care', 'senses', 'hat', 'when', 'do', 'm', 'body', 'water', 'dance', 'giver', 'x'];
-  switch (k) {
-    case 0: return null;
-    case 1: return r() < 0.5;
-    case 2: return [0, -1, 1e12, 0.5, NaN, 2, 13][Math.floor(r() * 7)];
-    case 3: return ['', 'poke', '#ABCDEF', 'crown', '2', 'x\ty', '__proto__'][Math.floor(r() * 7)];
-    case 4: return 3.25;
-    case 5: return 'text';
-    case 6:
-    case 7: return Array.from({ length: Math.floor(r() * 5) }, () => randomJson(r, depth + 1));
-    default: {
-      const o: Record<string, unknown> = {};
-      for (let i = Math.floor(r() * 6); i > 0; i--) o[keys[Math.floor(r() * keys.length)]!] = randomJson(r, depth + 1);
-      return o;
-    }
-  }
-}
+const FUZZ_KEYS = ['v', 'name', 'size', 'colors', 'look', 'cards', 'notes', 'dates', 'care', 'senses', 'hat', 'when', 'do', 'm', 'body', 'water', 'dance', 'giver', 'giftFrom', 'giftLetters', 'x'];
 
 describe('normaliseConfig on arbitrary input', () => {
   it('always gives a valid record that normalising again leaves unchanged', () => {
     const r = seededRandom(7);
     const shape = JSON.stringify(Object.keys(defaultConfig()));
     for (let i = 0; i < 400; i++) {
-      const input = JSON.parse(JSON.stringify(randomJson(r)) ?? 'null');
+      const input = randomStoredJson(r, FUZZ_KEYS);
       const once = normaliseConfig(input);
       expect(JSON.stringify(Object.keys(once))).toBe(shape);
       expect(normaliseConfig(once)).toEqual(once);

@@ -335,3 +335,9 @@ export function lookOf(value: unknown): PetLookRecord {
 export function pickLook(cfg: PetConfig): PetLookRecord {
   return { name: cfg.name, colors: { ...cfg.colors }, look: { ...cfg.look } };
 }
+
+/** The accent after a switch to `style`: it follows the style while it is still a style colour, else it stays. */
+export function accentForStyle(accent: string, style: Style): string {
+  const a = accent.toLowerCase();
+  return Object.values(STYLE_COLORS).includes(a) ? STYLE_COLORS[style] : accent;
+}

@@ -18,3 +18,5 @@ export * from './state';
 export * from './reminders';
 export * from './tasks';
 export * from './bridge';
+export * from './handoff';
+export * from './reducedMotion';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { MemoryStorage } from '../../tests/support';
+import { MemoryStorage, randomJson, randomStoredJson, seededRandom } from '../../tests/support';
 import {
   REMINDERS_KEY, STATE_KEY, TASKS_KEY, PERSONAL_TASKS_KEY, isNewer, loadPersonalTasks, loadReminders, loadSentReminders,
   loadState, loadTasks, markDone, nextDue, normaliseReminder, normaliseTask, openDeskTasks, reopenIfDue,
@@ -208,6 +208,41 @@ describe('with storage that fails or is full', () => {
       expect(loadSentReminders(s)).toEqual([]);
       expect(loadTasks(s)).toEqual([]);
       expect(openDeskTasks('a', s)).toEqual([]);
+    }
+  });
+});
+
+describe('record normalisers on arbitrary input', () => {
+  const keys = ['id', 'text', 't', 'at', 'from', 'every', 'reask', 'tries', 'ch', 'asked', 'done', 'by', 'del', 'assignee', 'author', 'repeat', 'resetAt',
+    'born', 'pats', 'hello', 'queue', 'noteAt', 'mem', 'coins', 'intro'];
+
+  it('reminders and tasks come out valid or not at all, and a second pass changes nothing', () => {
+    const r = seededRandom(11);
+    let kept = 0;
+    for (let i = 0; i < 600; i++) {
+      const input = randomStoredJson(r, keys);
+      const withId = typeof input === 'object' && input && !Array.isArray(input) ? { id: 'x1', at: 1, ...input } : input;
+      for (const normalise of [normaliseReminder, normaliseTask] as ((v: unknown) => object | null)[]) {
+        const once = normalise(withId);
+        if (!once) continue;
+        kept++;
+        expect(normalise(JSON.parse(JSON.stringify(once)))).toEqual(once);
+        expect(JSON.stringify(once)).not.toMatch(/null|NaN/);
+      }
+    }
+    expect(kept).toBeGreaterThan(100);
+  });
+
+  it('state keeps the right types whatever is stored', () => {
+    const r = seededRandom(5);
+    for (let i = 0; i < 300; i++) {
+      const s = loadState(store({ [STATE_KEY]: randomJson(r, keys) }));
+      expect(Number.isFinite(s.born) && Number.isFinite(s.pats) && Number.isFinite(s.noteAt)).toBe(true);
+      expect([typeof s.hello, typeof s.late, typeof s.intro]).toEqual(['string', 'string', 'boolean']);
+      expect(s.queue.every((q) => Number.isSafeInteger(q) && q >= 0)).toBe(true);
+      const m = new MemoryStorage();
+      saveState(s, m);
+      expect(loadState(m)).toEqual(s);
     }
   });
 });

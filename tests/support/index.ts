@@ -4,3 +4,4 @@ export * from './fakeClock';
 export * from './seededRandom';
 export * from './memoryStorage';
 export * from './openMeteoStandIn';
+export * from './randomJson';
