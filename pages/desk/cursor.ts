@@ -14,36 +14,16 @@ export function emptyCursorSample(): CursorSample {
   return { moved: false, dist: 0, cx: 0, cy: 0 };
 }
 
-/** The facts the poll rate depends on. */
-export interface PollFacts {
-  held: boolean;
-  falling: boolean;
-  menuOpen: boolean;
-  asleep: boolean;
-  far: boolean;
-  lite: boolean;
-}
-
 /**
  * Cursor polls per second: fast while the owner handles the pet, slow when
  * it sleeps or the cursor is far away, so a resting pet costs little.
  */
-export function cursorPollRate(f: PollFacts): number {
-  if (f.held || f.falling || f.menuOpen) return 60;
-  if (f.asleep) return 4;
-  if (f.far) return 5;
-  if (f.lite) return 8;
+export function cursorPollRate(held: boolean, falling: boolean, menuOpen: boolean, asleep: boolean, far: boolean, lite: boolean): number {
+  if (held || falling || menuOpen) return 60;
+  if (asleep) return 4;
+  if (far) return 5;
+  if (lite) return 8;
   return 12;
-}
-
-/** Cursor inputs of one frame. */
-export interface CursorInput {
-  /** Cursor relative to the pet's centre. */
-  cursor: { x: number; y: number };
-  /** Cursor on the desktop. */
-  abs: { x: number; y: number };
-  /** Foreground window id from the last sense answer, or null. */
-  fgId: string | number | null;
 }
 
 const SWITCH_WINDOW_MS = 5 * 60_000;
@@ -52,12 +32,21 @@ const SWITCH_WINDOW_MS = 5 * 60_000;
  * Tracks cursor stillness, speed and direction reversals, and foreground
  * switches; fills `out` in place (no allocation per frame).
  */
-export function sampleCursor(S: PetState, input: CursorInput, dt: number, time: number, nowMs: number, out: CursorSample): CursorSample {
-  const ax = input.abs.x;
-  const ay = input.abs.y;
+export function sampleCursor(
+  S: PetState,
+  cursor: { x: number; y: number },
+  abs: { x: number; y: number },
+  fg: string | number | null,
+  dt: number,
+  time: number,
+  nowMs: number,
+  out: CursorSample,
+): CursorSample {
+  const ax = abs.x;
+  const ay = abs.y;
   const dx = ax - S.ax;
   const dy = ay - S.ay;
-  const d = Math.hypot(dx, dy);
+  const d = Math.sqrt(dx * dx + dy * dy);
   out.moved = d > 3;
   if (out.moved) {
     S.speed = d / Math.max(S.sinceMove, 0.03);
@@ -77,15 +66,14 @@ export function sampleCursor(S: PetState, input: CursorInput, dt: number, time: 
     if (S.sinceMove > 0.25) S.speed = 0;
   }
 
-  const fg = input.fgId;
   if (fg !== S.fgId) {
     if (fg !== null && S.fgId !== null) S.switches.push(nowMs);
     S.fgId = fg;
   }
   if (S.switches.length > 0 && nowMs - S.switches[0]! > SWITCH_WINDOW_MS) S.switches.shift();
 
-  out.cx = input.cursor.x;
-  out.cy = input.cursor.y;
-  out.dist = Math.hypot(out.cx, out.cy);
+  out.cx = cursor.x;
+  out.cy = cursor.y;
+  out.dist = Math.sqrt(out.cx * out.cx + out.cy * out.cy);
   return out;
 }

@@ -103,8 +103,9 @@ export function createLife<C extends SceneContextBase, K>(
   const restUntil: Record<string, number> = {};
   const weights: Record<string, number> = {};
 
-  let clock = 0;
-  let gap = 5 + random() * 7;
+  // Numbers the scheduler changes every frame live in an object: a captured
+  // `let` holding a fraction would be re-boxed on every write.
+  const k = { clock: 0, gap: 5 + random() * 7 };
   let cur: Running<C> | null = null;
   let previous = '';
   let resuming = false;
@@ -128,7 +129,7 @@ export function createLife<C extends SceneContextBase, K>(
     }
     previous = ended.name;
     const preset = activityPreset(host.personality().activity);
-    gap = (8 + random() * 28) * preset.gap * (settled() ? 1.6 : 1);
+    k.gap = (8 + random() * 28) * preset.gap * (settled() ? 1.6 : 1);
   };
 
   const end = (): void => {
@@ -157,7 +158,7 @@ export function createLife<C extends SceneContextBase, K>(
       fromHome: home === null ? null : Math.abs(w.x - home),
       sinceWayMin: (host.now() - S.wayAt) / 60_000,
       stay: host.stay(),
-      resting: (s) => (restUntil[s] ?? -Infinity) > clock,
+      resting: (s) => (restUntil[s] ?? -Infinity) > k.clock,
       previous,
     });
     return drawScene(weights, random(), (s) => s in table);
@@ -174,7 +175,7 @@ export function createLife<C extends SceneContextBase, K>(
     }
     end();
     cur = { name, run: scene(host.sceneContext(), arg), wait: 0, scene };
-    restUntil[name] = clock + sceneRest(name, extraRest);
+    restUntil[name] = k.clock + sceneRest(name, extraRest);
     host.mem.count(name);
     return true;
   };
@@ -210,7 +211,7 @@ export function createLife<C extends SceneContextBase, K>(
 
   const life: Life = {
     tick(dt, allowed, asleep) {
-      clock += dt;
+      k.clock += dt;
       const p = host.personality();
       tickEnergy(need, dt, asleep, p.energy, host.grey());
       if (host.withdrawn()) {
@@ -249,9 +250,13 @@ export function createLife<C extends SceneContextBase, K>(
           start('cooldown');
           return;
         }
-        gap -= dt;
-        if (gap > 0) return;
-        start(choose());
+        k.gap -= dt;
+        if (k.gap > 0) return;
+        if (!start(choose())) {
+          // Nothing the pet knows fits: wait a new gap rather than ask every frame.
+          k.gap = 8 + random() * 28;
+          return;
+        }
         if (!cur) return;
       }
       drive(dt);
@@ -281,13 +286,13 @@ export function createLife<C extends SceneContextBase, K>(
       return cur?.name ?? '';
     },
     get clock() {
-      return clock;
+      return k.clock;
     },
     get previous() {
       return previous;
     },
     get gap() {
-      return gap;
+      return k.gap;
     },
   };
   return life;

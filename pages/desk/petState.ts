@@ -186,143 +186,284 @@ export function emptyWant(): PetWant {
   return { sit: 0, turn: 0, duck: 0, hold: 0, type: 0, up: 0, ears: 0 };
 }
 
+// A class rather than an object literal: V8 keeps this many fields fast with
+// doubles updated in place only for objects built by a constructor, and the
+// step writes dozens of them every frame.
+class LivePetState implements PetState {
+  declare act: PetAct;
+  declare t: number;
+  declare mood: string;
+  declare moodT: number;
+  declare still: number;
+  declare wasStill: number;
+  declare sinceMove: number;
+  declare speed: number;
+  declare ax: number;
+  declare ay: number;
+  declare dir: number;
+  declare flips: number[];
+  declare lx: number;
+  declare ly: number;
+  declare gx: number;
+  declare gy: number;
+  declare gazeIn: number;
+  declare headX: number;
+  declare headY: number;
+  declare blinkIn: number;
+  declare blinkP: number;
+  declare sq: number;
+  declare sqV: number;
+  declare hopY: number;
+  declare hopV: number;
+  declare ant: number;
+  declare antV: number;
+  declare prevYaw: number;
+  declare rub: number;
+  declare lean: number;
+  declare flinch: number;
+  declare zIn: number;
+  declare quirk: string | null;
+  declare quirkT: number;
+  declare quirkFx: boolean;
+  declare walk: number;
+  declare walkPh: number;
+  declare pace: number;
+  declare beyond: number;
+  declare facing: number;
+  declare swing: number;
+  declare aL: number;
+  declare aR: number;
+  declare fL: number;
+  declare fR: number;
+  declare want: PetWant;
+  declare now: PetNow;
+  declare look: (() => { x: number; y: number }) | null;
+  declare care: number;
+  declare caring: boolean;
+  declare careT: number;
+  declare nap: number;
+  declare napSide: number;
+  declare sulk: number;
+  declare ignored: number;
+  declare showT: number;
+  declare wearIn: number;
+  declare earIn: number;
+  declare ear: number;
+  declare earSide: number;
+  declare crownT: number;
+  declare flowerT: number;
+  declare capT: number;
+  declare chime: number;
+  declare beat: boolean;
+  declare beatFade: number;
+  declare pulse: number;
+  declare pulseT: number;
+  declare downAt: number;
+  declare downAbs: { x: number; y: number };
+  declare poke: string | false;
+  declare pokes: number[];
+  declare beating: boolean;
+  declare beatIn: number;
+  declare refreshBeat: number | undefined;
+  declare cuddle: boolean;
+  declare carried: boolean | undefined;
+  declare crossUntil: number;
+  declare warnedAt: number;
+  declare hardDrops: number[];
+  declare brushedAt: number[];
+  declare grumpBubble: boolean;
+  declare waitingBubble: boolean;
+  declare partnerBubble: boolean;
+  declare dragonLine: boolean;
+  declare sayT: number;
+  declare doze: number;
+  declare farT: number;
+  declare far: boolean;
+  declare work: number;
+  declare directT: number;
+  declare snd: number;
+  declare avg: number;
+  declare beatMusic: number;
+  declare music: boolean;
+  declare musicHello: boolean;
+  declare musT: number;
+  declare noteIn: number;
+  declare touchAt: number;
+  declare call: boolean;
+  declare wayAt: number;
+  declare stay: boolean;
+  declare working: boolean;
+  declare pocket: boolean;
+  declare tucked: boolean;
+  declare dnd: boolean;
+  declare fgId: string | number | null;
+  declare switches: number[];
+  declare offer: { kind: string; [key: string]: unknown } | null;
+  declare again: unknown;
+  declare againing: boolean | undefined;
+  declare inviting: 'water' | 'stretch' | null;
+  declare quietUntil: number;
+  declare chatterAfter: number;
+  declare focus: PetFocus;
+  declare away: { at: number } | null;
+  declare leaveX: number | null;
+  declare cushion: boolean;
+  declare dim: number;
+  declare windDown: boolean | undefined;
+  declare dreamIn: number;
+  declare waterT: number;
+  declare stretchT: number;
+  declare windAt: number;
+  declare taskAt: number;
+  declare wx: unknown;
+  declare wxIn: number;
+  declare pen: { x: number; y: number } | undefined;
+  declare duet: boolean | undefined;
+  declare cd: Record<string, number>;
+  declare timers: PetTimer[];
+  declare clockIn: number;
+  declare lowBat: boolean;
+
+  constructor(nowMs: number, random: () => number, seed: PetStateSeed) {
+    this.act = 'idle';
+    this.t = 0;
+    this.mood = 'neutral';
+    this.moodT = 0;
+    this.still = 0;
+    this.wasStill = 0;
+    this.sinceMove = 0;
+    this.speed = 0;
+    this.ax = 0;
+    this.ay = 0;
+    this.dir = 0;
+    this.flips = [];
+    this.lx = 0;
+    this.ly = 0;
+    this.gx = 0;
+    this.gy = 0;
+    this.gazeIn = 0;
+    this.headX = 0;
+    this.headY = 0;
+    this.blinkIn = 2;
+    this.blinkP = -1;
+    this.sq = 1;
+    this.sqV = 0;
+    this.hopY = 0;
+    this.hopV = 0;
+    this.ant = 0;
+    this.antV = 0;
+    this.prevYaw = 0;
+    this.rub = 0;
+    this.lean = 0;
+    this.flinch = 0;
+    this.zIn = 0;
+    this.quirk = null;
+    this.quirkT = 0;
+    this.quirkFx = false;
+    this.walk = 0;
+    this.walkPh = 0;
+    this.pace = 60;
+    this.beyond = 0;
+    this.facing = 0;
+    this.swing = 0;
+    this.aL = 0.3;
+    this.aR = 0.3;
+    this.fL = 0;
+    this.fR = 0;
+    this.want = emptyWant();
+    this.now = { ...emptyWant(), lie: 0, moodPitch: 0, tailCurl: 0, tailLift: 0, cuddle: 0 };
+    this.look = null;
+    this.care = 0;
+    this.caring = false;
+    this.careT = 0;
+    this.nap = 0;
+    this.napSide = 1;
+    this.sulk = 0;
+    this.ignored = 0;
+    this.showT = 0;
+    this.wearIn = 0;
+    this.earIn = 5;
+    this.ear = 0;
+    this.earSide = 0;
+    this.crownT = 0;
+    this.flowerT = 0;
+    this.capT = 0;
+    this.chime = -1;
+    this.beat = false;
+    this.beatFade = 0;
+    this.pulse = 0;
+    this.pulseT = 0;
+    this.downAt = 0;
+    this.downAbs = { x: 0, y: 0 };
+    this.poke = false;
+    this.pokes = [];
+    this.beating = false;
+    this.beatIn = 0;
+    this.refreshBeat = undefined;
+    this.cuddle = false;
+    this.carried = undefined;
+    this.crossUntil = 0;
+    this.warnedAt = -Infinity;
+    this.hardDrops = [];
+    this.brushedAt = [];
+    this.grumpBubble = false;
+    this.waitingBubble = false;
+    this.partnerBubble = false;
+    this.dragonLine = false;
+    this.sayT = 0;
+    this.doze = 0;
+    this.farT = 0;
+    this.far = false;
+    this.work = 0;
+    this.directT = 0;
+    this.snd = 0;
+    this.avg = 0;
+    this.beatMusic = 0;
+    this.music = false;
+    this.musicHello = false;
+    this.musT = 0;
+    this.noteIn = 0;
+    this.touchAt = nowMs;
+    this.call = false;
+    this.wayAt = 0;
+    this.stay = false;
+    this.working = false;
+    this.pocket = false;
+    this.tucked = false;
+    this.dnd = seed.dnd === true;
+    this.fgId = null;
+    this.switches = [];
+    this.offer = null;
+    this.again = null;
+    this.againing = undefined;
+    this.inviting = null;
+    this.quietUntil = 0;
+    this.chatterAfter = 0;
+    this.focus = seed.focus ?? null;
+    this.away = null;
+    this.leaveX = null;
+    this.cushion = false;
+    this.dim = 0;
+    this.windDown = undefined;
+    this.dreamIn = 40 + random() * 50;
+    this.waterT = 0;
+    this.stretchT = 0;
+    this.windAt = 0;
+    this.taskAt = nowMs;
+    this.wx = null;
+    this.wxIn = 20;
+    this.pen = undefined;
+    this.duet = undefined;
+    this.cd = {};
+    this.timers = [];
+    this.clockIn = 3;
+    this.lowBat = false;
+  }
+}
+
 /** A fresh live state; `nowMs` is the wall clock, `random` gives [0, 1). */
 export function createPetState(nowMs: number, random: () => number, seed: PetStateSeed = {}): PetState {
-  return {
-    act: 'idle',
-    t: 0,
-    mood: 'neutral',
-    moodT: 0,
-    still: 0,
-    wasStill: 0,
-    sinceMove: 0,
-    speed: 0,
-    ax: 0,
-    ay: 0,
-    dir: 0,
-    flips: [],
-    lx: 0,
-    ly: 0,
-    gx: 0,
-    gy: 0,
-    gazeIn: 0,
-    headX: 0,
-    headY: 0,
-    blinkIn: 2,
-    blinkP: -1,
-    sq: 1,
-    sqV: 0,
-    hopY: 0,
-    hopV: 0,
-    ant: 0,
-    antV: 0,
-    prevYaw: 0,
-    rub: 0,
-    lean: 0,
-    flinch: 0,
-    zIn: 0,
-    quirk: null,
-    quirkT: 0,
-    quirkFx: false,
-    walk: 0,
-    walkPh: 0,
-    pace: 60,
-    beyond: 0,
-    facing: 0,
-    swing: 0,
-    aL: 0.3,
-    aR: 0.3,
-    fL: 0,
-    fR: 0,
-    want: emptyWant(),
-    now: { ...emptyWant(), lie: 0, moodPitch: 0, tailCurl: 0, tailLift: 0, cuddle: 0 },
-    look: null,
-    care: 0,
-    caring: false,
-    careT: 0,
-    nap: 0,
-    napSide: 1,
-    sulk: 0,
-    ignored: 0,
-    showT: 0,
-    wearIn: 0,
-    earIn: 5,
-    ear: 0,
-    earSide: 0,
-    crownT: 0,
-    flowerT: 0,
-    capT: 0,
-    chime: -1,
-    beat: false,
-    beatFade: 0,
-    pulse: 0,
-    pulseT: 0,
-    downAt: 0,
-    downAbs: { x: 0, y: 0 },
-    poke: false,
-    pokes: [],
-    beating: false,
-    beatIn: 0,
-    refreshBeat: undefined,
-    cuddle: false,
-    carried: undefined,
-    crossUntil: 0,
-    warnedAt: -Infinity,
-    hardDrops: [],
-    brushedAt: [],
-    grumpBubble: false,
-    waitingBubble: false,
-    partnerBubble: false,
-    dragonLine: false,
-    sayT: 0,
-    doze: 0,
-    farT: 0,
-    far: false,
-    work: 0,
-    directT: 0,
-    snd: 0,
-    avg: 0,
-    beatMusic: 0,
-    music: false,
-    musicHello: false,
-    musT: 0,
-    noteIn: 0,
-    touchAt: nowMs,
-    call: false,
-    wayAt: 0,
-    stay: false,
-    working: false,
-    pocket: false,
-    tucked: false,
-    dnd: seed.dnd === true,
-    fgId: null,
-    switches: [],
-    offer: null,
-    again: null,
-    againing: undefined,
-    inviting: null,
-    quietUntil: 0,
-    chatterAfter: 0,
-    focus: seed.focus ?? null,
-    away: null,
-    leaveX: null,
-    cushion: false,
-    dim: 0,
-    windDown: undefined,
-    dreamIn: 40 + random() * 50,
-    waterT: 0,
-    stretchT: 0,
-    windAt: 0,
-    taskAt: nowMs,
-    wx: null,
-    wxIn: 20,
-    pen: undefined,
-    duet: undefined,
-    cd: {},
-    timers: [],
-    clockIn: 3,
-    lowBat: false,
-  };
+  return new LivePetState(nowMs, random, seed);
 }
 
 /** The first quiet mode that holds, or "" when none does. */

@@ -68,20 +68,13 @@ export function petStep(b: Behaviour, dt: number, time: number): boolean {
   b.time = time;
 
   b.trace?.('cursor');
-  const d = Math.hypot(P.cursor.x, P.cursor.y);
+  const d = Math.sqrt(P.cursor.x * P.cursor.x + P.cursor.y * P.cursor.y);
   S.far = d > 800 && !S.caring && !P.over && S.still > 3;
   const cfg = b.cfg();
-  const rate = cursorPollRate({
-    held: P.held,
-    falling: P.falling,
-    menuOpen: b.ui.menuOpen,
-    asleep: S.act === 'sleep',
-    far: S.far,
-    lite: cfg.lite,
-  });
+  const rate = cursorPollRate(P.held, P.falling, b.ui.menuOpen, S.act === 'sleep', S.far, cfg.lite);
   b.pollHz = rate;
   P.tick(dt, rate);
-  sampleCursor(S, { cursor: P.cursor, abs: P.abs, fgId: P.sense.fg ? P.sense.fg.id : null }, dt, time, nowMs, b.sample);
+  sampleCursor(S, P.cursor, P.abs, P.sense.fg ? P.sense.fg.id : null, dt, time, nowMs, b.sample);
 
   b.trace?.('timers');
   timersAndDecays(b, dt);

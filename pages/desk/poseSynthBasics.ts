@@ -1,7 +1,7 @@
 // Stand-ins for the expressions module's shared pose rules (reduced-motion
 // damping, blinking and the mood pose offsets). Replace these with the
 // expressions module's own once `pages/pet3d` exports them.
-import type { PoseRecord } from '../pet3d/poseRecord';
+import type { PoseRecord } from '../pet3d';
 
 /** Reduced-motion damping of a clip pose, in place. */
 export function calmPoseInPlace(p: PoseRecord): void {

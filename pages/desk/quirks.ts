@@ -1,4 +1,4 @@
-import type { PoseRecord } from '../pet3d/poseRecord';
+import type { PoseRecord } from '../pet3d';
 import type { PetState } from './petState';
 import { hop } from './petState';
 
