@@ -1,0 +1,58 @@
+// Browser-test fixture: builds, draws and disposes rigs on a real WebGL
+// renderer so the test can read what the GPU still holds. Not part of the
+// page build (nothing there imports it).
+import { Scene, WebGLRenderer } from 'three';
+import { defaultConfig } from '../shared';
+import { ACCESSORY_NAMES } from './accessories';
+import { deskCamera } from './deskCamera';
+import { applyLights } from './lights';
+import { PROP_NAMES } from './propBuilders';
+import { buildRig } from './rig';
+
+export interface RigMemory {
+  geometries: number;
+  textures: number;
+}
+
+export function rigCycles(cycles: number): { before: RigMemory; during: RigMemory; after: RigMemory } {
+  const canvas = document.createElement('canvas');
+  canvas.width = 280;
+  canvas.height = 330;
+  document.body.appendChild(canvas);
+  const renderer = new WebGLRenderer({ canvas, alpha: true });
+  const scene = new Scene();
+  applyLights(scene);
+  const camera = deskCamera();
+  const memory = (): RigMemory => ({ ...renderer.info.memory });
+  // three.js keeps one geometry for all sprites once the first is drawn; a
+  // first cycle takes that out of the comparison.
+  let before = memory();
+  let during = before;
+  for (let i = 0; i <= cycles; i++) {
+    if (i === 1) before = memory();
+    const cfg = defaultConfig();
+    cfg.look.tail = i % 2 === 1;
+    cfg.lite = i % 3 === 2;
+    const pet = buildRig(cfg);
+    scene.add(pet.root);
+    pet.wear(ACCESSORY_NAMES);
+    for (const name of PROP_NAMES) pet.show(name);
+    pet.hold(`${String.fromCodePoint(0x1f600 + i)}`);
+    pet.wearDragon(true);
+    pet.chest('loved', '#ff7fae');
+    pet.emit('heart');
+    pet.emit('steam');
+    pet.showJar({ kiss: 4, pat: 30 });
+    pet.pose({ sip: 1 });
+    for (let k = 0; k < 3; k++) pet.tickFx(1 / 30);
+    pet.face.set('happy', 1, 0, 0, 0);
+    renderer.render(scene, camera);
+    during = memory();
+    pet.dispose();
+  }
+  renderer.render(scene, camera);
+  const after = memory();
+  renderer.dispose();
+  canvas.remove();
+  return { before, during, after };
+}
