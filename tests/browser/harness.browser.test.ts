@@ -76,6 +76,8 @@ describe('page harness', () => {
     expect(await seeded.storage()).toEqual({ 'nibbo.cfg': '{"name":"Pip"}' });
     const fresh = await openPage(BLANK_PATH);
     expect(await fresh.storage()).toEqual({});
+    await fresh.page.waitForTimeout(200);
+    expect([...seeded.errors, ...fresh.errors]).toEqual([]);
     await Promise.all([seeded.close(), fresh.close()]);
   });
 

@@ -43,7 +43,7 @@ export const BLANK_PATH = '/__harness/blank.html';
 export async function startStaticServer(root: string): Promise<StaticServer> {
   const base = resolve(root);
   const extra = new Map<string, { body: string; type: string }>([
-    [BLANK_PATH, { body: '<!doctype html><title>blank</title>', type: TYPES['.html']! }],
+    [BLANK_PATH, { body: '<!doctype html><meta charset="utf-8"><link rel="icon" href="data:,"><title>blank</title>', type: TYPES['.html']! }],
   ]);
   const server: Server = createServer(async (req, res) => {
     const url = new URL(req.url ?? '/', 'http://127.0.0.1');
@@ -73,6 +73,11 @@ export async function startStaticServer(root: string): Promise<StaticServer> {
       if (req.method === 'HEAD') return res.end();
       createReadStream(file).pipe(res);
     } catch {
+      // browsers ask for an icon the pages need not have; that is no error of the page
+      if (path === '/favicon.ico') {
+        res.writeHead(204, { 'cache-control': 'no-store' });
+        return res.end();
+      }
       send(404, 'not found');
     }
   });
