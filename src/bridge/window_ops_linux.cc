@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 
 #include "bridge/window_ops.h"
 #include "shell/window_shell.h"
@@ -108,6 +109,9 @@ CallResult runWindowOp(std::string_view op, GtkWindow* window, const json& args)
     return CallResult::ok();
   }
   if (op == "show") {
+#ifdef POMU_TEST_BUILD
+    std::fprintf(stderr, "pomu-test: call window.show\n");
+#endif
     gtk_widget_show(GTK_WIDGET(window));
     return CallResult::ok();
   }

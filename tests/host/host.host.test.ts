@@ -1,0 +1,303 @@
+// The real test build of the host under Xvfb, openbox and xcompmgr, driven
+// through its test-only control channel.
+import { execFile } from 'node:child_process';
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { promisify } from 'node:util';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { type Desktop, startDesktop, waitFor } from './desktop';
+import { type Host, hostBinary, newProfile, profileEnv, startHost } from './host';
+
+const run = promisify(execFile);
+
+let desktop: Desktop;
+const hosts: Host[] = [];
+
+beforeAll(async () => {
+  desktop = await startDesktop();
+});
+
+afterEach(async () => {
+  while (hosts.length) await hosts.pop()!.kill();
+});
+
+afterAll(async () => {
+  await desktop?.stop();
+});
+
+async function start(home = newProfile()): Promise<Host> {
+  const h = await startHost(desktop, home);
+  hosts.push(h);
+  return h;
+}
+
+async function petShown(h: Host) {
+  return waitFor('pet window shown', async () => {
+    const w = await h.window('main');
+    return w?.viewable ? w : undefined;
+  });
+}
+
+async function editorLoaded(h: Host): Promise<void> {
+  await waitFor('editor page', () =>
+    h.evaluate<boolean>('editor', `return location.pathname === '/editor.html' && document.readyState === 'complete'`),
+  );
+}
+
+function hex(xid: number): string {
+  return `0x${xid.toString(16)}`;
+}
+
+async function prop(xid: number, name: string): Promise<string> {
+  return desktop.x('xprop', '-id', hex(xid), name);
+}
+
+async function stacking(): Promise<number[]> {
+  const out = await desktop.x('xprop', '-root', '_NET_CLIENT_LIST_STACKING');
+  return (out.split('#')[1] ?? '').split(',').map((s) => Number.parseInt(s.trim(), 16)).filter(Number.isFinite);
+}
+
+async function windowsNamed(name: string): Promise<string[]> {
+  const out = await desktop.x('xdotool', 'search', '--onlyvisible', '--name', name).catch(() => '');
+  return out.split('\n').filter(Boolean);
+}
+
+describe('pet window', () => {
+  it('is shown by its page only, without frame or taskbar button, above an ordinary window', async () => {
+    const h = await start();
+    const pet = await petShown(h);
+    // The window was created hidden: the first map follows the page's show call.
+    const log = await waitFor('map logged', () => h.stderr().includes('pomu-test: mapped main') && h.stderr());
+    expect(log.indexOf('pomu-test: call window.show')).toBeGreaterThanOrEqual(0);
+    expect(log.indexOf('pomu-test: call window.show')).toBeLessThan(log.indexOf('pomu-test: mapped main'));
+    expect(pet.title).toBe('Pomu');
+    expect(pet.uri).toBe('nibbo://app/index.html');
+
+    const xid = pet.xid!;
+    expect(await prop(xid, '_NET_FRAME_EXTENTS')).toMatch(/= 0, 0, 0, 0/);
+    const state = await prop(xid, '_NET_WM_STATE');
+    expect(state).toContain('_NET_WM_STATE_ABOVE');
+    expect(state).toContain('_NET_WM_STATE_SKIP_TASKBAR');
+    expect(await prop(xid, 'WM_CLASS')).toContain('dev.nibbo.pet');
+
+    // An ordinary window, raised and focused, still stacks below the pet.
+    desktop.spawnClient('xmessage', '-geometry', '500x400+0+300', 'An ordinary window');
+    const found = await waitFor('ordinary window', async () => {
+      const ids = await windowsNamed('^xmessage$');
+      return ids.length ? ids : undefined;
+    });
+    const other = Number(found[0]);
+    await desktop.x('xdotool', 'windowactivate', '--sync', String(other));
+    await desktop.x('xdotool', 'windowraise', String(other));
+    await waitFor('stacking order', async () => {
+      const order = await stacking();
+      return order.includes(other) && order.indexOf(xid) > order.indexOf(other);
+    });
+    // The page's own window operations hide it and show it again.
+    expect((await h.invoke('main', 'window.hide')).ok).toBe(true);
+    await waitFor('hidden', async () => !(await h.window('main'))?.viewable);
+    expect((await h.invoke('main', 'window.show')).ok).toBe(true);
+    await petShown(h);
+  });
+
+  it('answers window operations in physical pixels and resizes in logical ones', async () => {
+    const h = await start();
+    await petShown(h);
+    const monitors = (await h.invoke('main', 'window.available_monitors')).value as Array<{
+      size: { width: number; height: number };
+      workArea: { position: { x: number; y: number }; size: { width: number; height: number } };
+      scaleFactor: number;
+    }>;
+    expect(monitors).toHaveLength(1);
+    expect(monitors[0]!.size).toEqual({ width: 1280, height: 800 });
+    expect(monitors[0]!.scaleFactor).toBe(1);
+    expect((await h.invoke('main', 'window.set_size', { width: 250, height: 300 })).ok).toBe(true);
+    expect((await h.invoke('main', 'window.set_position', { x: 40, y: 60 })).ok).toBe(true);
+    await waitFor('moved and resized', async () => {
+      const size = (await h.invoke('main', 'window.outer_size')).value as { width: number; height: number };
+      const geo = await desktop.x('xwininfo', '-id', hex((await h.window('main'))!.xid!));
+      return size.width === 250 && size.height === 300 && geo.includes('Absolute upper-left X:  40') && geo.includes('Absolute upper-left Y:  60');
+    });
+    const cursor = (await h.invoke('main', 'window.cursor_position')).value as { x: number; y: number };
+    expect(Number.isInteger(cursor.x) && Number.isInteger(cursor.y)).toBe(true);
+    expect((await h.invoke('main', 'window.scale_factor')).value).toBe(1);
+    expect((await h.invoke('main', 'window.set_size', { width: -3, height: 300 })).error).toMatch(/width/);
+  });
+});
+
+describe('single instance', () => {
+  it('a second start exits 0 at once and adds no window', async () => {
+    const home = newProfile();
+    const h = await start(home);
+    await petShown(h);
+    const t0 = Date.now();
+    const second = await run(hostBinary, [], { env: profileEnv(home, desktop), timeout: 10_000 }).then(
+      () => 0,
+      (e: { code?: number }) => e.code ?? -1,
+    );
+    expect(second).toBe(0);
+    expect(Date.now() - t0).toBeLessThan(3000);
+    await new Promise((r) => setTimeout(r, 500));
+    expect(await windowsNamed('^Pomu$')).toHaveLength(1);
+    expect((await h.window('main'))?.viewable).toBe(true);
+  });
+});
+
+describe('editor window', () => {
+  it('opens once, navigates to the asked section and is reused', async () => {
+    const h = await start();
+    await petShown(h);
+    expect(await h.invoke('main', 'open_editor', { page: 'task' })).toEqual({ ok: true, value: null });
+    const editor = await waitFor('editor shown', async () => {
+      const w = await h.window('editor');
+      return w?.viewable ? w : undefined;
+    });
+    expect(editor.title).toBe('Customize your pet');
+    await editorLoaded(h);
+    expect(await h.evaluate('editor', 'return location.hash')).toBe('#task');
+
+    await h.invoke('main', 'open_editor', { page: 'together' });
+    await h.openEditor(null);
+    await waitFor('second section', async () => (await h.evaluate('editor', 'return location.hash')) === '#together');
+    expect((await h.windows()).filter((w) => w.label === 'editor')).toHaveLength(1);
+    expect(await windowsNamed('^Customize your pet$')).toHaveLength(1);
+
+    // The size asked for, and a normal frame.
+    const geo = await desktop.x('xwininfo', '-id', hex(editor.xid!));
+    expect(geo).toMatch(/Width: 980/);
+    expect(geo).toMatch(/Height: 700/);
+    expect(await prop(editor.xid!, '_NET_FRAME_EXTENTS')).not.toMatch(/= 0, 0, 0, 0/);
+
+    // Quit ends the program with 0 while the editor is open.
+    expect(await h.quit(0)).toBe(0);
+  });
+});
+
+describe('bridge permissions', () => {
+  it('refuses calls the window may not make, whatever the message claims', async () => {
+    const h = await start();
+    await petShown(h);
+    await h.openEditor(null);
+    await editorLoaded(h);
+    const senseArgs = { music: true, calls: true, windows: true, fullscreen: true, perch: null };
+
+    const cases: Array<[string, string, Record<string, unknown>, RegExp]> = [
+      ['editor', 'sense', senseArgs, /may not use "sense"/],
+      ['editor', 'window.set_position', { x: 1, y: 1 }, /may not use "window.set_position"/],
+      ['editor', 'window.show', {}, /may not use/],
+      ['editor', 'open_editor', {}, /may not use/],
+      ['main', 'open_setup_url', { page: 'google' }, /may not use "open_setup_url"/],
+      ['main', 'cloud_google_login', { challenge: 'c', nonce: 'n', providerOrigin: 'o' }, /may not use/],
+      ['editor', 'open_setup_url', { page: 'Google' }, /^Unknown setup page\.$/],
+      ['editor', 'open_setup_url', {}, /missing its argument "page"/],
+      ['main', 'sense', { ...senseArgs, perch: 'x' }, /"perch"/],
+      ['main', 'sense', senseArgs, /not available yet/],
+      ['main', 'local_secret', { data: [1], binding: 'Tandrel:x', protect: true }, /not available yet/],
+      ['editor', 'local_secret', { data: [1], binding: 'Tandrel:x', protect: true }, /not available yet/],
+      ['editor', 'cloud_google_login', { challenge: 'c', nonce: 'n', providerOrigin: 'o' }, /not available yet/],
+      ['main', 'no_such_command', {}, /no command "no_such_command"/],
+    ];
+    for (const [label, cmd, args, error] of cases) {
+      const reply = await h.invoke(label, cmd, args);
+      expect(reply.ok, `${label} ${cmd}`).toBe(false);
+      expect(reply.error, `${label} ${cmd}`).toMatch(error);
+    }
+    // A label inside the message is not believed.
+    const claimed = await h.evaluate<string>(
+      'editor',
+      `return await window.webkit.messageHandlers.pomu.postMessage({cmd: 'sense', args: ${JSON.stringify(senseArgs)}, label: 'main'});`,
+    );
+    expect(JSON.parse(claimed).error).toMatch(/may not use "sense"/);
+    // The editor window stays where it is after a refused window operation.
+    expect((await h.window('editor'))?.viewable).toBe(true);
+    // With no browser configured in the private profile, opening fails with the owner's text.
+    expect((await h.invoke('editor', 'open_setup_url', { page: 'google' })).error).toMatch(
+      /^Could not open your default browser\.$|^$/,
+    );
+  });
+});
+
+describe('pages', () => {
+  let server: Server;
+  let port = 0;
+  beforeAll(async () => {
+    server = createServer((_req, res) => {
+      res.writeHead(200, { 'Access-Control-Allow-Origin': '*', 'Content-Type': 'text/plain' });
+      res.end('loopback ok');
+    });
+    await new Promise<void>((r) => server.listen(0, '127.0.0.1', r));
+    port = (server.address() as AddressInfo).port;
+  });
+  afterAll(() => new Promise<void>((r) => server.close(() => r())));
+
+  it('run in a secure context, are served with the policy, and reach only listed hosts', async () => {
+    const h = await start();
+    await petShown(h);
+    await h.openEditor(null);
+    await editorLoaded(h);
+    for (const label of ['main', 'editor']) {
+      expect(
+        await h.evaluate(
+          label,
+          `return [isSecureContext, typeof crypto.subtle.digest, typeof BroadcastChannel, typeof navigator.locks?.request, typeof indexedDB?.open]`,
+        ),
+        label,
+      ).toEqual([true, 'function', 'function', 'function', 'function']);
+    }
+    const served = await h.evaluate<{ csp: string[]; type: string | null; nonces: string[]; script: string | null }>(
+      'main',
+      `const a = await fetch('/index.html'); const b = await fetch('/index.html?again');
+       const nonce = (t) => (t.match(/nonce="([^"]+)"/) || [])[1];
+       const s = document.querySelector('script[type=module]');
+       const js = s ? await fetch(s.getAttribute('src') + '?v=1') : null;
+       return { csp: [a.headers.get('content-security-policy'), b.headers.get('content-security-policy')],
+                type: a.headers.get('content-type'), nonces: [nonce(await a.text()), nonce(await b.text())],
+                script: js && js.headers.get('content-type') };`,
+    );
+    expect(served.type).toBe('text/html');
+    expect(served.script).toBe('text/javascript');
+    expect(served.nonces[0]).toBeTruthy();
+    expect(served.nonces[0]).not.toBe(served.nonces[1]);
+    expect(served.csp[0]).toContain(`'nonce-${served.nonces[0]}'`);
+    expect(served.csp[0]).toMatch(/^default-src 'self'; script-src 'self' 'sha256-/);
+
+    const fetched = await h.evaluate<{ outside: string; loopback: string; violation: string | null }>(
+      'main',
+      `let violation = null;
+       document.addEventListener('securitypolicyviolation', (e) => { violation = e.effectiveDirective + ' ' + e.blockedURI; });
+       const outside = await fetch('https://pomu-not-listed.example.org/x').then(() => 'reached', (e) => 'failed');
+       const loopback = await fetch('http://127.0.0.1:${port}/').then((r) => r.text(), (e) => 'failed ' + e);
+       await new Promise((r) => setTimeout(r, 100));
+       return { outside, loopback, violation };`,
+    );
+    expect(fetched.outside).toBe('failed');
+    expect(fetched.violation).toMatch(/^connect-src https:\/\/pomu-not-listed\.example\.org/);
+    expect(fetched.loopback).toBe('loopback ok');
+    // Outside addresses never replace the page.
+    await h.evaluate('main', `location.href = 'https://pomu-not-listed.example.org/'; return 1;`);
+    await new Promise((r) => setTimeout(r, 300));
+    expect((await h.window('main'))?.uri).toBe('nibbo://app/index.html');
+  });
+
+  it('share local storage between the windows and keep it across restarts', async () => {
+    const home = newProfile();
+    const h = await start(home);
+    await petShown(h);
+    await h.openEditor(null);
+    await editorLoaded(h);
+    await h.evaluate(
+      'main',
+      `window.__hostTestEvent = new Promise((resolve) => addEventListener('storage', (e) => {
+         if (e.key === 'pomu.hostTest') resolve(e.newValue); }));
+       return 1;`,
+    );
+    await h.evaluate('editor', `localStorage.setItem('pomu.hostTest', 'kept ' + 42); return 1;`);
+    expect(await h.evaluate('main', 'return await window.__hostTestEvent')).toBe('kept 42');
+    expect(await h.quit(0)).toBe(0);
+    hosts.splice(hosts.indexOf(h), 1);
+
+    const again = await start(home);
+    await petShown(again);
+    expect(await again.evaluate('main', `return localStorage.getItem('pomu.hostTest')`)).toBe('kept 42');
+  });
+});

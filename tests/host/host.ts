@@ -1,0 +1,145 @@
+// Starts the test build of the host (build/pomu-test) with a private home and
+// drives it through its test-only control socket.
+import { type ChildProcess, spawn } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync } from 'node:fs';
+import { createConnection, type Socket } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { type Desktop, waitFor } from './desktop';
+
+export const hostBinary = resolve(__dirname, '../../build/pomu-test');
+
+export interface WindowState {
+  label: string;
+  title: string;
+  visible: boolean;
+  viewable: boolean;
+  iconified: boolean;
+  xid: number | null;
+  uri: string;
+}
+
+/** A private profile: HOME and the XDG folders, kept across restarts. */
+export function newProfile(): string {
+  const home = mkdtempSync(join(tmpdir(), 'pomu-host-'));
+  for (const d of ['data', 'config', 'cache', 'run']) mkdirSync(join(home, d), { mode: 0o700 });
+  return home;
+}
+
+export function profileEnv(home: string, desktop: Desktop): NodeJS.ProcessEnv {
+  return {
+    PATH: process.env.PATH,
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_RUNTIME_DIR: join(home, 'run'),
+    DISPLAY: desktop.display,
+    NO_AT_BRIDGE: '1',
+    POMU_TEST_CONTROL: join(home, 'control.sock'),
+  };
+}
+
+class Control {
+  private buffer = '';
+  private next = 1;
+  private waiting = new Map<number, { resolve(v: unknown): void; reject(e: Error): void }>();
+
+  constructor(private socket: Socket) {
+    socket.setEncoding('utf8');
+    socket.on('data', (chunk: string) => {
+      this.buffer += chunk;
+      let nl: number;
+      while ((nl = this.buffer.indexOf('\n')) >= 0) {
+        const reply = JSON.parse(this.buffer.slice(0, nl)) as { id: number; ok: boolean; value?: unknown; error?: string };
+        this.buffer = this.buffer.slice(nl + 1);
+        const w = this.waiting.get(reply.id);
+        this.waiting.delete(reply.id);
+        if (reply.ok) w?.resolve(reply.value);
+        else w?.reject(new Error(reply.error));
+      }
+    });
+    const fail = () => {
+      for (const w of this.waiting.values()) w.reject(new Error('control channel closed'));
+      this.waiting.clear();
+    };
+    socket.on('close', fail);
+    socket.on('error', fail);
+  }
+
+  request<T>(op: string, fields: Record<string, unknown> = {}): Promise<T> {
+    const id = this.next++;
+    return new Promise<T>((resolve, reject) => {
+      this.waiting.set(id, { resolve: resolve as (v: unknown) => void, reject });
+      this.socket.write(`${JSON.stringify({ id, op, ...fields })}\n`);
+    });
+  }
+
+  close(): void {
+    this.socket.destroy();
+  }
+}
+
+export interface Host {
+  proc: ChildProcess;
+  /** Everything the host wrote to stderr so far. */
+  stderr(): string;
+  windows(): Promise<WindowState[]>;
+  window(label: string): Promise<WindowState | undefined>;
+  /** Runs `body` as an async function in the window's page; its JSON result. */
+  evaluate<T = unknown>(label: string, body: string): Promise<T>;
+  /** Calls a host command from the page of `label`, as the page bridge does. */
+  invoke(label: string, cmd: string, args?: Record<string, unknown>): Promise<{ ok: boolean; value?: unknown; error?: string }>;
+  openEditor(page?: string | null): Promise<void>;
+  /** Quits through exitApplication; resolves with the exit code. */
+  quit(status?: number): Promise<number | null>;
+  exited(): Promise<number | null>;
+  kill(): Promise<void>;
+}
+
+export async function startHost(desktop: Desktop, home: string, binary = hostBinary): Promise<Host> {
+  const env = profileEnv(home, desktop);
+  const sock = env.POMU_TEST_CONTROL!;
+  const proc = spawn(binary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let err = '';
+  proc.stderr!.setEncoding('utf8');
+  proc.stderr!.on('data', (c: string) => (err += c));
+  const exit = new Promise<number | null>((r) => proc.on('exit', (code) => r(code)));
+  await waitFor('control socket', () => existsSync(sock));
+  const socket = await waitFor('control connection', () =>
+    new Promise<Socket>((res, rej) => {
+      const s = createConnection(sock, () => res(s));
+      s.on('error', rej);
+    }),
+  );
+  const control = new Control(socket);
+  const host: Host = {
+    proc,
+    stderr: () => err,
+    windows: () => control.request<WindowState[]>('windows'),
+    async window(label) {
+      return (await host.windows()).find((w) => w.label === label);
+    },
+    evaluate: <T>(label: string, script: string) => control.request<T>('eval', { label, script }),
+    async invoke(label, cmd, args = {}) {
+      const text = await host.evaluate<string>(
+        label,
+        `return await window.webkit.messageHandlers.pomu.postMessage(${JSON.stringify({ cmd, args })});`,
+      );
+      return JSON.parse(text) as { ok: boolean; value?: unknown; error?: string };
+    },
+    openEditor: (page = null) => control.request<void>('open_editor', { page }),
+    async quit(status = 0) {
+      await control.request('quit', { status }).catch(() => undefined);
+      control.close();
+      return exit;
+    },
+    exited: () => exit,
+    async kill() {
+      control.close();
+      if (proc.exitCode === null) proc.kill('SIGKILL');
+      await exit;
+    },
+  };
+  return host;
+}
