@@ -173,6 +173,7 @@ describe('gift codes', () => {
     const code = makeGiftCode(defaultConfig());
     const text = `Here is my pet!\n  ${code.slice(0, 9)}\n${code.slice(9)} enjoy`;
     expect(readGiftCode(text)).toEqual(defaultConfig());
+    expect(readGiftCode(`nib bo: ${code.slice(6)}.`)).toEqual(defaultConfig());
     const mine = { ...defaultConfig(), owner: 'Alex', notes: ['keep me'], dates: [{ label: 'b', m: 2, d: 3 }] };
     const got = readGiftCode(text, mine);
     expect(got.owner).toBe('Alex');

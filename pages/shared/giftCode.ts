@@ -51,30 +51,30 @@ function overlay(base: Record<string, unknown>, diff: Record<string, unknown>): 
   return out;
 }
 
-/** Code bodies to try: the whole run, then shorter ones ending where white space was removed. */
+/**
+ * Code bodies to try, or null when there is no code: the run after the first
+ * "nibbo:" in the text with all white space removed, then (newest cut first)
+ * shorter runs ending where white space was, so a code broken over lines
+ * joins up again while words after it on the same run fall away.
+ */
 function candidates(text: string): string[] | null {
-  const start = text.indexOf(GIFT_PREFIX);
-  const found: string[] = [];
-  for (let from = start; from >= 0; from = text.indexOf(GIFT_PREFIX, from + 1)) {
-    let body = '';
-    const cuts: number[] = [];
-    for (let i = from + GIFT_PREFIX.length; i < text.length; i++) {
-      const ch = text[i]!;
-      if (/\s/.test(ch)) {
-        if (body && cuts.at(-1) !== body.length) cuts.push(body.length);
-        continue;
-      }
-      if (!/[A-Za-z0-9_-]/.test(ch)) break;
-      body += ch;
-      if (body.length > GIFT_CODE_MAX) return null;
-    }
-    if (!body) continue;
-    // a code broken over lines joins up again; words that follow it on the
-    // same run are cut off at the last white space that works
-    found.push(body, ...cuts.filter((n) => n < body.length).reverse().slice(0, 32).map((n) => body.slice(0, n)));
-    return found;
+  let compact = '';
+  const cuts: number[] = [];
+  for (const part of text.split(/\s+/)) {
+    if (part === '') continue;
+    if (compact !== '') cuts.push(compact.length);
+    compact += part;
   }
-  return null;
+  const m = /nibbo:([A-Za-z0-9_-]+)/.exec(compact);
+  if (!m || m[1]!.length > GIFT_CODE_MAX) return null;
+  const start = m.index + GIFT_PREFIX.length;
+  const body = m[1]!;
+  const shorter = cuts
+    .filter((c) => c > start && c < start + body.length)
+    .reverse()
+    .slice(0, 32)
+    .map((c) => body.slice(0, c - start));
+  return [body, ...shorter];
 }
 
 function decode(body: string): unknown {

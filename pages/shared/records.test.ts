@@ -22,7 +22,7 @@ describe('pet state', () => {
   it('keeps good members, repairs damaged ones and keeps unknown ones', () => {
     const s = loadState(store({
       [STATE_KEY]: {
-        born: '1700000000000', pats: 12, hello: 5, intro: 'yes', queue: [2, 'x', 0, -1, 1.5], noteAt: null,
+        born: 'soon', pats: '12', hello: 5, intro: 'yes', queue: [2, 'x', 0, -1, 1.5], noteAt: null,
         coins: 3, chirpsMuted: 1, mem: [], checkin: 'Mon Jan 01 2024', future: { a: 1 },
       },
     }));
@@ -30,6 +30,10 @@ describe('pet state', () => {
       born: 0, pats: 12, hello: '', late: '', intro: false, queue: [2, 0], noteAt: 0,
       coins: 3, checkin: 'Mon Jan 01 2024', future: { a: 1 },
     });
+  });
+
+  it('reads a time stored as numeric text, so the days together survive', () => {
+    expect(loadState(store({ [STATE_KEY]: { born: '1700000000000', noteAt: 1.5 } }))).toMatchObject({ born: 1_700_000_000_000, noteAt: 0 });
   });
 
   it('round-trips', () => {

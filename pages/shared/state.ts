@@ -33,24 +33,38 @@ function defaultState(): PetStateRecord {
   return { born: 0, pats: 0, hello: '', late: '', intro: false, queue: [], noteAt: 0 };
 }
 
-const count = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v) && v >= 0;
-const text = (v: unknown): v is string => typeof v === 'string';
+// Each known member's repair: its value when usable, else undefined (the
+// member is left out, so the default applies where there is one). Counts and
+// times written as numeric text are read as numbers, so a record damaged that
+// way keeps its days together instead of starting over.
+type Repair = (v: unknown) => unknown;
 
-// What each known member must be; a stored value failing its check is left out
-// (so the default applies where there is one).
-const CHECKS: Readonly<Record<string, (v: unknown) => boolean>> = {
-  born: (v) => count(v) && Number.isSafeInteger(v),
+const count: Repair = (v) => {
+  const n = typeof v === 'number' ? v : typeof v === 'string' && v.trim() !== '' ? Number(v) : NaN;
+  return Number.isFinite(n) && n >= 0 ? n : undefined;
+};
+const time: Repair = (v) => {
+  const n = count(v);
+  return typeof n === 'number' && Number.isSafeInteger(n) ? n : undefined;
+};
+const text: Repair = (v) => (typeof v === 'string' ? v : undefined);
+const flag: Repair = (v) => (typeof v === 'boolean' ? v : undefined);
+const indexes: Repair = (v) => (Array.isArray(v) ? v.filter((i) => Number.isSafeInteger(i) && i >= 0) : undefined);
+
+const REPAIRS: Readonly<Record<string, Repair>> = {
+  born: time,
   pats: count,
   hello: text,
   late: text,
-  intro: (v) => typeof v === 'boolean',
-  noteAt: count,
+  intro: flag,
+  queue: indexes,
+  noteAt: time,
   checkin: text,
-  chirpsMuted: (v) => typeof v === 'boolean',
+  chirpsMuted: flag,
   nightOff: text,
   leaf: text,
   coins: count,
-  mem: isPlainObject,
+  mem: (v) => (isPlainObject(v) ? v : undefined),
 };
 
 /** The defaults overlaid with the stored members that have the right type. */
@@ -60,13 +74,9 @@ export function loadState(store: StorageLike | null = pageStorage()): PetStateRe
   if (!isPlainObject(stored)) return state;
   for (const [key, value] of Object.entries(stored)) {
     if (key === '__proto__') continue;
-    if (key === 'queue') {
-      if (Array.isArray(value)) state.queue = value.filter((i): i is number => Number.isSafeInteger(i) && (i as number) >= 0);
-      continue;
-    }
-    const check = CHECKS[key];
-    if (check && !check(value)) continue;
-    state[key] = value;
+    const repair = Object.hasOwn(REPAIRS, key) ? REPAIRS[key]! : (v: unknown) => v;
+    const repaired = repair(value);
+    if (repaired !== undefined) state[key] = repaired;
   }
   return state;
 }
