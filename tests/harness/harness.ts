@@ -4,7 +4,7 @@
 // (each Vitest file runs in its own process); close it with `closeHarness()`
 // in `afterAll`.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { join, resolve } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
@@ -139,9 +139,26 @@ function chromiumPath(): string {
   return found;
 }
 
+/** Newest change time of the page sources (tests left out), in ms. */
+function newestSource(dir: string): number {
+  let newest = 0;
+  for (const entry of readdirSync(dir, { withFileTypes: true })) {
+    const path = join(dir, entry.name);
+    if (entry.isDirectory()) newest = Math.max(newest, newestSource(path));
+    else if (!entry.name.endsWith('.test.ts')) newest = Math.max(newest, statSync(path).mtimeMs);
+  }
+  return newest;
+}
+
 /** Builds the pages when there is no build yet; concurrent test files wait for one build. */
 function ensurePages(): void {
-  if (existsSync(join(PAGES_DIR, 'index.html'))) return;
+  const built = join(PAGES_DIR, 'index.html');
+  if (existsSync(built)) {
+    if (newestSource(join(REPO, 'pages')) > statSync(built).mtimeMs) {
+      console.warn('harness: build/pages is older than the page sources; run `make pages` to test the current pages');
+    }
+    return;
+  }
   const lock = join(REPO, 'build/.pages-lock');
   mkdirSync(join(REPO, 'build'), { recursive: true });
   try {
