@@ -154,7 +154,8 @@ function toNumber(v: unknown): number {
 /** The current weather at the place; fails with a short text (the pet page shows nothing). */
 export async function fetchWeather(place: Pick<WeatherPlace, 'lat' | 'lon'>, signal?: AbortSignal, options: WeatherRequestOptions = {}): Promise<WeatherReading> {
   const origin = options.hosts?.forecast ?? WEATHER_HOSTS.forecast;
-  const query = `latitude=${String(place.lat)}&longitude=${String(place.lon)}&current=temperature_2m,weather_code,is_day`;
+  const num = (n: number) => encodeURIComponent(String(n));
+  const query = `latitude=${num(place.lat)}&longitude=${num(place.lon)}&current=temperature_2m,weather_code,is_day`;
   const reply = await weatherGet(`${origin}/v1/forecast?${query}`, signal, options);
   if (!reply.ok) throw new Error(`weather ${reply.status}`);
   const body = parseJson(reply.text);
