@@ -7,7 +7,7 @@ import { type StorageLike, pageStorage } from './inject';
 import { clamp } from './numeric';
 import { loadJson, loadText, saveJson } from './storage';
 import { cleanLine } from './text';
-import { isPlainObject } from './values';
+import { isPlainObject, toNumber } from './values';
 import {
   ACTIONS, ACTIVITY_LEVELS, EARS, EYE_SHAPES, HATS, MOODS, STYLE_COLORS, STYLES, SYMBOLS, isOneOf, isTrigger,
   type Action, type ActivityLevel, type Ears, type EmoteSymbol, type EyeShape, type Hat, type Mood, type Style, type Trigger,
@@ -191,15 +191,6 @@ const COLOR = /^#[0-9a-fA-F]{6}$/;
 
 function own(obj: unknown, key: string): unknown {
   return isPlainObject(obj) && Object.hasOwn(obj, key) ? obj[key] : undefined;
-}
-
-/** A number from a number or numeric text; null for anything else (missing, null, "", booleans, lists). */
-export function toNumber(input: unknown): number | null {
-  let n: number;
-  if (typeof input === 'number') n = input;
-  else if (typeof input === 'string' && input.trim() !== '') n = Number(input);
-  else return null;
-  return Number.isFinite(n) ? n : null;
 }
 
 function normaliseField(def: unknown, input: unknown, name: string): unknown {

@@ -4,7 +4,7 @@ import { type StorageLike, pageStorage } from './inject';
 import { clamp } from './numeric';
 import { loadJson, saveJson } from './storage';
 import { cleanLine } from './text';
-import { isPlainObject } from './values';
+import { isPlainObject, toNumber } from './values';
 
 export const REMINDERS_KEY = 'nibbo.rem';
 export const SENT_REMINDERS_KEY = 'nibbo.remOut';
@@ -39,16 +39,9 @@ export function cleanId(value: unknown): string {
   return cleanLine(value, 24).replace(/[^A-Za-z0-9_-]/g, '');
 }
 
-/** A number from a number or numeric text, else NaN. */
-export function numberOf(value: unknown): number {
-  if (typeof value === 'number') return value;
-  if (typeof value === 'string' && value.trim() !== '') return Number(value);
-  return NaN;
-}
-
 function rounded(value: unknown, hi: number): number {
-  const n = Math.round(numberOf(value));
-  return Number.isFinite(n) ? clamp(n, 0, hi) : 0;
+  const n = toNumber(value);
+  return n === null ? 0 : clamp(Math.round(n), 0, hi);
 }
 
 export function asRepeat(value: unknown): Repeat {
@@ -64,8 +57,8 @@ export function changeStamp(value: unknown): number {
 export function normaliseReminder(value: unknown): Reminder | null {
   if (!isPlainObject(value)) return null;
   if (typeof value.at !== 'number' && typeof value.at !== 'string') return null;
-  const at = numberOf(value.at);
-  if (!Number.isSafeInteger(at) || at < EARLIEST_TIME || at > LATEST_TIME) return null;
+  const at = toNumber(value.at);
+  if (at === null || !Number.isSafeInteger(at) || at < EARLIEST_TIME || at > LATEST_TIME) return null;
   const id = cleanId(value.id);
   if (!id) return null;
   return {

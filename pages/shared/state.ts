@@ -3,7 +3,7 @@
 // repaired to its default instead of spreading NaN through the pages.
 import { type StorageLike, pageStorage } from './inject';
 import { loadJson, saveJson } from './storage';
-import { isPlainObject } from './values';
+import { isPlainObject, toNumber } from './values';
 
 export const STATE_KEY = 'nibbo.state';
 
@@ -40,8 +40,8 @@ function defaultState(): PetStateRecord {
 type Repair = (v: unknown) => unknown;
 
 const count: Repair = (v) => {
-  const n = typeof v === 'number' ? v : typeof v === 'string' && v.trim() !== '' ? Number(v) : NaN;
-  return Number.isFinite(n) && n >= 0 ? n : undefined;
+  const n = toNumber(v);
+  return n !== null && n >= 0 ? n : undefined;
 };
 const time: Repair = (v) => {
   const n = count(v);

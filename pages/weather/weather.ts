@@ -1,7 +1,7 @@
 // The owner's place and the current weather there, from Open-Meteo. The
 // editor looks a city up once and stores only the place; the pet page asks
 // for the current conditions and keeps the reading in memory.
-import { type StorageLike, clamp, cleanLine, isPlainObject, loadJson, pageStorage, saveJson } from '../shared';
+import { type StorageLike, clamp, cleanLine, isPlainObject, loadJson, pageStorage, saveJson, toNumber } from '../shared';
 import { WEATHER_HOSTS, type WeatherHosts } from './weatherHosts';
 
 export const WEATHER_KEY = 'nibbo.weather';
@@ -40,11 +40,8 @@ export interface WeatherRequestOptions {
 
 /** `value` × 10 rounded (halves up) / 10, when it is a finite number (or number text) within ±limit; else null. */
 export function roundCoordinate(value: unknown, limit: number): number | null {
-  let n: number;
-  if (typeof value === 'number') n = value;
-  else if (typeof value === 'string' && value.trim() !== '') n = Number(value);
-  else return null;
-  if (!Number.isFinite(n) || Math.abs(n) > limit) return null;
+  const n = toNumber(value);
+  if (n === null || Math.abs(n) > limit) return null;
   const r = Math.round(n * 10) / 10;
   return r === 0 ? 0 : r;
 }
@@ -145,12 +142,6 @@ export async function findCity(text: unknown, signal?: AbortSignal, options: Wea
   return { city, lat, lon };
 }
 
-function toNumber(v: unknown): number {
-  if (typeof v === 'number') return v;
-  if (typeof v === 'string' && v.trim() !== '') return Number(v);
-  return NaN;
-}
-
 /** The current weather at the place; fails with a short text (the pet page shows nothing). */
 export async function fetchWeather(place: Pick<WeatherPlace, 'lat' | 'lon'>, signal?: AbortSignal, options: WeatherRequestOptions = {}): Promise<WeatherReading> {
   const origin = options.hosts?.forecast ?? WEATHER_HOSTS.forecast;
@@ -161,11 +152,11 @@ export async function fetchWeather(place: Pick<WeatherPlace, 'lat' | 'lon'>, sig
   const body = parseJson(reply.text);
   if (body === undefined) throw new Error(WEATHER_ODD_REPLY);
   const current = isPlainObject(body) && isPlainObject(body.current) ? body.current : {};
-  const code = Math.round(toNumber(current.weather_code));
+  const code = toNumber(current.weather_code);
   const t = toNumber(current.temperature_2m);
-  if (!Number.isFinite(code) || !Number.isFinite(t)) throw new Error(WEATHER_ODD_REPLY);
+  if (code === null || t === null) throw new Error(WEATHER_ODD_REPLY);
   const c = Math.round(clamp(t, -60, 60));
-  return { w: weatherCondition(code), c: c === 0 ? 0 : c, day: current.is_day === 1, at: (options.now ?? Date.now)() };
+  return { w: weatherCondition(Math.round(code)), c: c === 0 ? 0 : c, day: current.is_day === 1, at: (options.now ?? Date.now)() };
 }
 
 /**
