@@ -3,10 +3,10 @@ import { devOptions } from './devOptions';
 
 describe('devOptions', () => {
   it('defaults to the auto tier at the desk size, turning slowly', () => {
-    expect(devOptions('')).toMatchObject({ tier: 'auto', lite: false, width: 280, height: 330, spin: 0.5, outfit: [], bg: '', fit: false });
+    expect(devOptions('')).toMatchObject({ tier: 'auto', lite: false, width: 280, height: 330, spin: 0.5, outfit: [], bg: '', fit: false, time: null });
   });
   it('reads and bounds every option, dropping what it cannot use', () => {
-    const o = devOptions('?tier=software&lite=1&w=9999&h=x&angle=0.4&spin=0&mood=happy&clip=wave&outfit=scarf,bow&hat=crown&grid=moods&bg=url(x)&fit=1');
+    const o = devOptions('?tier=software&lite=1&w=9999&h=x&angle=0.4&spin=0&mood=happy&clip=wave&outfit=scarf,bow&hat=crown&grid=moods&bg=url(x)&fit=1&time=2.5');
     expect(o).toEqual({
       tier: 'software',
       lite: true,
@@ -20,6 +20,7 @@ describe('devOptions', () => {
       grid: 'moods',
       bg: '',
       fit: true,
+      time: 2.5,
     });
     expect(devOptions('?tier=fast').tier).toBe('auto');
   });

@@ -22,6 +22,8 @@ export interface DevOptions {
   bg: string;
   /** Frames the whole pet with its shadow instead of the desk camera's view. */
   fit: boolean;
+  /** Holds the pet's own animation at this time (seconds), for comparable pictures. */
+  time: number | null;
 }
 
 const TIERS = ['auto', 'gpu', 'software', 'still'] as const;
@@ -55,5 +57,6 @@ export function devOptions(query: string): DevOptions {
     // a colour name or #hex only: it goes into a style property
     bg: /^(#[0-9a-fA-F]{3,8}|[a-z]{3,20})$/.test(bg) ? bg : '',
     fit: q.get('fit') === '1',
+    time: q.get('time') === null ? null : num(q.get('time'), 0, 0, 1e6),
   };
 }

@@ -6,6 +6,7 @@ import { createRenderer } from '../createRenderer';
 import type { Renderer } from '../renderer';
 import { devOptions, type DevOptions } from './devOptions';
 import { deskScene, devPet } from './devPet';
+import { moodGrid } from './moodGrid';
 
 /** What tests and benchmarks read and drive from the page. */
 export interface DevHandle {
@@ -68,7 +69,7 @@ function boot(): void {
   const dev = devPet(o, renderer.simplified === true);
   const pet = dev.pet;
   scene.add(pet.root);
-  dev.step(0, 1 / 60);
+  dev.step(o.time ?? 0, o.time === null ? 1 / 60 : 0);
 
   const handle: DevHandle = {
     tier: renderer.tier,
@@ -97,13 +98,16 @@ function boot(): void {
   };
   window.__pomuDev = handle;
 
+  if (o.grid === 'moods') moodGrid(body, renderer, pet, scene, camera, 0);
+
   let start: number | null = null;
   const scheduler = createFrameScheduler((t, dt) => {
     if (document.hidden) return undefined;
     start ??= t;
     const s = (t - start) / 1000;
     pet.rig.rotation.y = o.angle + s * o.spin;
-    dev.step(s, dt);
+    if (o.time === null) dev.step(s, dt);
+    else dev.step(o.time, 0);
     renderer.render(scene, camera);
     handle.frames++;
     return o.spin === 0 ? 250 : 1000 / 30;
