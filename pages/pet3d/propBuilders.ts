@@ -17,9 +17,9 @@ import {
 import { RoundedBoxGeometry } from 'three/examples/jsm/geometries/RoundedBoxGeometry.js';
 import { colorMix } from './colorMix';
 import { extrudedHeart } from './extrudedHeart';
-import { buildJar } from './jar';
+import { buildJar, type JarModel } from './jar';
 import { Prop } from './prop';
-import { heartPlate, type RigBody } from './rigBody';
+import { heartPlate } from './rigBody';
 import { place, type Placement, type RigKit } from './rigKit';
 import { shapes, type P3 } from './shapes';
 
@@ -28,7 +28,12 @@ export type PropJoint = 'rig' | 'torso' | 'root' | 'grip';
 interface PropEntry {
   joint: PropJoint;
   place: (kit: RigKit) => Placement;
-  build: (kit: RigKit, prop: Prop, body: RigBody) => void;
+  build: (kit: RigKit, prop: Prop, opts: PropBuildOptions) => void;
+}
+
+/** What a page may hand the props: the memory jar's own piece model. */
+export interface PropBuildOptions {
+  jarModel?: () => JarModel;
 }
 
 const TAU = Math.PI * 2;
@@ -142,7 +147,7 @@ export const propTable: Record<string, PropEntry> = {
   jar: {
     joint: 'rig',
     place: () => ({ at: [0, 0.663, 0.824] }),
-    build: (kit, prop) => buildJar(kit, prop),
+    build: (kit, prop, opts) => buildJar(kit, prop, opts.jarModel?.()),
   },
   letter: {
     joint: 'grip',

@@ -1,7 +1,7 @@
 import { Group, Sprite, SpriteMaterial, Texture, Vector3 } from 'three';
 import { damp } from '../shared';
 import { Prop } from './prop';
-import { propTable } from './propBuilders';
+import { propTable, type PropBuildOptions } from './propBuilders';
 import type { RigBody } from './rigBody';
 import type { RigKit } from './rigKit';
 import type { TouchZones } from './touchZones';
@@ -32,6 +32,7 @@ export class Props {
     private readonly kit: RigKit,
     private readonly body: RigBody,
     private readonly touch: TouchZones,
+    private readonly opts: PropBuildOptions = {},
   ) {}
 
   /** The prop, built hidden and off on first request; null for an unknown name. */
@@ -44,7 +45,7 @@ export class Props {
     const p = entry.place(this.kit);
     if (p.at) prop.position.set(...p.at);
     if (p.rot) prop.rotation.set(...p.rot);
-    entry.build(this.kit, prop, this.body);
+    entry.build(this.kit, prop, this.opts);
     const parent =
       entry.joint === 'rig' ? this.body.rig : entry.joint === 'torso' ? this.body.torso : entry.joint === 'root' ? this.body.root : this.body.arms[1].grip;
     parent.add(prop);
@@ -126,7 +127,8 @@ export class Props {
     }
     const tex = this.kit.canvasTexture(96, 96, (ctx) => {
       ctx.fillStyle = '#ffffff';
-      ctx.font = `bold ${Math.round(96 * 0.78)}px "Segoe UI Emoji", "Segoe UI Symbol", system-ui`;
+      // Noto Color Emoji is the Linux desktop's counterpart of Segoe UI Emoji.
+      ctx.font = `bold ${Math.round(96 * 0.78)}px "Segoe UI Emoji", "Segoe UI Symbol", "Noto Color Emoji", system-ui`;
       ctx.textAlign = 'center';
       ctx.textBaseline = 'middle';
       ctx.fillText(emoji, 48, 96 * 0.55);

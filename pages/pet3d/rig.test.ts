@@ -6,6 +6,8 @@ import { deskCamera } from './deskCamera';
 import { buildRig, type Pet } from './rig';
 import { PROP_NAMES } from './propBuilders';
 import { rebuildKey } from './rebuildKey';
+import { EMOJI_CACHE_MAX } from './props';
+import type { CanvasFactory } from './rigKit';
 
 function config(edit: (c: PetConfig) => void = () => undefined): PetConfig {
   const c = defaultConfig();
@@ -300,6 +302,34 @@ describe('accessories, props and costume', () => {
     expect(pieces).toBe(60);
     for (let i = 0; i < 40; i++) pet.tickFx(1 / 30);
     expect(jar.visible).toBe(true);
+  });
+});
+
+/** A canvas that draws nothing, so pictures can be made in Node. */
+const blankCanvas: CanvasFactory = (width, height) => {
+  const ctx = new Proxy({}, { get: (_t, k) => (k === 'createLinearGradient' || k === 'createRadialGradient' ? () => ({ addColorStop() {} }) : () => undefined) });
+  return { width, height, getContext: () => ctx } as unknown as HTMLCanvasElement;
+};
+
+describe('held emoji pictures', () => {
+  it('are cached per emoji up to a bound, keeping the one in the paw', () => {
+    const pet = buildRig(config(), { canvas: blankCanvas });
+    const sprite = () => pet.root.getObjectByName('held emoji') as Sprite;
+    pet.hold('🎈');
+    const first = sprite().material.map!;
+    pet.hold('🎁');
+    pet.hold('🎈');
+    expect(sprite().material.map).toBe(first);
+    const freed: Texture[] = [];
+    const made: Texture[] = [];
+    for (let i = 0; i < EMOJI_CACHE_MAX * 3; i++) {
+      pet.hold(String.fromCodePoint(0x1f600 + i));
+      const t = sprite().material.map!;
+      made.push(t);
+      t.addEventListener('dispose', () => freed.push(t));
+    }
+    expect(freed.length).toBeGreaterThanOrEqual(made.length - EMOJI_CACHE_MAX);
+    expect(freed).not.toContain(sprite().material.map);
   });
 });
 

@@ -3,6 +3,7 @@ import { Accessories } from './accessories';
 import { DragonCostume } from './costume';
 import { expressionsFx } from './expressionsFx';
 import { faceTexture } from './faceTexture';
+import type { JarModel } from './jar';
 import { Props } from './props';
 import { buildBody, type RigBody } from './rigBody';
 import { defaultCanvasFactory, RigKit, type CanvasFactory, type RigConfig, type RigColors, type RigLook } from './rigKit';
@@ -48,6 +49,8 @@ export interface RigOptions {
   canvas?: CanvasFactory;
   face?: RigFaceMaker;
   fx?: RigFxMaker;
+  /** The memory jar's piece model, made when the jar is first shown. */
+  jarModel?: () => JarModel;
 }
 
 /** The pet object a page drives every frame. */
@@ -100,7 +103,7 @@ export function buildRig(cfg: RigConfig, options: RigOptions = {}): Pet {
   const fx = (options.fx ?? expressionsFx)({ kit, body, root, lite: kit.lite, head: look.head });
   const reduceMotion = cfg.reduceMotion;
 
-  const props = new Props(kit, body, touch);
+  const props = new Props(kit, body, touch, options.jarModel ? { jarModel: options.jarModel } : {});
   const accessories = new Accessories(kit, body);
   const costume = new DragonCostume(kit, body);
   const poser = new RigPoser(body, look, {

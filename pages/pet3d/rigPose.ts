@@ -112,34 +112,42 @@ export class RigPoser {
       down * Math.sin(f) + 0.178 * tuck * belly + 0.388 * up,
     );
     const T = this.t;
+    /** Moves the paw towards T by weight w (clamped to [0, 1]). */
     const blend = (w: number) => {
       const k = clamp(w, 0, 1);
       if (k > 0) P.lerp(T, k);
     };
-    T.set(s * (0.14 - 0.456 * belly), -0.052 * s - 0.03, 0.529 * belly);
-    blend(clasp);
-    if (ch) blend((this.headPoint(arm, 0.586 * s, 0.455, 0.895, T), ch));
-    if (cv) blend((this.headPoint(arm, 0.38 * s, 0.737, 1.044, T), cv));
-    if (sp) blend((this.headPoint(arm, 0, 0.566, 0.89, T).add(this.e.set(0.338, -0.56, 0.042)), sp));
-    const jar = ex.propScale('jar');
-    if (jar) blend((T.set(s * (0.47 - 0.456 * belly), -0.14, 0.762), jar));
-    const atlas = ex.propScale('atlas');
-    if (atlas) blend((T.set(s * (0.42 - 0.456 * belly), -0.2, 0.639), atlas));
-    const heart = ex.propScale('heart');
-    if (heart) blend((T.set(s * (0.287 - 0.456 * belly), -0.19, 0.61), heart));
-    const laptop = ex.propScale('laptop');
-    if (laptop) blend((T.set(s * (0.231 - 0.456 * belly), -0.31 + clamp(0.36 * (f - 0.8), 0, 0.12), 0.73), laptop));
+    const toward = (x: number, y: number, z: number, w: number) => {
+      if (!w) return;
+      T.set(x, y, z);
+      blend(w);
+    };
+    const towardHead = (x: number, y: number, z: number, w: number) => {
+      if (!w) return;
+      this.headPoint(arm, x, y, z, T);
+      blend(w);
+    };
+    const rest = 0.456 * belly;
+    toward(s * (0.14 - rest), -0.052 * s - 0.03, 0.529 * belly, clasp);
+    towardHead(0.586 * s, 0.455, 0.895, ch);
+    towardHead(0.38 * s, 0.737, 1.044, cv);
+    if (sp) {
+      this.headPoint(arm, 0, 0.566, 0.89, T).add(this.e.set(0.338, -0.56, 0.042));
+      blend(sp);
+    }
+    toward(s * (0.47 - rest), -0.14, 0.762, ex.propScale('jar'));
+    toward(s * (0.42 - rest), -0.2, 0.639, ex.propScale('atlas'));
+    toward(s * (0.287 - rest), -0.19, 0.61, ex.propScale('heart'));
+    toward(s * (0.231 - rest), -0.31 + clamp(0.36 * (f - 0.8), 0, 0.12), 0.73, ex.propScale('laptop'));
     let letter = 0;
     if (s > 0) {
-      if (palm) blend((T.set(0.954 - 0.456 * belly, 0.432, 0.91), palm));
+      toward(0.954 - rest, 0.432, 0.91, palm);
       letter = ex.propScale('letter');
       const gift = Math.max(ex.propScale('flower'), ex.propScale('chocolate'), ex.propScale('coffee'), ex.propScale('cake'));
-      const holding = Math.max(letter, gift, 2 * ex.emojiScale());
-      if (holding) blend((T.set(0.88 - 0.456 * belly, 0.026, 0.694), holding));
-      const umbrella = ex.propScale('umbrella');
-      if (umbrella) blend((T.set(1.018 - 0.456 * belly, 0.032, 0.653), umbrella));
+      toward(0.88 - rest, 0.026, 0.694, Math.max(letter, gift, 2 * ex.emojiScale()));
+      toward(1.018 - rest, 0.032, 0.653, ex.propScale('umbrella'));
     }
-    if (S) blend((T.set(0.025 * s, 0.982, 0.285), S));
+    toward(0.025 * s, 0.982, 0.285, S);
 
     const m = Math.max(ch, cv, clasp);
     if (s > 0 && palm !== 0) this.rot.set(0, 0, -0.16);
