@@ -3,6 +3,7 @@ import type { Clock, RandomSource } from '../shared';
 import { emptyCursorSample, type CursorSample } from './cursor';
 import { createLife, type Life, type Scene, type SceneModule, type SceneWait } from './life';
 import { activityPreset } from './lifeChoice';
+import { LIFE_SCENES } from './lifeScenes';
 import type { PetMemory, StateWithMemory } from './memory';
 import type { Needs } from './needs';
 import {
@@ -171,7 +172,7 @@ export interface BehaviourDeps {
   pet?: () => BehaviourRig | null;
   /** Reduced motion from the configuration or the system. */
   reduceMotion?: () => boolean;
-  /** Scenes the pet knows without any feature module. */
+  /** Scenes the pet knows without any feature module (the everyday ones by default). */
   scenes?: Record<string, Scene<SceneContext>>;
   modules?: ReadonlyArray<SceneModule<SceneContext, PetContext>>;
   hooks?: StepHooks;
@@ -426,7 +427,7 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
       cleanUp,
       log,
     },
-    deps.scenes ?? {},
+    deps.scenes ?? LIFE_SCENES,
     deps.modules ?? [],
   );
 
