@@ -25,6 +25,7 @@ import { applyPoseFrame } from './applyPoseFrame';
 import { createBehaviour, type Behaviour } from './behaviour';
 import { canvasLayoutKey, canvasPlacement, canvasTransform, type DeskView } from './canvasLayout';
 import { createDeskFrame, type DeskFrame } from './deskFrame';
+import type { FrameFlags } from './frameFlags';
 import { systemTimers, type DeskTimers } from './deskTimers';
 import { footprint } from './footprint';
 import { HostPlacement } from './hostPlacement';
@@ -60,6 +61,16 @@ export interface DeskPage {
   readonly rebuilds: number;
   /** Number of frames drawn. */
   readonly renders: number;
+  /** Number of pet steps run. */
+  readonly steps: number;
+  /** Wall-clock time (ms since 1970) the pet was first drawn, 0 before. */
+  readonly firstDrawnAt: number;
+  /** How long the first and the latest drawing took (ms). */
+  readonly firstRenderMs: number;
+  readonly renderMs: number;
+  /** Frame rate and busy flags chosen at the latest frame. */
+  readonly rate: number;
+  readonly flags: FrameFlags | null;
 }
 
 function rigConfig(cfg: PetConfig, reduced: boolean) {
@@ -106,6 +117,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   const motionQuery = win.matchMedia?.('(prefers-reduced-motion: reduce)') ?? null;
   const reduced = () => cfg.reduceMotion || (motionQuery?.matches ?? false);
 
+  performance.mark('desk:records');
   // 3. Renderer, scene, camera and lights.
   const given = doc.getElementById('c') as HTMLCanvasElement | null;
   const canvas0 = given ?? doc.body.appendChild(doc.createElement('canvas'));
@@ -117,6 +129,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   const camera = deskCamera(280 / 330);
   applyLights(scene);
 
+  performance.mark('desk:renderer');
   // 4. Root attributes, canvas size and the rig.
   const marks = () => {
     root.style.setProperty('--pet', cfg.colors.accent);
@@ -151,6 +164,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   let pet = makePet();
   let petKey = rebuildKey(rigConfig(cfg, reduced()));
 
+  performance.mark('desk:rig');
   // 5-6. The live pet and its placement; the window is shown once it stands where it belongs.
   let placement: PetPlacement;
   if (bridge) {
@@ -178,6 +192,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     placement = sp;
   }
 
+  performance.mark('desk:placed');
   const behaviour = createBehaviour({
     clock,
     random,
@@ -227,11 +242,23 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   };
 
   let renders = 0;
+  let steps = 0;
+  let firstDrawnAt = 0;
+  let firstRenderMs = 0;
+  let renderMs = 0;
+  let lastRate = 0;
+  let lastFlags: FrameFlags | null = null;
   const render = () => {
     layout();
+    const t = performance.now();
     renderer.render(scene, camera);
+    renderMs = performance.now() - t;
+    if (renders === 0) firstRenderMs = renderMs;
     pet.touch.project(camera, footprint(cfg.size).ph);
-    renders++;
+    if (renders++ === 0) {
+      firstDrawnAt = performance.timeOrigin + performance.now();
+      performance.mark('desk:drawn');
+    }
   };
 
   // 10. Configuration changes and storage events.
@@ -310,6 +337,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     showNotes: () => undefined,
     tickPlacement: (dt, hz) => placement.tick(dt, hz),
     step: (time, dt) => {
+      steps++;
       return petStep(behaviour, dt, time / 1000);
     },
     hiddenPet: () => S.tucked || placement.ghost,
@@ -333,7 +361,11 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       reduced: reduced(),
       still: S.still,
     }),
-    rate: (flags) => frameRate(cfg, S, { ...flags, slow: isSlowRenderer(renderer) }),
+    rate: (flags) => {
+      lastFlags = flags;
+      lastRate = frameRate(cfg, S, { ...flags, slow: isSlowRenderer(renderer) });
+      return lastRate;
+    },
     lite: () => cfg.lite,
     render,
   });
@@ -374,6 +406,24 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     },
     get renders() {
       return renders;
+    },
+    get steps() {
+      return steps;
+    },
+    get firstDrawnAt() {
+      return firstDrawnAt;
+    },
+    get firstRenderMs() {
+      return firstRenderMs;
+    },
+    get renderMs() {
+      return renderMs;
+    },
+    get rate() {
+      return lastRate;
+    },
+    get flags() {
+      return lastFlags;
     },
   };
 }

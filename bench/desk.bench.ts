@@ -1,0 +1,114 @@
+// The pet window on the real program under Xvfb (llvmpipe, no GPU):
+// - desk-boot: program start to the pet first drawn, as a ratio to an empty
+//   transparent web view window (build/pomu-empty-view) started the same way
+//   in the same run, cold (first start on a fresh profile) and warm;
+// - desk-settled-fps / desk-settled-cpu: a pet left alone for 60 s with the
+//   cursor parked far away: frames drawn per second and the web process's
+//   CPU, against the frame-rate policy's settled rate.
+import { existsSync } from 'node:fs';
+import { median, report } from './report';
+import { cpuSeconds, descendants, EMPTY_VIEW, POMU_TEST, startDesktop, startHost, until, type Desktop } from './deskDesktop';
+
+const RUNS = 3;
+const SETTLE_MS = 60_000;
+
+/** One start of a program on a desktop: ms to its window mapped, or to the pet first drawn. */
+async function startOnce(desk: Desktop, program: string, pet: boolean): Promise<number> {
+  const t0 = Date.now();
+  const host = await startHost(desk, program);
+  try {
+    if (!pet) return host.mappedAfter;
+    let drawn = 0;
+    await until(
+      async () => {
+        drawn = await host.evaluate<number>('return globalThis.__pomuDesk ? globalThis.__pomuDesk.firstDrawnAt : 0;').catch(() => 0);
+        return drawn > 0;
+      },
+      30_000,
+      'the pet to be drawn',
+    );
+    return drawn - t0;
+  } finally {
+    await host.stop();
+  }
+}
+
+/**
+ * Each run on a fresh desktop and profile: a cold start (empty shader and
+ * page caches, as on the first day) and a warm one (every later start).
+ */
+async function boots(): Promise<{ cold: number[]; warm: number[]; baseCold: number[]; baseWarm: number[] }> {
+  const r = { cold: [] as number[], warm: [] as number[], baseCold: [] as number[], baseWarm: [] as number[] };
+  for (let i = 0; i < RUNS; i++) {
+    const desk = await startDesktop({ strut: 48 });
+    try {
+      r.baseCold.push(await startOnce(desk, EMPTY_VIEW, false));
+      r.baseWarm.push(await startOnce(desk, EMPTY_VIEW, false));
+      r.cold.push(await startOnce(desk, POMU_TEST, true));
+      r.warm.push(await startOnce(desk, POMU_TEST, true));
+    } finally {
+      await desk.close();
+    }
+  }
+  return r;
+}
+
+async function settled(): Promise<{ fps: number; steps: number; cpu: number; budgetFps: number }> {
+  const desk = await startDesktop({ strut: 48 });
+  try {
+    const host = await startHost(desk);
+    try {
+      desk.xdotool('mousemove', String(desk.width - 5), '5');
+      await until(async () => (await host.evaluate<number>('return globalThis.__pomuDesk ? globalThis.__pomuDesk.renders : 0;')) > 0, 30_000, 'the pet');
+      await new Promise((r) => setTimeout(r, 8000));
+      const web = descendants(host.proc.child.pid!, /WebKitWebProces/);
+      const read = () =>
+        host.evaluate<{ renders: number; steps: number; at: number; budget: number }>(`
+          const d = globalThis.__pomuDesk;
+          const c = d.cfg();
+          const slow = d.renderer.software === true || d.renderer.simplified === true;
+          const lite = c.lite;
+          const settledRate = Math.min(c.fps.awake, lite ? 5 : slow ? 6 : 8);
+          return { renders: d.renders, steps: d.steps, at: performance.now(), budget: settledRate };`);
+      const cpu0 = web.reduce((s, p) => s + cpuSeconds(p), 0);
+      const a = await read();
+      await new Promise((r) => setTimeout(r, SETTLE_MS));
+      const b = await read();
+      const cpu1 = web.reduce((s, p) => s + cpuSeconds(p), 0);
+      const secs = (b.at - a.at) / 1000;
+      return {
+        fps: (b.renders - a.renders) / secs,
+        steps: (b.steps - a.steps) / secs,
+        cpu: (100 * (cpu1 - cpu0)) / secs,
+        budgetFps: b.budget,
+      };
+    } finally {
+      await host.stop();
+    }
+  } finally {
+    await desk.close();
+  }
+}
+
+async function main(): Promise<void> {
+  if (!existsSync(POMU_TEST) || !existsSync(EMPTY_VIEW)) {
+    console.error('desk bench: build/pomu-test and build/pomu-empty-view are needed (make build-test)');
+    process.exit(1);
+  }
+  const b = await boots();
+  const baseWarm = median(b.baseWarm);
+  const baseCold = median(b.baseCold);
+  report('desk-boot-warm-ms', Math.round(median(b.warm)), 'ms', Math.round(1.5 * baseWarm));
+  report('desk-boot-warm-ratio', median(b.warm) / baseWarm, 'x', 1.5);
+  report('desk-boot-cold-ms', Math.round(median(b.cold)), 'ms', Math.round(1.5 * baseCold));
+  report('desk-boot-cold-ratio', median(b.cold) / baseCold, 'x', 1.5);
+  const s = await settled();
+  report('desk-settled-fps', s.fps, 'fps', s.budgetFps);
+  report('desk-settled-steps', s.steps, 'steps/s', 12);
+  report('desk-settled-cpu', s.cpu, '%core', 2);
+}
+
+main().catch((err: unknown) => {
+  console.error(err);
+  process.exit(1);
+});
