@@ -155,9 +155,15 @@ export function faceEyes(pen: FacePen, st: FaceStyle, mood: string, s: number, o
 /** The two lash strokes beside an eye; boys have none. */
 function lashes(pen: FacePen, st: FaceStyle, x: number, y: number, s: number): void {
   if (!st.lashes) return;
+  const ctx = pen.ctx;
   pen.width(4);
-  pen.line(x, y, x + 9 * s, y - 5);
-  pen.line(x - 3 * s, y - 4, x + 2 * s, y - 12);
+  // One path, so the glow is blurred once for both strokes.
+  ctx.beginPath();
+  ctx.moveTo(x, y);
+  ctx.lineTo(x + 9 * s, y - 5);
+  ctx.moveTo(x - 3 * s, y - 4);
+  ctx.lineTo(x + 2 * s, y - 12);
+  ctx.stroke();
 }
 
 /** An open eye of scale k and openness I in the pet's eye shape. */

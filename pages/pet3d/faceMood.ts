@@ -42,17 +42,31 @@ export function faceMood(pen: FacePen, st: FaceStyle, mood: string, o: number, g
   const alpha = furious ? 0.85 : (FACE_BLUSH[mood] ?? 0) * st.cheek;
   if (alpha > 0) {
     const big = mood === 'shy' || mood === 'pout';
+    // Both cheeks in one path each for the fill and the strokes: the glow is
+    // blurred once, not once per shape.
     ctx.save();
     ctx.globalAlpha = alpha;
+    pen.glow(furious ? '#dc4d58' : mood === 'cross' ? '#ff7080' : '#ff89a4', '#ff5784', 12);
+    ctx.beginPath();
     for (const side of [-1, 1]) {
       const x = cx + 98 * side;
-      pen.glow(furious ? '#dc4d58' : mood === 'cross' ? '#ff7080' : '#ff89a4', '#ff5784', 12);
-      pen.fillEllipse(x, ey + 38, big ? 24 : 20, big ? 12 : 10);
-      pen.noGlow();
-      ctx.strokeStyle = '#ffdce3';
-      pen.width(3);
-      for (const dx of [-6, 4]) pen.line(x + dx - 1, ey + 41, x + dx + 3, ey + 35);
+      const rx = big ? 24 : 20;
+      ctx.moveTo(x + rx, ey + 38);
+      ctx.ellipse(x, ey + 38, rx, big ? 12 : 10, 0, 0, Math.PI * 2);
     }
+    ctx.fill();
+    pen.noGlow();
+    ctx.strokeStyle = '#ffdce3';
+    pen.width(3);
+    ctx.beginPath();
+    for (const side of [-1, 1]) {
+      for (const dx of [-6, 4]) {
+        const x = cx + 98 * side + dx;
+        ctx.moveTo(x - 1, ey + 41);
+        ctx.lineTo(x + 3, ey + 35);
+      }
+    }
+    ctx.stroke();
     ctx.restore();
   }
 

@@ -124,7 +124,7 @@ describe('face moods', () => {
     girl.face.set('happy', 1, 0, 0, 0);
     const boy = makeFace({ ...GIRL, style: 'boy' });
     boy.face.set('happy', 1, 0, 0, 0);
-    expect(lashStrokes(girl.ctx)).toBe(4);
+    expect(lashStrokes(girl.ctx)).toBe(2);
     expect(lashStrokes(boy.ctx)).toBe(0);
     const cheek = boy.ctx.calls('ellipse').find((c) => c.fillStyle === '#ff89a4');
     expect(cheek!.globalAlpha).toBeCloseTo(0.94 * 0.8);

@@ -37,8 +37,12 @@ export function faceTexture(colours: Partial<FaceColours>, look: FaceLook, simpl
     eyes: faceCanvasColour(colours.eyes, FALLBACK.eyes),
     screen: faceCanvasColour(colours.screen, FALLBACK.screen),
   };
-  const canvas = make(320, 200, simplified);
-  const ctx = canvas?.getContext('2d', simplified ? { willReadFrequently: true } : undefined) as FaceCanvas | null | undefined;
+  // Always a CPU-backed canvas, not only on the simplified tiers: the face is
+  // small and glow-heavy, and blurring it on a GPU canvas (or on a software GL
+  // driver) costs several times more than drawing it in memory and uploading it.
+  void simplified;
+  const canvas = make(320, 200, true);
+  const ctx = canvas?.getContext('2d', { willReadFrequently: true }) as FaceCanvas | null | undefined;
   const bgCanvas = make(320, 200, false);
   const bgCtx = bgCanvas?.getContext('2d') as FaceCanvas | null | undefined;
   if (!canvas || !ctx || !bgCanvas || !bgCtx) {
