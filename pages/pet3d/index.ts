@@ -28,3 +28,4 @@ export { SymbolPool, type SymbolOptions } from './symbols';
 export { symbolTexture } from './symbolsTexture';
 export { moodBadgeTexture } from './badgesTexture';
 export { FACE_SCREENS, type FaceJarData } from './faceScreens';
+export { rigDev, rigDevOptions, type RigDevOptions } from './rigDev';
