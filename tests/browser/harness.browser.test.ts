@@ -81,6 +81,23 @@ describe('page harness', () => {
     await Promise.all([seeded.close(), fresh.close()]);
   });
 
+  it('a sibling page shares storage and its change events, with a bridge of its own', async () => {
+    const pet = await openPage(BLANK_PATH, { bridge: { 'window.scale_factor': 1 } });
+    await pet.page.evaluate(() => {
+      addEventListener('storage', (e) => {
+        (globalThis as { __changed?: string }).__changed = `${e.key}=${e.newValue}`;
+      });
+    });
+    const editor = await pet.openSibling(BLANK_PATH, { bridge: { 'window.scale_factor': 3 } });
+    await editor.page.evaluate(() => localStorage.setItem('nibbo.cfg', '{}'));
+    await expect.poll(() => pet.page.evaluate(() => (globalThis as { __changed?: string }).__changed)).toBe('nibbo.cfg={}');
+    const ask = (h: typeof pet) => h.page.evaluate(() => globalThis.__pomuTestBridge!.call('window.scale_factor', {}));
+    expect([await ask(pet), await ask(editor)]).toEqual([1, 3]);
+    expect([pet.calls.length, editor.calls.length]).toEqual([1, 1]);
+    await pet.close();
+    expect(editor.page.isClosed()).toBe(true);
+  });
+
   it('serves the built pages and has WebGL2', async () => {
     const h = await openPage('/index.html', { waitUntil: 'domcontentloaded' });
     expect(h.page.url()).toBe(h.origin + '/index.html');

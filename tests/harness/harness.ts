@@ -82,6 +82,13 @@ export interface PageHandle {
    * in test code, and the rewritten call does not exist in the page.
    */
   load(entry: string): Promise<void>;
+  /**
+   * Opens another page in the same browser context, as the second window of
+   * the program: the same local storage (with its change events), broadcast
+   * channels and locks, and a bridge of its own (`options.bridge`).
+   */
+  openSibling(path: string, options?: Omit<OpenOptions, 'storage' | 'deviceScaleFactor' | 'reducedMotion' | 'colorScheme'>): Promise<PageHandle>;
+  /** Closes the page; the first page of a context closes the context with its siblings. */
   close(): Promise<void>;
 }
 
@@ -221,21 +228,32 @@ const INSTALL_BRIDGE = `(() => {
  */
 export async function openPage(path: string, options: OpenOptions = {}): Promise<PageHandle> {
   const b = await harnessBrowser();
-  const s = await harnessServer();
   const context = await b.newContext({
     viewport: options.viewport ?? { width: 800, height: 600 },
     deviceScaleFactor: options.deviceScaleFactor ?? 1,
     reducedMotion: options.reducedMotion ?? 'no-preference',
     colorScheme: options.colorScheme ?? 'light',
   });
+  try {
+    return await attachPage(context, path, options, true);
+  } catch (err) {
+    await context.close().catch(() => {});
+    throw err;
+  }
+}
+
+async function attachPage(context: BrowserContext, path: string, options: OpenOptions, ownsContext: boolean): Promise<PageHandle> {
+  const s = await harnessServer();
   const calls: BridgeCall[] = [];
   const errors: string[] = [];
   const waiters: { cmd: string; match: (a: Record<string, unknown>) => boolean; ok: (c: BridgeCall) => void }[] = [];
+  const page = await context.newPage();
+  if (options.viewport && !ownsContext) await page.setViewportSize(options.viewport);
 
   if (options.bridge !== false) {
     const b0 = options.bridge;
     const handler: BridgeHandler = typeof b0 === 'function' ? b0 : standardBridge(b0 ?? {});
-    await context.exposeFunction('__pomuHarnessCall', async (cmd: string, args: Record<string, unknown>) => {
+    await page.exposeFunction('__pomuHarnessCall', async (cmd: string, args: Record<string, unknown>) => {
       const c: BridgeCall = { cmd, args, at: Date.now() };
       calls.push(c);
       for (const w of [...waiters]) {
@@ -251,11 +269,9 @@ export async function openPage(path: string, options: OpenOptions = {}): Promise
         return { error: err instanceof Error ? err.message : String(err) };
       }
     });
-    await context.addInitScript({ content: INSTALL_BRIDGE });
+    await page.addInitScript({ content: INSTALL_BRIDGE });
   }
-  if (options.init) await context.addInitScript({ content: options.init });
-
-  const page = await context.newPage();
+  if (options.init) await page.addInitScript({ content: options.init });
   if (options.transparent) {
     await page.addInitScript({
       content: `addEventListener('DOMContentLoaded', () => { document.documentElement.style.background = 'transparent'; });`,
@@ -315,16 +331,20 @@ export async function openPage(path: string, options: OpenOptions = {}): Promise
       const name = JSON.stringify(entry);
       await page.addScriptTag({
         type: 'module',
-        content: `import * as m from ${JSON.stringify(url)}; (globalThis.__mods ??= {})[${name}] = m; globalThis.dispatchEvent(new CustomEvent('harness-loaded', { detail: ${name} }));`,
+        content: `import * as m from ${JSON.stringify(url)}; (globalThis.__mods ??= {})[${name}] = m;`,
       });
       await page.waitForFunction((e) => Boolean(globalThis.__mods?.[e]), entry);
     },
+    async openSibling(siblingPath, siblingOptions = {}) {
+      return attachPage(context, siblingPath, { ...siblingOptions, storage: undefined }, false);
+    },
     async close() {
       open.delete(handle);
-      await context.close().catch(() => {});
+      if (ownsContext) await context.close().catch(() => {});
+      else await page.close().catch(() => {});
     },
   };
-  open.add(handle);
+  if (ownsContext) open.add(handle);
   return handle;
 }
 
