@@ -18,7 +18,7 @@ export interface ElAttributes {
 }
 
 const REFUSED = new Set(['innerhtml', 'outerhtml', 'srcdoc', 'insertadjacenthtml', 'sethtmlunsafe']);
-const ADDRESSES = new Set(['href', 'src', 'action', 'formaction', 'poster', 'xlink:href', 'cite', 'data', 'codebase']);
+const ADDRESSES = new Set(['href', 'src', 'action', 'formaction', 'poster', 'xlink:href', 'cite', 'data', 'codebase', 'ping']);
 
 /** True for http(s), blob and the app's own addresses; relative ones resolve against the page. */
 export function isSafeAddress(value: unknown): boolean {
