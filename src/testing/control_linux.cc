@@ -138,15 +138,6 @@ class UnixControl final : public TestControl {
     g_object_unref(address);
     g_signal_connect(service_, "incoming", G_CALLBACK(onIncoming), this);
     g_socket_service_start(service_);
-    // The benchmarks time start-up to this line.
-    shell.addWindowHook([](shell::HostWindow& w) {
-      g_signal_connect(w.window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer label) -> gboolean {
-                         std::fprintf(stderr, "pomu-test: mapped %s\n", static_cast<const char*>(label));
-                         std::fflush(stderr);
-                         return FALSE;
-                       }),
-                       const_cast<char*>(w.label == "main" ? "main" : "editor"));
-    });
   }
   ~UnixControl() override {
     g_socket_service_stop(service_);
@@ -171,6 +162,15 @@ class UnixControl final : public TestControl {
 }  // namespace
 
 std::unique_ptr<TestControl> startTestControl(shell::WindowShell& shell, std::function<void(int)> exit) {
+  // The tests and benchmarks time start-up to this line: the moment the
+  // window is mapped.
+  shell.addWindowHook([](shell::HostWindow& w) {
+    g_signal_connect(w.window, "map", G_CALLBACK(+[](GtkWidget*, gpointer label) {
+                       std::fprintf(stderr, "pomu-test: mapped %s\n", static_cast<const char*>(label));
+                       std::fflush(stderr);
+                     }),
+                     const_cast<char*>(w.label == "main" ? "main" : "editor"));
+  });
   const char* path = std::getenv("POMU_TEST_CONTROL");
   if (!path || !*path) return nullptr;
   return std::make_unique<UnixControl>(shell, std::move(exit), path);

@@ -40,10 +40,9 @@ int main() {
                      if (event == WEBKIT_LOAD_FINISHED) gtk_widget_show(GTK_WIDGET(w));
                    }),
                    window);
-  g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+  g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget*, gpointer) {
                      std::fprintf(stderr, "pomu-test: mapped main\n");
                      std::fflush(stderr);
-                     return FALSE;
                    }),
                    nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

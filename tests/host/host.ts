@@ -4,10 +4,11 @@ import { type ChildProcess, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync } from 'node:fs';
 import { createConnection, type Socket } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { type Desktop, waitFor } from './desktop';
 
-export const hostBinary = resolve(__dirname, '../../build/pomu-test');
+export const hostBinary = fileURLToPath(new URL('../../build/pomu-test', import.meta.url));
 
 export interface WindowState {
   label: string;

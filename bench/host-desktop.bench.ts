@@ -1,0 +1,127 @@
+// The host on a private Xvfb desktop (openbox, xcompmgr), against the empty
+// web view baseline (build/pomu-empty-view: one transparent web view window
+// made the same way, shown when its empty page has loaded), in the same run:
+//   start-up   process start to the pet window mapped; budget 1.3 × baseline
+//   memory     PSS of the host and its WebKit processes with the window up; budget 1.15 × baseline
+//   bridge     median round trip of 1,000 sequential page calls; budget 1 ms
+import { type ChildProcess, spawn } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { startDesktop, waitFor, type Desktop } from '../tests/host/desktop';
+import { hostBinary, newProfile, profileEnv, startHost } from '../tests/host/host';
+import { median, report } from './report';
+
+const emptyView = fileURLToPath(new URL('../build/pomu-empty-view', import.meta.url));
+const RUNS = 7;
+
+function descendants(root: number): number[] {
+  const parent = new Map<number, number>();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      parent.set(Number(name), ppid);
+    } catch {
+      // gone already
+    }
+  }
+  const out = [root];
+  for (let i = 0; i < out.length; i++) {
+    for (const [pid, ppid] of parent) if (ppid === out[i]) out.push(pid);
+  }
+  return out;
+}
+
+function pssKiB(root: number): number {
+  let total = 0;
+  for (const pid of descendants(root)) {
+    try {
+      const m = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m);
+      const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+      if (m) console.error(`  ${name} ${pid}: ${(Number(m[1]) / 1024).toFixed(1)} MB`);
+      if (m) total += Number(m[1]);
+    } catch {
+      // gone already
+    }
+  }
+  return total;
+}
+
+interface Run {
+  ms: number;
+  pss: number;
+}
+
+async function once(desktop: Desktop, binary: string, measureMemory: boolean): Promise<Run> {
+  const env = profileEnv(newProfile(), desktop);
+  delete env.POMU_TEST_CONTROL;
+  const t0 = performance.now();
+  const proc: ChildProcess = spawn(binary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let err = '';
+  proc.stderr!.setEncoding('utf8');
+  proc.stderr!.on('data', (c: string) => (err += c));
+  const exited = new Promise((r) => proc.on('exit', r));
+  await waitFor(`${binary} mapped`, () => err.includes('pomu-test: mapped main'), 30_000);
+  const ms = performance.now() - t0;
+  let pss = 0;
+  if (measureMemory) {
+    // Let the page settle (first frames, lazy modules) before reading memory.
+    await new Promise((r) => setTimeout(r, 4000));
+    pss = pssKiB(proc.pid!);
+  }
+  proc.kill('SIGTERM');
+  await exited;
+  return { ms, pss };
+}
+
+async function main(): Promise<void> {
+  const desktop = await startDesktop();
+  try {
+    const base: Run[] = [];
+    const pet: Run[] = [];
+    for (let i = 0; i < RUNS; i++) {
+      const last = i === RUNS - 1;
+      base.push(await once(desktop, emptyView, last));
+      pet.push(await once(desktop, hostBinary, last));
+    }
+    const baseMs = median(base.map((r) => r.ms));
+    const petMs = median(pet.map((r) => r.ms));
+    console.error(`start-up: empty web view ${baseMs.toFixed(0)} ms, pet window ${petMs.toFixed(0)} ms`);
+    report('host_startup_ratio', petMs / baseMs, 'x', 1.3);
+    const basePss = base[RUNS - 1]!.pss;
+    const petPss = pet[RUNS - 1]!.pss;
+    console.error(`memory: empty web view ${(basePss / 1024).toFixed(0)} MB PSS, pet window ${(petPss / 1024).toFixed(0)} MB PSS`);
+    report('host_memory_pss_ratio', petPss / basePss, 'x', 1.15);
+
+    const h = await startHost(desktop, newProfile());
+    try {
+      await waitFor('pet shown', async () => (await h.window('main'))?.viewable);
+      // The page's clock is coarse (about 1 ms), so the 1,000 calls are timed
+      // in batches of 10; each sample is a batch's time per call.
+      const samples = await h.evaluate<number[]>(
+        'main',
+        `const out = [];
+         for (let b = 0; b < 100; b++) {
+           const t0 = performance.now();
+           for (let i = 0; i < 10; i++) {
+             const reply = await window.webkit.messageHandlers.pomu.postMessage({ cmd: 'window.scale_factor', args: {} });
+             if (!JSON.parse(reply).ok) throw new Error(reply);
+           }
+           out.push((performance.now() - t0) / 10);
+         }
+         return out;`,
+      );
+      report('host_bridge_round_trip_median', median(samples), 'ms', 1);
+    } finally {
+      await h.kill();
+    }
+  } finally {
+    await desktop.stop();
+  }
+}
+
+void main().catch((err) => {
+  console.error(err);
+  process.exit(1);
+});
