@@ -118,6 +118,26 @@ describe('software raster: meshes', () => {
     expect(worst).toBeLessThan(1e-4);
   });
 
+  it('leaves no pinholes along the shared edges of a finely cut mesh', () => {
+    const { raster, scene, camera } = setup(280, 330);
+    const ball = new Mesh(new SphereGeometry(1.1, 64, 40), new MeshStandardMaterial());
+    ball.rotation.set(0.3, 0.7, 0.1);
+    scene.add(ball);
+    camera.aspect = 280 / 330;
+    camera.updateProjectionMatrix();
+    raster.render(scene, camera);
+    const w = raster.width;
+    const a = (x: number, y: number) => raster.color[(y * w + x) * 4 + 3]!;
+    let holes = 0;
+    for (let y = 1; y < raster.height - 1; y++) {
+      for (let x = 1; x < w - 1; x++) {
+        if (a(x, y) === 0 && a(x - 1, y) && a(x + 1, y) && a(x, y - 1) && a(x, y + 1)) holes++;
+      }
+    }
+    expect(coverage(raster)).toBeGreaterThan(20000);
+    expect(holes).toBe(0);
+  });
+
   it('culls back faces unless the material is double sided', () => {
     const { raster, scene, camera } = setup();
     const plane = new Mesh(new PlaneGeometry(1, 1), new MeshBasicMaterial());

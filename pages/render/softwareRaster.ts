@@ -345,6 +345,9 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
     const ax = -(y2 - y1) * inv;
     const bx = -(y0 - y2) * inv;
     const cx = -(y1 - y0) * inv;
+    const iax = 1 / ax;
+    const ibx = 1 / bx;
+    const icx = 1 / cx;
     const z0 = V[a + 2]!;
     const z1 = V[b + 2]!;
     const z2 = V[c + 2]!;
@@ -370,25 +373,32 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
     const px = color;
     const W = words;
     const D = depth;
-    const EPS = -1e-7;
+    const EPS = -1e-9;
+    // Every interpolated value is linear along a row: step it with one add.
+    const zx = ax * z0 + bx * z1 + cx * z2;
+    const rx = ax * r0 + bx * r1 + cx * r2;
+    const gx = ax * g0 + bx * g1 + cx * g2;
+    const blx = ax * b0 + bx * b1 + cx * b2;
+    const ux = ax * u0 + bx * u1 + cx * u2;
+    const vx = ax * v0 + bx * v1 + cx * v2;
 
     for (let y = minY; y <= maxY; y++) {
       // Exact weights at the row's first pixel, stepped along the row.
       const ra = ((x2 - x1) * (y - y1) - (y2 - y1) * (minX - x1)) * inv;
       const rb = ((x0 - x2) * (y - y2) - (y0 - y2) * (minX - x2)) * inv;
       const rc = ((x1 - x0) * (y - y0) - (y1 - y0) * (minX - x0)) * inv;
-      // Narrow the row to where all weights can be non-negative (a pixel of
-      // slack each side; the test below stays exact).
+      // Narrow the row to where all weights are non-negative. The tolerance
+      // keeps pixels on a shared edge; the test below still checks each one.
       let k0 = 0;
       let k1 = maxX - minX;
-      if (ax > 0) k0 = Math.max(k0, Math.ceil((EPS - ra) / ax) - 1);
-      else if (ax < 0) k1 = Math.min(k1, Math.floor((EPS - ra) / ax) + 1);
+      if (ax > 0) k0 = Math.max(k0, Math.ceil((EPS - ra) * iax));
+      else if (ax < 0) k1 = Math.min(k1, Math.floor((EPS - ra) * iax));
       else if (ra < EPS) continue;
-      if (bx > 0) k0 = Math.max(k0, Math.ceil((EPS - rb) / bx) - 1);
-      else if (bx < 0) k1 = Math.min(k1, Math.floor((EPS - rb) / bx) + 1);
+      if (bx > 0) k0 = Math.max(k0, Math.ceil((EPS - rb) * ibx));
+      else if (bx < 0) k1 = Math.min(k1, Math.floor((EPS - rb) * ibx));
       else if (rb < EPS) continue;
-      if (cx > 0) k0 = Math.max(k0, Math.ceil((EPS - rc) / cx) - 1);
-      else if (cx < 0) k1 = Math.min(k1, Math.floor((EPS - rc) / cx) + 1);
+      if (cx > 0) k0 = Math.max(k0, Math.ceil((EPS - rc) * icx));
+      else if (cx < 0) k1 = Math.min(k1, Math.floor((EPS - rc) * icx));
       else if (rc < EPS) continue;
       if (k0 > k1) continue;
       let wa = ra + ax * k0;
@@ -396,13 +406,22 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
       let wc = rc + cx * k0;
       let p = y * width + minX + k0;
       const last = minX + k1;
-      for (let x = minX + k0; x <= last; x++, p++, wa += ax, wb += bx, wc += cx) {
+      let z = wa * z0 + wb * z1 + wc * z2;
+      let sr = wa * r0 + wb * r1 + wc * r2;
+      let sg = wa * g0 + wb * g1 + wc * g2;
+      let sb = wa * b0 + wb * b1 + wc * b2;
+      let su = wa * u0 + wb * u1 + wc * u2;
+      let sv = wa * v0 + wb * v1 + wc * v2;
+      for (
+        let x = minX + k0;
+        x <= last;
+        x++, p++, wa += ax, wb += bx, wc += cx, z += zx, sr += rx, sg += gx, sb += blx, su += ux, sv += vx
+      ) {
         if (wa < EPS || wb < EPS || wc < EPS) continue;
-        const z = wa * z0 + wb * z1 + wc * z2;
         if (!(z < D[p]!)) continue;
-        let r = wa * r0 + wb * r1 + wc * r2;
-        let g = wa * g0 + wb * g1 + wc * g2;
-        let bl = wa * b0 + wb * b1 + wc * b2;
+        let r = sr;
+        let g = sg;
+        let bl = sb;
         if (plain) {
           if (alphaTest > 1) continue;
           if (writeDepth) D[p] = z;
@@ -411,18 +430,18 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
         }
         let alpha = opacity;
         if (td) {
-          let tu = Math.floor((wa * u0 + wb * u1 + wc * u2) * tw);
-          let tv = Math.floor((wa * v0 + wb * v1 + wc * v2) * th);
+          let tu = Math.floor(su * tw);
+          let tv = Math.floor(sv * th);
           if (tu > tw - 1) tu = tw - 1;
           else if (tu < 0) tu = 0;
           if (tv > th - 1) tv = th - 1;
           else if (tv < 0) tv = 0;
           const ti = (tv * tw + tu) * 4;
-          alpha *= td[ti + 3]! / 255;
+          alpha *= td[ti + 3]! * INV255;
           if (alpha === 0) continue;
-          r *= td[ti]! / 255;
-          g *= td[ti + 1]! / 255;
-          bl *= td[ti + 2]! / 255;
+          r *= td[ti]! * INV255;
+          g *= td[ti + 1]! * INV255;
+          bl *= td[ti + 2]! * INV255;
         }
         if (alpha < alphaTest || alpha <= 0) continue;
         if (writeDepth) D[p] = z;
@@ -435,7 +454,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
           continue;
         }
         // Blend over what is there, on the encoded values.
-        const k = (1 - alpha) * (px[q + 3]! / 255);
+        const k = (1 - alpha) * (px[q + 3]! * INV255);
         const out = alpha + k;
         if (out <= 0) continue;
         px[q] = (r * alpha + px[q]! * k) / out;
@@ -527,6 +546,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
 }
 
 const WHITE = new Color(1, 1, 1);
+const INV255 = 1 / 255;
 
 interface FlatAttribute {
   array: ArrayLike<number>;
