@@ -98,6 +98,11 @@ void handle(Connection* c, const std::string& line) {
     if (request.contains("page") && request["page"].is_string()) page = request["page"].get<std::string>();
     c->shell->openEditorWindow(tray::sectionScript(page));
     c->ok(id, nullptr);
+  } else if (op == "close") {
+    // As the frame's close button does.
+    shell::HostWindow* w = c->shell->find(request.value("label", ""));
+    if (w) gtk_window_close(w->window);
+    c->ok(id, w != nullptr);
   } else if (op == "quit") {
     c->ok(id, nullptr);
     (*c->exit)(request.value("status", 0));

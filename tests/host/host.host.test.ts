@@ -168,6 +168,25 @@ describe('editor window', () => {
     expect(geo).toMatch(/Height: 700/);
     expect(await prop(editor.xid!, '_NET_FRAME_EXTENTS')).not.toMatch(/= 0, 0, 0, 0/);
 
+    // A minimized editor comes back restored; an empty script leaves its page alone.
+    await desktop.x('xdotool', 'windowminimize', '--sync', String(editor.xid));
+    await waitFor('minimized', async () => (await h.window('editor'))?.iconified);
+    await h.invoke('main', 'open_editor', {});
+    await waitFor('restored', async () => {
+      const w = await h.window('editor');
+      return w && !w.iconified && w.viewable;
+    });
+    expect(await h.evaluate('editor', 'return location.hash')).toBe('#together');
+
+    // Closed and opened again: a fresh page at the new section.
+    await h.evaluate('editor', 'window.__sameDocument = true; return 1');
+    expect(await h.close('editor')).toBe(true);
+    await waitFor('editor gone', async () => !(await h.window('editor')));
+    await h.invoke('main', 'open_editor', { page: 'sky' });
+    await waitFor('editor again', async () => (await h.window('editor'))?.viewable);
+    await editorLoaded(h);
+    expect(await h.evaluate('editor', 'return [location.hash, window.__sameDocument ?? false]')).toEqual(['#sky', false]);
+
     // Quit ends the program with 0 while the editor is open.
     expect(await h.quit(0)).toBe(0);
   });

@@ -92,6 +92,8 @@ export interface Host {
   /** Calls a host command from the page of `label`, as the page bridge does. */
   invoke(label: string, cmd: string, args?: Record<string, unknown>): Promise<{ ok: boolean; value?: unknown; error?: string }>;
   openEditor(page?: string | null): Promise<void>;
+  /** Closes a window as its frame's close button would. */
+  close(label: string): Promise<boolean>;
   /** Quits through exitApplication; resolves with the exit code. */
   quit(status?: number): Promise<number | null>;
   exited(): Promise<number | null>;
@@ -130,6 +132,7 @@ export async function startHost(desktop: Desktop, home: string, binary = hostBin
       return JSON.parse(text) as { ok: boolean; value?: unknown; error?: string };
     },
     openEditor: (page = null) => control.request<void>('open_editor', { page }),
+    close: (label) => control.request<boolean>('close', { label }),
     async quit(status = 0) {
       await control.request('quit', { status }).catch(() => undefined);
       control.close();
