@@ -86,7 +86,9 @@ export class Props {
 
   /** Holds a gift prop, or any other emoji on a sprite; nothing puts both away. */
   hold(emoji: string | null): void {
-    const gift = emoji !== null && Object.hasOwn(GIFT_PROPS, emoji) ? GIFT_PROPS[emoji]! : null;
+    // The emoji-style variation selector ("☕️") names the same gift.
+    const bare = emoji?.replace(/\uFE0F/g, '') ?? null;
+    const gift = bare !== null && Object.hasOwn(GIFT_PROPS, bare) ? GIFT_PROPS[bare]! : null;
     if (this.heldGift && this.heldGift !== gift) this.show(this.heldGift, false);
     this.heldGift = gift;
     if (gift) {

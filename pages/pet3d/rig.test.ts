@@ -277,6 +277,8 @@ describe('accessories, props and costume', () => {
     pet.hold(null);
     for (let i = 0; i < 30; i++) pet.tickFx(1 / 30);
     expect(sprite.visible).toBe(false);
+    pet.hold('☕\uFE0F');
+    expect((pet.props.get('coffee') as unknown as { on: boolean }).on).toBe(true);
   });
 
   it('keeps a landed butterfly on the sprout as the head moves, wings open under reduced motion', () => {
