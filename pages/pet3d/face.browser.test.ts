@@ -1,0 +1,52 @@
+import { afterAll, expect, it } from 'vitest';
+import { BLANK_PATH, closeHarness, openPage } from '../../tests/harness';
+
+afterAll(closeHarness);
+
+const MOD = 'pages/pet3d/faceTexture.ts';
+
+// Real canvases: the drawing runs without errors, the screen is round-cornered
+// glass in the screen colour, and the eyes, symbols and badges light it up.
+it('draws the face, symbols and badges on real canvases', async () => {
+  const h = await openPage(BLANK_PATH);
+  await h.load(MOD);
+  await h.load('pages/pet3d/symbolsTexture.ts');
+  await h.load('pages/pet3d/badgesTexture.ts');
+  const got = await h.page.evaluate(() => {
+    const mods = globalThis.__mods!;
+    const { faceTexture } = mods['pages/pet3d/faceTexture.ts'] as typeof import('./faceTexture');
+    const { symbolTexture } = mods['pages/pet3d/symbolsTexture.ts'] as typeof import('./symbolsTexture');
+    const { moodBadgeTexture } = mods['pages/pet3d/badgesTexture.ts'] as typeof import('./badgesTexture');
+    const px = (c: HTMLCanvasElement, x: number, y: number) => Array.from(c.getContext('2d')!.getImageData(x, y, 1, 1).data);
+    const face = faceTexture({ accent: '#b7a3ee', eyes: '#f6f4ff', screen: '#0c0a14' }, { style: 'girl', eyes: 'round', cheeks: true }, false);
+    const canvas = face.tex.image as HTMLCanvasElement;
+    const neutral = { corner: px(canvas, 2, 2), glass: px(canvas, 160, 30), eye: px(canvas, 99, 120) };
+    face.set('happy', 1, 0, 0, 0);
+    const happyEyeCentre = px(canvas, 99, 100);
+    face.show('text', 'I');
+    face.set('happy', 1, 0, 0, 0);
+    const sym = symbolTexture('heart')!.image as HTMLCanvasElement;
+    const badge = moodBadgeTexture('loved', '#33cc66')!.image as HTMLCanvasElement;
+    return {
+      size: [canvas.width, canvas.height],
+      neutral,
+      happyEyeCentre,
+      text: px(canvas, 160, 104),
+      heart: px(sym, 48, 55),
+      heartOutside: px(sym, 2, 2),
+      badge: px(badge, 64, 64),
+    };
+  });
+  expect(got.size).toEqual([320, 200]);
+  expect(got.neutral.corner[3]).toBe(0);
+  const lum = (p: number[]) => (p[0]! + p[1]! + p[2]!) / 3;
+  expect(lum(got.neutral.glass)).toBeLessThan(90);
+  expect(lum(got.neutral.eye)).toBeGreaterThan(120);
+  // The happy eye is an arc above its centre, so the centre is dark glass.
+  expect(lum(got.happyEyeCentre)).toBeLessThan(90);
+  expect(lum(got.text)).toBeGreaterThan(120);
+  expect(got.heart[0]! > 200 && got.heart[1]! < 150).toBe(true);
+  expect(got.heartOutside[3]).toBe(0);
+  expect(got.badge[1]! > 150 && got.badge[0]! < 120).toBe(true);
+  expect(h.errors).toEqual([]);
+});
