@@ -131,6 +131,8 @@ export interface PetContext {
   partnerAccent(): string | null;
   /** Emoji of a gift by id. */
   giftEmoji(id: string): string | null;
+  /** The offer on show is a sealed whisper from the partner. */
+  sealedWhisper(): boolean;
 }
 
 /** What every scene is given. */
@@ -206,6 +208,10 @@ export interface Behaviour {
   picture: FacePicture | null;
   /** Puts the frame's pose on the rig; the page installs it once the rig exists. */
   applyPose: ((frame: PoseFrame, dt: number) => void) | null;
+  /** The ball's drawn x while a ball game runs (negative: on the pet's left), else null. */
+  ballX: number | null;
+  /** Poses a dance into the frame's record while music plays; false when not dancing. */
+  dance: ((rec: PoseFrame['rec'], dt: number, time: number) => boolean) | null;
   /** Seconds the butterfly still sits on the pet's hand (the scene waits meanwhile). */
   perchT: number;
   /** Cursor polls per second chosen by the last step. */
@@ -300,6 +306,7 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
     serious: () => deps.cfg().personality.sulk && S.crossUntil > clock.now(),
     partnerAccent: () => null,
     giftEmoji: () => null,
+    sealedWhisper: () => false,
   };
 
   const where = (): { x: number; lo: number; hi: number } => P.where();
@@ -448,6 +455,8 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
     pose: createPoseFrame(),
     picture: null,
     applyPose: null,
+    ballX: null,
+    dance: null,
     perchT: 0,
     pollHz: 12,
     time: 0,

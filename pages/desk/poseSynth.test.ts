@@ -123,4 +123,17 @@ describe('pose synthesis', () => {
     expect(b.S.facing).toBeGreaterThan(0.6);
     expect(b.pose.rigYaw).toBeGreaterThan(0.6);
   });
+
+  it('bats a ball on its left with the left paw', () => {
+    const { b, frames } = restingPet();
+    b.ballX = -0.8;
+    expect(b.quirk('bat')).toBeCloseTo(0.73);
+    frames(Math.round(HZ * 0.4));
+    expect(b.S.fL).toBeGreaterThan(0.3);
+    expect(b.S.fR).toBeLessThan(0.1);
+    b.ballX = 0.8;
+    b.quirk('bat');
+    frames(Math.round(HZ * 0.4));
+    expect(b.S.fR).toBeGreaterThan(0.3);
+  });
 });

@@ -102,7 +102,15 @@ const X = {
   stepR: 0.5,
   faceMood: 'neutral',
   mo: NO_OFFSETS,
+  calmLetter: false,
+  dancing: false,
 };
+
+const MAIL = Object.freeze({ name: 'mail', arg: undefined });
+
+function offerIsWhisper(b: Behaviour): boolean {
+  return b.S.offer !== null && b.ctx.sealedWhisper();
+}
 
 /**
  * The last stage of the pet step: ticks the scheduler, plays quirks and
@@ -119,6 +127,9 @@ export function synthesisePose(b: Behaviour, dt: number, time: number): boolean 
   X.asleep = b.S.act === 'sleep';
   X.cuddly = cfg.personality.cuddly;
   X.sulk = cfg.personality.sulk;
+  X.dancing = false;
+  // A sealed letter waits without blinking or bobbing where motion is kept low.
+  X.calmLetter = (cfg.lite || X.reduced) && offerIsWhisper(b);
   Object.assign(b.pose.rec, NEUTRAL_POSE);
   actStage();
   bodyStage();
@@ -149,13 +160,18 @@ function actStage(): void {
   const reduced = X.reduced;
   const asleep = X.asleep;
   const held = P.held;
-  // 1. Face-screen picture time.
+  // 1. Face-screen picture time; a letter on offer blinks an envelope.
   if (S.showT > 0) {
     S.showT -= dt;
     if (S.showT <= 0) {
       S.showT = 0;
       b.picture = null;
     }
+  }
+  if (S.showT <= 0 && S.offer !== null && S.offer.kind === 'note' && S.quirk === null) {
+    if (X.calmLetter || Math.sin(1.5 * time) > 0.35) {
+      if (b.picture?.name !== 'mail') b.picture = MAIL;
+    } else if (b.picture?.name === 'mail') b.picture = null;
   }
 
   // 2. The life scheduler.
@@ -171,9 +187,19 @@ function actStage(): void {
   if (S.act === 'idle') {
     if (S.quirk !== null) {
       advanceQuirk(S, b.clips, dt, rec, (sym) => b.ctx.emit(sym));
+      if (S.quirk === 'bat' && b.ballX !== null && b.ballX < 0) {
+        // The ball is on the left: bat it with the left paw.
+        rec.armL = rec.armR;
+        rec.fwdL = rec.fwdR;
+        rec.armR = 0;
+        rec.fwdR = 0;
+        rec.sway = -rec.sway;
+      }
     } else if (S.walk !== 0 && !held) {
       stepWalk(S, P, dt);
-    } else if (S.offer !== null && Math.sin(1.3 * time) > 0.995) {
+    } else if (b.dance !== null && b.dance(rec, dt, time)) {
+      X.dancing = true;
+    } else if (S.offer !== null && !X.calmLetter && Math.sin(1.3 * time) > 0.995) {
       hop(S, 2.4);
     }
   }
@@ -349,7 +375,9 @@ function headStage(): void {
   f.gazeX = S.lx;
   f.gazeY = S.ly;
   const picture = b.picture?.name ?? null;
-  f.faceTime = reduced && (picture === 'stars' || (faceMood === 'dizzy' && picture === null)) ? 0 : time;
+  const frozen =
+    (picture === 'mail' && X.calmLetter) || (reduced && (picture === 'stars' || (faceMood === 'dizzy' && picture === null)));
+  f.faceTime = frozen ? 0 : time;
 
 }
 
@@ -443,7 +471,7 @@ function armStage(): void {
     stepL = -0.6 * Math.sin(S.walkPh);
     stepR = -stepL;
   } else if (S.offer !== null && S.quirk === null) {
-    armR = 1.7 + 0.12 * Math.sin(3 * time);
+    armR = 1.7 + (X.calmLetter ? 0 : 0.12 * Math.sin(3 * time));
   }
   if (now.hold > 0.01) {
     armL = lerp(armL, -0.32, now.hold);
@@ -536,6 +564,7 @@ function movingStage(): boolean {
     (S.act !== 'idle' && !(asleep && reduced)) ||
     S.quirk !== null ||
     X.walking ||
+    X.dancing ||
     f.fxAlive ||
     f.faceAnimates ||
     S.hopY > 0 ||
