@@ -12,10 +12,11 @@ beforeAll(async () => {
 afterAll(closeHarness);
 
 describe('rig on the GPU', () => {
-  it('leaves no geometry or texture behind after twenty build, draw and dispose cycles with everything on', async () => {
+  it('leaves no geometry, texture or shader program behind after twenty build, draw and dispose cycles with everything on', async () => {
     const got = await h.page.evaluate((f) => (globalThis.__mods![f] as Fixture).rigCycles(20), FIXTURE);
     expect(got.during.geometries).toBeGreaterThan(50);
     expect(got.during.textures).toBeGreaterThan(3);
+    expect(got.during.programs).toBeGreaterThan(got.before.programs);
     expect(got.after).toEqual(got.before);
     expect(h.errors.filter((e) => !e.includes('Failed to load resource'))).toEqual([]);
   });

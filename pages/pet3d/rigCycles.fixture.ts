@@ -12,6 +12,8 @@ import { buildRig } from './rig';
 export interface RigMemory {
   geometries: number;
   textures: number;
+  /** Shader programs still in use (each is released with its last material). */
+  programs: number;
 }
 
 export function rigCycles(cycles: number): { before: RigMemory; during: RigMemory; after: RigMemory } {
@@ -23,7 +25,7 @@ export function rigCycles(cycles: number): { before: RigMemory; during: RigMemor
   const scene = new Scene();
   applyLights(scene);
   const camera = deskCamera();
-  const memory = (): RigMemory => ({ ...renderer.info.memory });
+  const memory = (): RigMemory => ({ ...renderer.info.memory, programs: renderer.info.programs?.length ?? 0 });
   // three.js keeps one geometry for all sprites once the first is drawn; a
   // first cycle takes that out of the comparison.
   let before = memory();
