@@ -14,7 +14,7 @@ async function main(): Promise<void> {
   try {
     const measure = async (tier: string, lite: boolean): Promise<{ ms: number; size: string }> => {
       const page = await browser.newPage({ viewport: { width: 300, height: 340 } });
-      await page.goto(`${server.origin}/dev.html?tier=${tier}&spin=0&angle=0.35${lite ? '&lite=1' : ''}`);
+      await page.goto(`${server.origin}/dev.html?tier=${tier}&spin=0&angle=0.35&time=1${lite ? '&lite=1' : ''}`);
       await page.waitForFunction(() => (window.__pomuDev?.frames ?? 0) > 0);
       const out = await page.evaluate(
         ([n, warm]) => {

@@ -1,21 +1,10 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, servePages, type PageServer } from '../../pages/render/dev/servePages';
+import type { Page } from 'playwright-core';
+import { afterAll, describe, expect, it } from 'vitest';
+import { closeHarness, openPage } from '../harness';
 
 // Headless Chromium gives WebGL2 on SwiftShader; the other machines the pet
 // meets are made by stubbing what the canvas and the context report.
-let server: PageServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await servePages();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+afterAll(closeHarness);
 
 interface Seen {
   tier: string;
@@ -30,10 +19,14 @@ interface Seen {
   inked: number;
 }
 
-async function open(stub: string, query = '', scale = 2): Promise<{ page: Page; seen: Seen }> {
-  const page = await browser.newPage({ viewport: { width: 300, height: 340 }, deviceScaleFactor: scale });
-  if (stub) await page.addInitScript(stub);
-  await page.goto(`${server.origin}/dev.html?spin=0${query}`);
+async function open(stub: string, query = '', scale = 2): Promise<{ page: Page; close: () => Promise<void>; seen: Seen }> {
+  const h = await openPage(`/dev.html?spin=0${query}`, {
+    bridge: false,
+    viewport: { width: 300, height: 340 },
+    deviceScaleFactor: scale,
+    ...(stub ? { init: stub } : {}),
+  });
+  const page = h.page;
   await page.waitForFunction(() => window.__pomuDev && (window.__pomuDev.frames > 0 || window.__pomuDev.tier === 'still'));
   const seen = await page.evaluate(() => {
     const h = window.__pomuDev!;
@@ -56,7 +49,7 @@ async function open(stub: string, query = '', scale = 2): Promise<{ page: Page; 
       inked,
     };
   });
-  return { page, seen };
+  return { page, close: () => h.close(), seen };
 }
 
 // Page-side stubs, as source text for addInitScript.
@@ -86,43 +79,43 @@ const rendererThrows = `
 
 describe('createRenderer chooses the tier', () => {
   it('uses the GPU on SwiftShader, marked software, at a pixel ratio of at most 1', async () => {
-    const { page, seen } = await open('');
+    const { close, seen } = await open('');
     expect(seen).toMatchObject({ tier: 'gpu', software: true, simplified: false, pixelRatio: 1, label: null });
-    await page.close();
+    await close();
   });
 
   it('trusts a real GPU up to a pixel ratio of 2, 0.75 in lite mode', async () => {
     const a = await open(realGpuName, '', 3);
     expect(a.seen).toMatchObject({ tier: 'gpu', software: false, pixelRatio: 2 });
-    await a.page.close();
+    await a.close();
     const b = await open(realGpuName, '&lite=1', 3);
     expect(b.seen).toMatchObject({ tier: 'gpu', software: false, pixelRatio: 0.75 });
-    await b.page.close();
+    await b.close();
   });
 
   it('marks the GPU software when only the second attempt succeeds and no name can be read', async () => {
     const a = await open(firstAttemptFails + nameHidden);
     expect(a.seen).toMatchObject({ tier: 'gpu', software: true, pixelRatio: 1 });
-    await a.page.close();
+    await a.close();
     // a readable name of a real GPU overrides the failed first attempt
     const b = await open(firstAttemptFails + realGpuName);
     expect(b.seen).toMatchObject({ tier: 'gpu', software: false });
-    await b.page.close();
+    await b.close();
     // a hidden name alone, with the first attempt fine, is no sign of emulation
     const c = await open(realGpuName + nameHidden);
     expect(c.seen).toMatchObject({ tier: 'gpu', software: false });
-    await c.page.close();
+    await c.close();
   });
 
   it('draws with the software tier and says so in the label when there is no WebGL2', async () => {
-    const { page, seen } = await open(noContexts(['webgl2']));
+    const { close, seen } = await open(noContexts(['webgl2']));
     expect(seen).toMatchObject({ tier: 'software', software: null, simplified: true, label: 'Pomu in simplified graphics mode' });
     expect(seen.inked).toBeGreaterThan(5000);
-    await page.close();
+    await close();
   });
 
   it('shows the still picture when there is no 2D context either', async () => {
-    const { page, seen } = await open(noContexts(['webgl2', '2d']));
+    const { page, close, seen } = await open(noContexts(['webgl2', '2d']));
     expect(seen).toMatchObject({ tier: 'still', simplified: true, label: 'Pomu in simplified graphics mode' });
     expect(seen.background).toContain('pet-still.png');
     const loaded = await page.evaluate(
@@ -134,11 +127,11 @@ describe('createRenderer chooses the tier', () => {
       }),
     );
     expect(loaded).toBe(true);
-    await page.close();
+    await close();
   });
 
   it('reaches the software tier on a fresh canvas when the GPU renderer fails after the context was made', async () => {
-    const { page, seen } = await open(rendererThrows);
+    const { page, close, seen } = await open(rendererThrows);
     expect(seen).toMatchObject({
       tier: 'software',
       label: 'Pomu in simplified graphics mode',
@@ -150,6 +143,6 @@ describe('createRenderer chooses the tier', () => {
     // the replacement keeps the page's CSS size
     const size = await page.evaluate(() => [document.querySelector('canvas')!.style.width, document.querySelector('canvas')!.style.height]);
     expect(size).toEqual(['280px', '330px']);
-    await page.close();
+    await close();
   });
 });

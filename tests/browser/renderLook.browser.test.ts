@@ -1,29 +1,17 @@
-import type { Browser } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, servePages, type PageServer } from '../../pages/render/dev/servePages';
+import { afterAll, describe, expect, it } from 'vitest';
+import { closeHarness, openPage } from '../harness';
 
 // The software tier stands in for the GPU on machines without one: the pet
 // must look the same there. Both tiers draw the default pet at the same
 // turn; their pictures are shrunk to one grid and compared.
-let server: PageServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await servePages();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+afterAll(closeHarness);
 
 const GW = 70;
 const GH = 83;
 
 async function picture(tier: string, angle: number): Promise<number[]> {
-  const page = await browser.newPage({ viewport: { width: 300, height: 340 } });
-  await page.goto(`${server.origin}/dev.html?tier=${tier}&spin=0&angle=${angle}&time=1`);
+  const h = await openPage(`/dev.html?tier=${tier}&spin=0&angle=${angle}&time=1`, { bridge: false, viewport: { width: 300, height: 340 } });
+  const page = h.page;
   await page.waitForFunction(() => (window.__pomuDev?.frames ?? 0) > 0);
   const px = await page.evaluate(
     ([w, h]) => {
@@ -37,7 +25,7 @@ async function picture(tier: string, angle: number): Promise<number[]> {
     },
     [GW, GH] as const,
   );
-  await page.close();
+  await h.close();
   return px;
 }
 

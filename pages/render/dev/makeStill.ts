@@ -12,7 +12,7 @@ async function main(): Promise<void> {
   const browser = await launchChromium();
   try {
     const page = await browser.newPage({ viewport: { width: 800, height: 940 } });
-    await page.goto(`${server.origin}/dev.html?tier=gpu&spin=0&angle=0.3&w=800&h=940&bg=transparent&fit=1`);
+    await page.goto(`${server.origin}/dev.html?tier=gpu&spin=0&angle=0.3&w=800&h=940&bg=transparent&fit=1&time=1`);
     await page.waitForFunction(() => (window.__pomuDev?.frames ?? 0) > 1);
     const url = await page.evaluate(() => {
       window.__pomuDev!.time(1);
