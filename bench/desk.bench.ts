@@ -68,7 +68,8 @@ async function settled(): Promise<{ fps: number; steps: number; cpu: number; bud
           const c = d.cfg();
           const slow = d.renderer.software === true || d.renderer.simplified === true;
           const lite = c.lite;
-          const settledRate = Math.min(c.fps.awake, lite ? 5 : slow ? 6 : 8);
+          const S = d.behaviour.S;
+          const settledRate = Math.min(c.fps.awake, lite || S.pocket ? 5 : slow || S.far ? 6 : 8);
           return { renders: d.renders, steps: d.steps, at: performance.now(), budget: settledRate };`);
       const cpu0 = web.reduce((s, p) => s + cpuSeconds(p), 0);
       const a = await read();

@@ -7,9 +7,10 @@ import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createConnection } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
-export const REPO = resolve(__dirname, '..');
+export const REPO = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const POMU_TEST = join(REPO, 'build/pomu-test');
 export const EMPTY_VIEW = join(REPO, 'build/pomu-empty-view');
 
@@ -203,7 +204,7 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
       for (const p of procs.reverse()) p.child.kill('SIGTERM');
       await sleep(200);
       for (const p of procs) if (p.child.exitCode === null) p.child.kill('SIGKILL');
-      rmSync(dir, { recursive: true, force: true });
+      rmSync(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
     },
   };
 }

@@ -261,6 +261,15 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     }
   };
 
+  // The home corner, 20 px in from the end of the walking range. Stands in
+  // until the desk layout takes over where the pet keeps itself.
+  const goHome = () => {
+    const w = placement.where();
+    placement.dock(cfg.desk.corner === 'right' ? w.hi - 20 : w.lo + 20);
+    layoutKey = '';
+    frame?.markRenderDue();
+  };
+
   // 10. Configuration changes and storage events.
   let rebuilds = 0;
   let scheduler: FrameScheduler | null = null;
@@ -296,6 +305,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       rebuild();
     }
     placement.setSenses(cfg.senses);
+    if (cfg.desk.corner !== old.desk.corner) goHome();
     wake();
   };
   motionQuery?.addEventListener?.('change', () => {
@@ -312,7 +322,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       },
       desk: (action) => {
         if (action === 'show') S.touchAt = clock.now();
-        else placement.dock(mem.home() ?? placement.where().x);
+        else goHome();
       },
     },
     clock,

@@ -114,4 +114,32 @@ describe('pet window on the desktop', () => {
     for (let i = 1; i < xs.length; i++) expect(Math.abs(xs[i]! - xs[i - 1]!)).toBeLessThanOrEqual(3);
     expect(g.x).toBeGreaterThan(EXPECTED.x);
   });
+
+  it('rebuilds the pet live when the editor changes its look, and walks home to a new corner', async () => {
+    const before = await host.evaluate<number>('return globalThis.__pomuDesk.rebuilds;');
+    await host.control({ op: 'open_editor', page: null });
+    await until(async () => {
+      const ws = await host.control<WindowState[]>({ op: 'windows' });
+      return ws.some((w) => w.label === 'editor' && w.viewable);
+    }, 20_000, 'the editor window');
+    await until(
+      async () =>
+        (await host.evaluate<string>('return location.href + " " + document.readyState;', 'editor').catch(() => '')) ===
+        'nibbo://app/editor.html complete',
+      20_000,
+      'the editor page',
+    );
+    await host.evaluate(
+      `localStorage.setItem('nibbo.cfg', JSON.stringify({ v: 2, colors: { body: '#ffc8a8', accent: '#58b368' }, desk: { corner: 'right' } })); return 0;`,
+      'editor',
+    );
+    await until(async () => (await host.evaluate<number>('return globalThis.__pomuDesk.rebuilds;')) > before, 10_000, 'the rebuild');
+    expect(await host.evaluate<string>(`return document.documentElement.style.getPropertyValue('--pet');`)).toBe('#58b368');
+    // The right home corner: the window against the right edge of the work area.
+    await until(() => desk.geometry(xid).x === desk.width - EXPECTED.width, 10_000, 'the pet at its right corner');
+    await host.control({ op: 'eval', label: 'editor', script: 'window.close(); return 0;' }).catch(() => undefined);
+    await new Promise((r) => setTimeout(r, 600));
+    desk.screenshot(join(SHOTS, 'desk-host-rebuilt.png'));
+    expect(desk.geometry(xid).y).toBe(EXPECTED.y);
+  });
 });
