@@ -2,6 +2,7 @@ import {
   BackSide,
   Color,
   DoubleSide,
+  Layers,
   Matrix3,
   Matrix4,
   SRGBColorSpace,
@@ -142,6 +143,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
   }
 
   function collect(obj: Object3D): void {
+    if (!obj.layers.test(cameraLayers)) return;
     if ((obj as Sprite).isSprite) {
       spriteObjects.push(obj as Sprite);
       return;
@@ -493,6 +495,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
 
   const cameraView = new Matrix4();
   let cameraProjY = 1;
+  let cameraLayers = new Layers();
 
   return {
     setSize(w, h) {
@@ -511,6 +514,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
       if (scene.matrixWorldAutoUpdate) scene.updateMatrixWorld();
       if (camera.parent === null && camera.matrixWorldAutoUpdate) camera.updateMatrixWorld();
       cameraView.copy(camera.matrixWorldInverse);
+      cameraLayers = camera.layers;
       cameraProjY = camera.projectionMatrix.elements[5]!;
       viewProj.multiplyMatrices(camera.projectionMatrix, camera.matrixWorldInverse);
       words.fill(0);
