@@ -19,8 +19,7 @@ import {
   type StorageLike,
 } from '../shared';
 import { createFrameScheduler, createRenderer, frameRate, isSlowRenderer, type FrameScheduler, type Renderer } from '../render';
-import { GESTURES } from '../pet3d/clips';
-import { applyLights, buildRig, deskCamera, rebuildKey, type Pet } from '../pet3d';
+import { applyLights, buildRig, deskCamera, GESTURES, rebuildKey, type Pet } from '../pet3d';
 import { applyPoseFrame } from './applyPoseFrame';
 import { createBehaviour, type Behaviour } from './behaviour';
 import { canvasLayoutKey, canvasPlacement, canvasTransform, type DeskView } from './canvasLayout';
