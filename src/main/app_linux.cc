@@ -152,7 +152,8 @@ int run() {
     app->shell->addWindowHook([b = app->bridge.get()](shell::HostWindow& w) { b->attach(w); });
     registerCommands(*app);
 #ifdef POMU_TEST_BUILD
-    app->control = testing::startTestControl(*app->shell, [](int status) { exitApplication(status); });
+    app->control = testing::startTestControl(
+        *app->shell, [a = app.get()] { return a->tray.get(); }, [](int status) { exitApplication(status); });
 #endif
   } catch (const std::exception& e) {
     std::fprintf(stderr, "error while running Pomu: %s\n", e.what());

@@ -1,6 +1,7 @@
 // Test builds only: a loopback control channel (a Unix socket named by
 // POMU_TEST_CONTROL) through which the host tests evaluate script in a
-// window, list the windows and their X11 state, and quit. Release builds do
+// window, list the windows and their X11 state, read and click the tray
+// menu, and quit. Release builds do
 // not contain this file.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "shell/window_shell.h"
+#include "tray/tray.h"
 
 namespace pomu::testing {
 
@@ -17,6 +19,7 @@ class TestControl {
 };
 
 // Null when POMU_TEST_CONTROL is not set.
-std::unique_ptr<TestControl> startTestControl(shell::WindowShell& shell, std::function<void(int)> exit);
+std::unique_ptr<TestControl> startTestControl(shell::WindowShell& shell, std::function<tray::Tray*()> tray,
+                                              std::function<void(int)> exit);
 
 }  // namespace pomu::testing

@@ -19,6 +19,7 @@ struct Connection {
   GSocketConnection* socket;
   GDataInputStream* in;
   shell::WindowShell* shell;
+  std::function<tray::Tray*()>* tray;
   std::function<void(int)>* exit;
 
   void send(const json& reply) {
@@ -103,6 +104,17 @@ void handle(Connection* c, const std::string& line) {
     shell::HostWindow* w = c->shell->find(request.value("label", ""));
     if (w) gtk_window_close(w->window);
     c->ok(id, w != nullptr);
+  } else if (op == "tray") {
+    tray::Tray* t = (*c->tray)();
+    json items = json::array();
+    if (t) {
+      for (const auto& item : t->items()) items.push_back({{"id", item.id}, {"text", item.text}, {"checked", item.checked}});
+    }
+    c->ok(id, items);
+  } else if (op == "tray_choose") {
+    tray::Tray* t = (*c->tray)();
+    if (t) t->choose(request.value("item", ""));
+    c->ok(id, t != nullptr);
   } else if (op == "quit") {
     c->ok(id, nullptr);
     (*c->exit)(request.value("status", 0));
@@ -130,8 +142,9 @@ void readNext(Connection* c) { g_data_input_stream_read_line_async(c->in, G_PRIO
 
 class UnixControl final : public TestControl {
  public:
-  UnixControl(shell::WindowShell& shell, std::function<void(int)> exit, const std::string& path)
-      : shell_(shell), exit_(std::move(exit)), service_(g_socket_service_new()) {
+  UnixControl(shell::WindowShell& shell, std::function<tray::Tray*()> tray, std::function<void(int)> exit,
+              const std::string& path)
+      : shell_(shell), tray_(std::move(tray)), exit_(std::move(exit)), service_(g_socket_service_new()) {
     unlink(path.c_str());
     GSocketAddress* address = g_unix_socket_address_new(path.c_str());
     GError* error = nullptr;
@@ -154,19 +167,21 @@ class UnixControl final : public TestControl {
     auto* control = static_cast<UnixControl*>(self);
     auto* c = new Connection{G_SOCKET_CONNECTION(g_object_ref(socket)),
                              g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(socket))),
-                             &control->shell_, &control->exit_};
+                             &control->shell_, &control->tray_, &control->exit_};
     readNext(c);
     return TRUE;
   }
 
   shell::WindowShell& shell_;
+  std::function<tray::Tray*()> tray_;
   std::function<void(int)> exit_;
   GSocketService* service_;
 };
 
 }  // namespace
 
-std::unique_ptr<TestControl> startTestControl(shell::WindowShell& shell, std::function<void(int)> exit) {
+std::unique_ptr<TestControl> startTestControl(shell::WindowShell& shell, std::function<tray::Tray*()> tray,
+                                              std::function<void(int)> exit) {
   // The tests and benchmarks time start-up to this line: the moment the
   // window is mapped.
   shell.addWindowHook([](shell::HostWindow& w) {
@@ -178,7 +193,7 @@ std::unique_ptr<TestControl> startTestControl(shell::WindowShell& shell, std::fu
   });
   const char* path = std::getenv("POMU_TEST_CONTROL");
   if (!path || !*path) return nullptr;
-  return std::make_unique<UnixControl>(shell, std::move(exit), path);
+  return std::make_unique<UnixControl>(shell, std::move(tray), std::move(exit), path);
 }
 
 }  // namespace pomu::testing

@@ -1,9 +1,11 @@
-// The notification-area icon and its menu.
+// The notification-area icon and its menu, and start at login.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pomu::tray {
 
@@ -13,12 +15,23 @@ struct TrayActions {
   std::function<void(int status)> exit;
 };
 
+struct TrayItemState {
+  std::string id;
+  std::string text;
+  bool checked;
+};
+
 class Tray {
  public:
   virtual ~Tray() = default;
+  // The menu as it stands, separators left out.
+  virtual std::vector<TrayItemState> items() const = 0;
+  // Chooses an item as a click would.
+  virtual void choose(std::string_view id) = 0;
 };
 
-// Builds the menu and the icon; null with `error` when that fails.
+// The setup step: refreshes the start entry, then builds the menu and the
+// icon. Null with `error` when that fails.
 std::unique_ptr<Tray> setupTray(TrayActions actions, std::string& error);
 
 }  // namespace pomu::tray

@@ -1,6 +1,8 @@
 // The real test build of the host under Xvfb, openbox and xcompmgr, driven
 // through its test-only control channel.
 import { execFile } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { promisify } from 'node:util';
@@ -189,6 +191,53 @@ describe('editor window', () => {
 
     // Quit ends the program with 0 while the editor is open.
     expect(await h.quit(0)).toBe(0);
+  });
+});
+
+describe('tray', () => {
+  it('offers its menu, opens the editor at a section, switches start at login and quits', async () => {
+    const home = newProfile();
+    const entry = join(home, 'config/autostart/Nibbo.desktop');
+    const prefs = join(home, 'config/tandrel/preferences');
+    const h = await start(home);
+    await petShown(h);
+    expect(await h.tray()).toEqual([
+      { id: 'together', text: 'Together…', checked: false },
+      { id: 'task', text: 'Add task…', checked: false },
+      { id: 'reminder', text: 'Set reminder…', checked: false },
+      { id: 'edit', text: 'Customize…', checked: false },
+      { id: 'desk', text: 'Desk and quiet time…', checked: false },
+      { id: 'auto', text: 'Start with Windows', checked: false },
+      { id: 'quit', text: 'Quit', checked: false },
+    ]);
+    // First run: nothing written at start-up.
+    expect(existsSync(entry)).toBe(false);
+    expect(existsSync(prefs)).toBe(false);
+
+    await h.chooseTray('task');
+    await waitFor('editor', async () => (await h.window('editor'))?.viewable);
+    await editorLoaded(h);
+    expect(await h.evaluate('editor', 'return location.hash')).toBe('#task');
+
+    await h.chooseTray('auto');
+    expect(readFileSync(entry, 'utf8')).toContain(`\nExec="${hostBinary}"\n`);
+    expect(readFileSync(prefs, 'utf8')).toContain('StartWithWindows=1');
+    await h.chooseTray('auto');
+    expect(existsSync(entry)).toBe(false);
+    expect(readFileSync(prefs, 'utf8')).toContain('StartWithWindows=0');
+
+    // Quit while the editor is open.
+    await h.chooseTray('quit');
+    expect(await h.exited()).toBe(0);
+    hosts.splice(hosts.indexOf(h), 1);
+
+    // An entry from an older place is rewritten with the program's path, and the mark starts on.
+    mkdirSync(join(home, 'config/autostart'), { recursive: true });
+    writeFileSync(entry, '[Desktop Entry]\nType=Application\nExec="/old/place/pomu"\n');
+    const again = await start(home);
+    await petShown(again);
+    expect((await again.tray()).find((i) => i.id === 'auto')?.checked).toBe(true);
+    expect(readFileSync(entry, 'utf8')).toContain(`Exec="${hostBinary}"`);
   });
 });
 

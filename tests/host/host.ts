@@ -94,6 +94,9 @@ export interface Host {
   openEditor(page?: string | null): Promise<void>;
   /** Closes a window as its frame's close button would. */
   close(label: string): Promise<boolean>;
+  tray(): Promise<Array<{ id: string; text: string; checked: boolean }>>;
+  /** Chooses a tray menu item as a click would. */
+  chooseTray(item: string): Promise<void>;
   /** Quits through exitApplication; resolves with the exit code. */
   quit(status?: number): Promise<number | null>;
   exited(): Promise<number | null>;
@@ -133,6 +136,10 @@ export async function startHost(desktop: Desktop, home: string, binary = hostBin
     },
     openEditor: (page = null) => control.request<void>('open_editor', { page }),
     close: (label) => control.request<boolean>('close', { label }),
+    tray: () => control.request('tray'),
+    async chooseTray(item) {
+      await control.request('tray_choose', { item });
+    },
     async quit(status = 0) {
       await control.request('quit', { status }).catch(() => undefined);
       control.close();

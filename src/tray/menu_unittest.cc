@@ -1,0 +1,64 @@
+#include "tray/menu.h"
+
+#include <gtest/gtest.h>
+
+#include "tray/start_entry.h"
+
+namespace pomu::tray {
+namespace {
+
+TEST(TrayMenu, ItemsInOrder) {
+  std::vector<std::string> texts;
+  for (const auto& item : menuItems()) texts.emplace_back(item.kind == ItemKind::kSeparator ? "-" : item.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Together\u2026", "Add task\u2026", "Set reminder\u2026", "-",
+                                              "Customize\u2026", "Desk and quiet time\u2026", "Start with Windows",
+                                              "-", "Quit"}));
+  EXPECT_EQ(menuItems()[6].kind, ItemKind::kCheck);
+}
+
+TEST(TrayMenu, Commands) {
+  struct Case {
+    std::string_view id;
+    MenuAction action;
+    std::string_view script;
+  };
+  const Case cases[] = {
+      {"together", MenuAction::kOpenEditor, "location.hash = 'together'"},
+      {"task", MenuAction::kOpenEditor, "location.hash = 'task'"},
+      {"reminder", MenuAction::kOpenEditor, "location.hash = 'reminder'"},
+      {"desk", MenuAction::kOpenEditor, "location.hash = 'desk'"},
+      {"edit", MenuAction::kOpenEditor, ""},
+      {"auto", MenuAction::kToggleStart, ""},
+      {"quit", MenuAction::kQuit, ""},
+      {"sky", MenuAction::kNothing, ""},
+      {"", MenuAction::kNothing, ""},
+  };
+  for (const auto& c : cases) {
+    auto cmd = menuCommand(c.id);
+    EXPECT_EQ(cmd.action, c.action) << c.id;
+    EXPECT_EQ(cmd.script, c.script) << c.id;
+  }
+}
+
+TEST(StartEntry, ExecQuotedByTheDesktopEntryRules) {
+  EXPECT_EQ(execValue("/opt/pomu/pomu"), "\"/opt/pomu/pomu\"");
+  EXPECT_EQ(execValue("/home/a b/pomu"), "\"/home/a b/pomu\"");
+  // `"` and `$` take one backslash, which the value then doubles; `\` becomes four.
+  EXPECT_EQ(execValue("/x/\"q\"$HOME`\\%"), "\"/x/\\\\\"q\\\\\"\\\\$HOME\\\\`\\\\\\\\%%\"");
+  EXPECT_FALSE(execValue("/x\ny"));
+  EXPECT_FALSE(execValue(""));
+}
+
+TEST(StartEntry, OnlyAnApplicationEntryWithExecCounts) {
+  EXPECT_TRUE(isUsableStartEntry(*startEntryText("/opt/pomu/pomu")));
+  EXPECT_TRUE(isUsableStartEntry("[Desktop Entry]\r\nType=Application\r\nExec=\"/a\"\r\n"));
+  EXPECT_FALSE(isUsableStartEntry(""));
+  EXPECT_FALSE(isUsableStartEntry("[Desktop Entry]\nType=Application\nExec=\n"));
+  EXPECT_FALSE(isUsableStartEntry("[Desktop Entry]\nType=Link\nExec=/a\n"));
+  EXPECT_FALSE(isUsableStartEntry("[Other]\nType=Application\nExec=/a\n"));
+  EXPECT_EQ(preferencesText(true), "[Preferences]\nStartWithWindows=1\n");
+  EXPECT_EQ(preferencesText(false), "[Preferences]\nStartWithWindows=0\n");
+}
+
+}  // namespace
+}  // namespace pomu::tray
