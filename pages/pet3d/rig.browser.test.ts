@@ -1,5 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { BLANK_PATH, closeHarness, openPage, type PageHandle } from '../../tests/harness';
+import { ACCESSORY_NAMES } from './accessories';
+import { PROP_NAMES } from './propBuilders';
 
 type Fixture = typeof import('./rigCycles.fixture');
 const FIXTURE = 'pages/pet3d/rigCycles.fixture.ts';
@@ -12,6 +14,23 @@ beforeAll(async () => {
 afterAll(closeHarness);
 
 describe('rig on the GPU', () => {
+  it('shows every accessory, prop and the costume in the picture', async () => {
+    const got = await h.page.evaluate(
+      ({ f, wear, show }) => {
+        const extras = [
+          ...wear.map((name) => ({ kind: 'wear' as const, name })),
+          ...show.map((name) => ({ kind: 'show' as const, name })),
+          { kind: 'dragon' as const, name: 'costume' },
+        ];
+        return (globalThis.__mods![f] as Fixture).visibleChanges(extras);
+      },
+      { f: FIXTURE, wear: [...ACCESSORY_NAMES], show: [...PROP_NAMES] },
+    );
+    const hidden = Object.entries(got).filter(([, n]) => n < 150);
+    expect(hidden).toEqual([]);
+    expect(Object.keys(got)).toHaveLength(ACCESSORY_NAMES.length + PROP_NAMES.length + 1);
+  });
+
   it('leaves no geometry, texture or shader program behind after twenty build, draw and dispose cycles with everything on', async () => {
     const got = await h.page.evaluate((f) => (globalThis.__mods![f] as Fixture).rigCycles(20), FIXTURE);
     expect(got.during.geometries).toBeGreaterThan(50);

@@ -58,3 +58,55 @@ export function rigCycles(cycles: number): { before: RigMemory; during: RigMemor
   canvas.remove();
   return { before, during, after };
 }
+
+export type Extra = { kind: 'wear' | 'show' | 'dragon'; name: string };
+
+/**
+ * For each accessory, prop and the costume, how many pixels of the drawn pet
+ * change when it is put on (against the bare pet in the same pose). A piece
+ * hidden inside the body or placed out of the picture changes nothing.
+ */
+export function visibleChanges(extras: Extra[]): Record<string, number> {
+  const w = 280;
+  const h = 330;
+  const canvas = document.createElement('canvas');
+  canvas.width = w;
+  canvas.height = h;
+  const renderer = new WebGLRenderer({ canvas, alpha: true, preserveDrawingBuffer: true });
+  renderer.setClearColor(0x000000, 0);
+  const camera = deskCamera(w / h);
+  const gl = renderer.getContext();
+  const draw = (extra: Extra | null): Uint8Array => {
+    const scene = new Scene();
+    applyLights(scene);
+    const cfg = defaultConfig();
+    cfg.look.mark = false;
+    const pet = buildRig(cfg);
+    scene.add(pet.root);
+    if (extra?.kind === 'wear') pet.wear([extra.name]);
+    if (extra?.kind === 'show') pet.show(extra.name);
+    if (extra?.kind === 'dragon') pet.wearDragon(true);
+    for (let i = 0; i < 60; i++) {
+      pet.pose({});
+      pet.tickFx(1 / 30);
+    }
+    renderer.render(scene, camera);
+    const px = new Uint8Array(w * h * 4);
+    gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, px);
+    pet.dispose();
+    return px;
+  };
+  const bare = draw(null);
+  const out: Record<string, number> = {};
+  for (const e of extras) {
+    const px = draw(e);
+    let changed = 0;
+    for (let i = 0; i < px.length; i += 4) {
+      const d = Math.max(Math.abs(px[i]! - bare[i]!), Math.abs(px[i + 1]! - bare[i + 1]!), Math.abs(px[i + 2]! - bare[i + 2]!), Math.abs(px[i + 3]! - bare[i + 3]!));
+      if (d > 24) changed++;
+    }
+    out[`${e.kind} ${e.name}`] = changed;
+  }
+  renderer.dispose();
+  return out;
+}
