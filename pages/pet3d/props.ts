@@ -1,4 +1,4 @@
-import { Group, Sprite, SpriteMaterial, Texture, Vector3 } from 'three';
+import { Sprite, SpriteMaterial, Texture, Vector3 } from 'three';
 import { damp } from '../shared';
 import { Prop } from './prop';
 import { propTable, type PropBuildOptions } from './propBuilders';
@@ -20,7 +20,7 @@ const SIT_POINT = new Vector3(0.135, 0.535, 0.037);
  */
 export class Props {
   /** The props built so far, by name. */
-  readonly built = new Map<string, Group>();
+  readonly built = new Map<string, Prop>();
   private clock = 0;
   private heldGift: string | null = null;
   private emoji: Sprite | null = null;
@@ -38,7 +38,7 @@ export class Props {
   /** The prop, built hidden and off on first request; null for an unknown name. */
   prop(name: string): Prop | null {
     const have = this.built.get(name);
-    if (have) return have as Prop;
+    if (have) return have;
     if (!Object.hasOwn(propTable, name)) return null;
     const entry = propTable[name]!;
     const prop = new Prop(name);
@@ -55,7 +55,7 @@ export class Props {
   }
 
   show(name: string, on: boolean): void {
-    const prop = on ? this.prop(name) : ((this.built.get(name) as Prop | undefined) ?? null);
+    const prop = on ? this.prop(name) : (this.built.get(name) ?? null);
     if (!prop) return;
     prop.on = on;
     prop.userData['on'] = on;
@@ -73,7 +73,7 @@ export class Props {
 
   /** The pose raises the cup while sipping; the first sip builds it. */
   sip(on: boolean): void {
-    let cup = this.built.get('cup') as Prop | undefined;
+    let cup = this.built.get('cup');
     if (!cup && on) cup = this.prop('cup') ?? undefined;
     if (cup) cup.sipping = on;
   }
@@ -157,8 +157,7 @@ export class Props {
     this.clock += dt;
     const t = this.clock;
     let moving = false;
-    for (const [name, g] of this.built) {
-      const p = g as Prop;
+    for (const [name, p] of this.built) {
       const target = p.on || p.sipping ? 1 : 0;
       if (!p.visible && target === 0) continue;
       const s = Math.max(0.01, damp(p.scale.x, target, target > p.scale.x ? 12 : 16, dt));

@@ -238,7 +238,7 @@ describe('accessories, props and costume', () => {
     expect(pet.props.size).toBe(0);
     const atlas = pet.prop('atlas')!;
     expect(atlas.visible).toBe(false);
-    expect((atlas as { on?: boolean }).on).toBe(false);
+    expect(atlas.on).toBe(false);
     pet.show('letter', false);
     expect(pet.props.has('letter')).toBe(false);
   });
@@ -278,7 +278,7 @@ describe('accessories, props and costume', () => {
     for (let i = 0; i < 30; i++) pet.tickFx(1 / 30);
     expect(sprite.visible).toBe(false);
     pet.hold('☕\uFE0F');
-    expect((pet.props.get('coffee') as unknown as { on: boolean }).on).toBe(true);
+    expect(pet.props.get('coffee')!.on).toBe(true);
   });
 
   it('keeps a landed butterfly on the sprout as the head moves, wings open under reduced motion', () => {
@@ -286,13 +286,13 @@ describe('accessories, props and costume', () => {
     const scene = new Scene();
     scene.add(pet.root);
     pet.show('butterfly');
-    const fly = pet.props.get('butterfly') as unknown as { landed: boolean; wings: Object3D[]; position: Vector3 };
+    const fly = pet.props.get('butterfly')!;
     fly.landed = true;
     pet.headPivot.rotation.z = 0.3;
     for (let i = 0; i < 120; i++) pet.tickFx(1 / 30, true);
     const sit = pet.antenna.localToWorld(new Vector3(0.135, 0.535, 0.037));
     expect(fly.position.distanceTo(sit)).toBeLessThan(0.01);
-    expect(Math.abs(fly.wings[1]!.rotation.y)).toBeCloseTo(0.29);
+    expect(Math.abs(fly.wings![1].rotation.y)).toBeCloseTo(0.29);
   });
 
   it('fills the jar and holds it', () => {

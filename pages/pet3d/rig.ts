@@ -4,6 +4,7 @@ import { DragonCostume } from './costume';
 import { expressionsFx } from './expressionsFx';
 import { faceTexture } from './faceTexture';
 import type { JarModel } from './jar';
+import type { Prop } from './prop';
 import { Props } from './props';
 import { buildBody, type RigBody } from './rigBody';
 import { defaultCanvasFactory, RigKit, type CanvasFactory, type RigConfig, type RigColors, type RigLook } from './rigKit';
@@ -61,7 +62,8 @@ export interface Pet {
   antenna: Group;
   shadow: Mesh;
   face: RigFace;
-  props: Map<string, Group>;
+  /** The props built so far, with their scene handles. */
+  props: Map<string, Prop>;
   touch: TouchZones;
   /** The joints and parts, for the expressions layer and the development view. */
   body: RigBody;
@@ -76,7 +78,7 @@ export interface Pet {
   emit(symbol: string, options?: Record<string, unknown>): void;
   tickFx(dt: number, reduced?: boolean): boolean;
   chest(kind?: string | null, colour?: string): void;
-  prop(name: string): Group | null;
+  prop(name: string): Prop | null;
   wearDragon(on: boolean): void;
   readonly dragon: boolean;
   leaf(on: boolean): void;
