@@ -1,7 +1,8 @@
 // The face screen in headless Chromium: the cost of one redraw (made to
-// finish drawing, as the texture upload would), and the redraws of a resting
-// face over 1,000 frames, which the redraw key should make zero. Budgets are
-// absolute: a redraw must fit in a small slice of a frame.
+// finish drawing, as the texture upload would), less the same run's baseline
+// of a trivial fill finished the same way; and the redraws of a resting face
+// over 1,000 frames, which the redraw key should make zero. The redraw budget
+// is absolute: it must fit in a small slice of a frame.
 import { build } from 'esbuild';
 import { fileURLToPath } from 'node:url';
 import { launchChromium } from '../pages/render/dev/servePages';
@@ -33,10 +34,19 @@ async function main(): Promise<void> {
     const got = await page.evaluate(() => {
       const m = globalThis.__faceBench!;
       m.redrawTimes(100, true);
-      return { flushed: m.redrawTimes(400, true), calls: m.redrawTimes(400, false), resting: m.restingRedraws(1000) };
+      m.flushTimes(100);
+      const base: number[] = [];
+      const flushed: number[] = [];
+      // Interleaved, so both see the same load.
+      for (let i = 0; i < 8; i++) {
+        base.push(...m.flushTimes(100));
+        flushed.push(...m.redrawTimes(100, true));
+      }
+      return { base, flushed, resting: m.restingRedraws(1000) };
     });
-    report('face-redraw', median(got.flushed), 'ms', 1);
-    report('face-redraw-calls-only', median(got.calls), 'ms', 1);
+    const base = median(got.base);
+    report('face-redraw', Math.max(0, median(got.flushed) - base), 'ms', 1);
+    report('face-redraw-baseline-flush', base, 'ms', 1);
     report('face-redraws-resting-1000-frames', got.resting, 'redraws', 0);
   } finally {
     await browser.close();

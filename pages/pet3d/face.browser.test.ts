@@ -50,3 +50,44 @@ it('draws the face, symbols and badges on real canvases', async () => {
   expect(got.badge[1]! > 150 && got.badge[0]! < 120).toBe(true);
   expect(h.errors).toEqual([]);
 });
+
+// The cached pieces must look like the face drawn straight onto the canvas:
+// a piece box too small would cut off a glow or a brow.
+it('draws the same face from cached pieces as drawn directly', async () => {
+  const h = await openPage(BLANK_PATH);
+  await h.load(MOD);
+  await h.load('pages/pet3d/faceScreen.ts');
+  await h.load('pages/pet3d/faceStyle.ts');
+  await h.load('pages/pet3d/faceBackground.ts');
+  const diffs = await h.page.evaluate(() => {
+    const mods = globalThis.__mods!;
+    const { faceTexture } = mods['pages/pet3d/faceTexture.ts'] as typeof import('./faceTexture');
+    const { FaceScreen } = mods['pages/pet3d/faceScreen.ts'] as typeof import('./faceScreen');
+    const { faceStyle } = mods['pages/pet3d/faceStyle.ts'] as typeof import('./faceStyle');
+    const { faceBackground } = mods['pages/pet3d/faceBackground.ts'] as typeof import('./faceBackground');
+    const colours = { accent: '#b7a3ee', eyes: '#f6f4ff', screen: '#0c0a14' };
+    const look = { style: 'girl', eyes: 'sparkle', cheeks: true };
+    const cached = faceTexture(colours, look, false);
+    const cachedCanvas = cached.tex.image as HTMLCanvasElement;
+    const direct = document.createElement('canvas');
+    direct.width = 320;
+    direct.height = 200;
+    const dctx = direct.getContext('2d', { willReadFrequently: true })!;
+    const plain = new FaceScreen(dctx, faceStyle(colours, look), { background: (g) => faceBackground(g, colours.accent, colours.screen), drawn: () => undefined, now: () => 0 });
+    const out: Record<string, number> = {};
+    const moods = ['neutral', 'happy', 'joy', 'proud', 'love', 'content', 'curious', 'shy', 'wink', 'excited', 'surprised', 'worried', 'sleepy', 'yawn', 'sad', 'pout', 'cross', 'furious', 'focus'];
+    for (const m of moods) {
+      cached.set(m, 1, 0, 0, 0);
+      plain.set(m, 1, 0, 0, 0);
+      const a = cachedCanvas.getContext('2d')!.getImageData(0, 0, 320, 200).data;
+      const b = dctx.getImageData(0, 0, 320, 200).data;
+      let off = 0;
+      for (let i = 0; i < a.length; i += 4) {
+        if (Math.abs(a[i]! - b[i]!) + Math.abs(a[i + 1]! - b[i + 1]!) + Math.abs(a[i + 2]! - b[i + 2]!) > 48) off++;
+      }
+      out[m] = off;
+    }
+    return out;
+  });
+  for (const [mood, off] of Object.entries(diffs)) expect([mood, off]).toEqual([mood, expect.toSatisfy((n: number) => n < 20)]);
+});

@@ -28,6 +28,25 @@ export function redrawTimes(n: number, flush: boolean): number[] {
   return out;
 }
 
+/**
+ * The baseline of the same run: one trivial fill and the same one-pixel read
+ * on a canvas like the face's, so that what is left is the face's own work.
+ */
+export function flushTimes(n: number): number[] {
+  const canvas = document.createElement('canvas');
+  canvas.width = 320;
+  canvas.height = 200;
+  const ctx = canvas.getContext('2d', { willReadFrequently: true })!;
+  const out: number[] = [];
+  for (let i = 0; i < n; i++) {
+    const t0 = performance.now();
+    ctx.fillRect(i % 320, 0, 1, 1);
+    ctx.getImageData(0, 0, 1, 1);
+    out.push(performance.now() - t0);
+  }
+  return out;
+}
+
 /** Redraws across `frames` frames of a resting face with gaze wobbling inside one step. */
 export function restingRedraws(frames: number): number {
   const face = faceTexture(COLOURS, LOOK, false);

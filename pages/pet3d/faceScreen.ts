@@ -4,6 +4,7 @@ import { faceMood } from './faceMood';
 import { FacePen } from './facePen';
 import { faceQuantise, faceRedrawKey, type FaceFrame } from './faceRedrawKey';
 import { FACE_SCREENS, faceScreens } from './faceScreens';
+import type { FaceSprites } from './faceSprites';
 import type { FaceStyle } from './faceStyle';
 
 export interface FaceScreenOptions {
@@ -13,6 +14,8 @@ export interface FaceScreenOptions {
   drawn: () => void;
   /** Wall clock in milliseconds, for the clock screen. */
   now: () => number;
+  /** Cached face pieces; without them every piece is drawn afresh. */
+  sprites?: FaceSprites | null;
 }
 
 /**
@@ -93,7 +96,7 @@ export class FaceScreen {
       if (this.firstDrawn === null) this.firstDrawn = f.t;
       faceScreens(pen, style, f.name, f.data, { t: f.t, shownFor: f.shownFor, date: new Date(this.opts.now()) });
     } else {
-      faceMood(pen, style, f.mood, f.o, f.gx, f.gy, f.t);
+      faceMood(pen, style, f.mood, f.o, f.gx, f.gy, f.t, this.opts.sprites ?? null);
     }
     ctx.restore();
   }

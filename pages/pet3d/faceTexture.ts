@@ -3,6 +3,7 @@ import type { FaceCanvas } from './faceCanvas';
 import { faceBackground } from './faceBackground';
 import { faceCanvasColour } from './faceCanvasColour';
 import { FaceScreen } from './faceScreen';
+import { FaceSprites } from './faceSprites';
 import { faceStyle, type FaceColours, type FaceLook } from './faceStyle';
 import { defaultCanvasFactory, type CanvasFactory } from './rigKit';
 
@@ -43,8 +44,9 @@ export function faceTexture(colours: Partial<FaceColours>, look: FaceLook, simpl
   void simplified;
   const canvas = make(320, 200, true);
   const ctx = canvas?.getContext('2d', { willReadFrequently: true }) as FaceCanvas | null | undefined;
-  const bgCanvas = make(320, 200, false);
-  const bgCtx = bgCanvas?.getContext('2d') as FaceCanvas | null | undefined;
+  // Copied under every frame: kept in memory too, or each copy is a GPU read.
+  const bgCanvas = make(320, 200, true);
+  const bgCtx = bgCanvas?.getContext('2d', { willReadFrequently: true }) as FaceCanvas | null | undefined;
   if (!canvas || !ctx || !bgCanvas || !bgCtx) {
     const tex = new Texture();
     return { tex, set: () => false, show: () => undefined, showing: null, dispose: () => tex.dispose() };
@@ -54,7 +56,13 @@ export function faceTexture(colours: Partial<FaceColours>, look: FaceLook, simpl
   const tex = new CanvasTexture(canvas as HTMLCanvasElement);
   tex.colorSpace = SRGBColorSpace;
   tex.anisotropy = 4;
+  const sprites = new FaceSprites((w, h) => {
+    const sc = make(w, h, true);
+    const sctx = sc?.getContext('2d', { willReadFrequently: true }) as FaceCanvas | null | undefined;
+    return sc && sctx ? { image: sc as HTMLCanvasElement, ctx: sctx } : null;
+  }, c.accent);
   const screen = new FaceScreen(ctx, faceStyle(c, look), {
+    sprites,
     background: (g) => g.drawImage(bgCanvas as HTMLCanvasElement, 0, 0),
     drawn: () => {
       tex.needsUpdate = true;
