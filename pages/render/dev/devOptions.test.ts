@@ -6,7 +6,7 @@ describe('devOptions', () => {
     expect(devOptions('')).toMatchObject({ tier: 'auto', lite: false, width: 280, height: 330, spin: 0.5, outfit: [], bg: '', fit: false, time: null });
   });
   it('reads and bounds every option, dropping what it cannot use', () => {
-    const o = devOptions('?tier=software&lite=1&w=9999&h=x&angle=0.4&spin=0&mood=happy&clip=wave&outfit=scarf,bow&hat=crown&grid=moods&bg=url(x)&fit=1&time=2.5');
+    const o = devOptions('?tier=software&lite=1&w=9999&h=x&angle=0.4&spin=0&outfit=scarf,bow&hat=crown&grid=moods&bg=url(x)&fit=1&time=2.5');
     expect(o).toEqual({
       tier: 'software',
       lite: true,
@@ -14,8 +14,6 @@ describe('devOptions', () => {
       height: 330,
       angle: 0.4,
       spin: 0,
-      mood: 'happy',
-      clip: 'wave',
       outfit: ['scarf', 'bow', 'crown'],
       grid: 'moods',
       bg: '',

@@ -1,4 +1,7 @@
-/** What the development view shows, read from its query string. */
+/**
+ * What the development view shows, read from its query string. The pet's own
+ * options (mood, clip, screen, props, …) are read by pet3d's development drivers.
+ */
 export interface DevOptions {
   /** Forces a tier by hiding the contexts the others need; "auto" chooses normally. */
   tier: 'auto' | 'gpu' | 'software' | 'still';
@@ -10,10 +13,6 @@ export interface DevOptions {
   angle: number;
   /** Turning speed, radians per second; 0 holds still (screenshots). */
   spin: number;
-  /** Face mood to show ("" for neutral). */
-  mood: string;
-  /** Gesture clip to loop ("" for none). */
-  clip: string;
   /** Accessories to wear; `hat=` adds one. */
   outfit: string[];
   /** "moods": one small picture per mood instead of the single pet. */
@@ -50,8 +49,6 @@ export function devOptions(query: string): DevOptions {
     height: Math.round(num(q.get('h'), 330, 16, 2000)),
     angle: num(q.get('angle'), 0, -100, 100),
     spin: num(q.get('spin'), 0.5, -20, 20),
-    mood: name(q.get('mood')),
-    clip: name(q.get('clip')),
     outfit,
     grid: name(q.get('grid')),
     // a colour name or #hex only: it goes into a style property

@@ -1,5 +1,16 @@
 import type { Object3D, PerspectiveCamera } from 'three';
-import { applyLights, buildRig, deskCamera, expressionsDev, expressionsDevOptions, expressionsFx, faceTexture, type Pet } from '../../pet3d';
+import {
+  applyLights,
+  buildRig,
+  deskCamera,
+  expressionsDev,
+  expressionsDevOptions,
+  expressionsFx,
+  faceTexture,
+  rigDev,
+  rigDevOptions,
+  type Pet,
+} from '../../pet3d';
 import { defaultConfig } from '../../shared';
 import type { DevOptions } from './devOptions';
 
@@ -17,19 +28,24 @@ export interface DevPet {
 }
 
 /**
- * The default pet, dressed and posed as the options ask. Other features add
- * their options here: read them from `o`, apply them in `step`.
+ * The default pet with its face and expressions, dressed and posed as the
+ * query asks. Each feature reads its own options from the query: the rig's
+ * (props, held gifts, costume, outfit of the moment) and the expressions'
+ * (mood, clip, face screens, badges, symbols) come from pet3d.
  */
-export function devPet(o: DevOptions, simplified: boolean): DevPet {
+export function devPet(o: DevOptions, query: string, simplified: boolean): DevPet {
   const cfg = defaultConfig();
   cfg.lite = o.lite;
   const pet = buildRig(cfg, { simplified, face: (colors, look, s) => faceTexture(colors, look, s), fx: (parts) => expressionsFx(parts) });
-  if (o.outfit.length > 0) pet.wear(o.outfit);
-  // mood, clip (held with at=), screen/data, badge, emit, fire, gx/gy, still, reduce
-  const expressions = expressionsDev(pet, expressionsDevOptions(typeof location === 'undefined' ? '' : location.search));
+  const worn = rigDev(pet, cfg, rigDevOptions(query));
+  if (o.outfit.length > 0) pet.wear([...worn, ...o.outfit]);
+  const expressions = expressionsDev(pet, expressionsDevOptions(query));
   return {
     pet,
-    step: (t, dt) => expressions.step(t, dt),
+    step(t, dt) {
+      expressions.step(t, dt);
+      pet.tickFx(dt);
+    },
     dispose: () => pet.dispose(),
   };
 }

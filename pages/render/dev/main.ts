@@ -66,7 +66,7 @@ function boot(): void {
     camera.lookAt(0, 1.2, 0);
   }
   camera.updateProjectionMatrix();
-  const dev = devPet(o, renderer.simplified === true);
+  const dev = devPet(o, location.search, renderer.simplified === true);
   const pet = dev.pet;
   scene.add(pet.root);
   dev.step(o.time ?? 0, o.time === null ? 1 / 60 : 0);
