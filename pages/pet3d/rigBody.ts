@@ -247,7 +247,7 @@ export function buildBody(kit: RigKit, faceTex: Texture): RigBody {
     face.add(
       kit.ellipsoid(kit.patch, [0.23, 0.23, 0.035], { at: [0, 0, -0.01] }),
       kit.mesh(ringGeo, kit.paleFlat),
-      kit.mesh(markGeometry(kit), kit.basic('#ffffff'), { at: [0, 0, 0.026], scale: tailLook ? 0.292 : 0.23 }),
+      kit.mesh(markGeometry(kit), kit.white, { at: [0, 0, 0.026], scale: tailLook ? 0.292 : 0.23 }),
     );
     pod.add(face);
     head.add(pod);
