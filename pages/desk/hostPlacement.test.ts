@@ -280,6 +280,8 @@ describe('full screen', () => {
     await flush();
     expect(p.hidden).toBe(true);
     expect(fake.last).toEqual([-30000, -30000]);
+    // Whatever of it a window manager keeps on screen lets clicks through.
+    expect(fake.ignore.at(-1)).toBe(true);
     p.shouldHide(false);
     await flush();
     expect(fake.last).toEqual(home);

@@ -396,6 +396,15 @@ export class HostPlacement implements PetPlacement {
   private setHidden(hidden: boolean): void {
     if (hidden === this.hidden) return;
     this.hidden = hidden;
+    // Some window managers keep a corner of a window on screen however far
+    // off it is sent; parked, no part of it may catch a click.
+    if (hidden && this.ignoring !== true) {
+      this.ignoring = true;
+      this.over = false;
+      this.o.win.setIgnoreCursorEvents(true).catch(() => {
+        if (this.ignoring === true) this.ignoring = null;
+      });
+    }
     const after = hidden ? Promise.resolve() : this.chooseMonitor();
     void after.then(() => {
       if (!this.hidden && !this.perched && !this.held && !this.falling) this.y = this.bounds.floor;

@@ -115,6 +115,34 @@ describe('pet window on the desktop', () => {
     expect(g.x).toBeGreaterThan(EXPECTED.x);
   });
 
+  it('parks off screen for a full-screen program and comes back to the same spot', async () => {
+    const home = desk.geometry(xid);
+    // What a sense answer with a full-screen program in front does.
+    await host.evaluate('globalThis.__pomuDesk.placement.shouldHide(true); return 0;');
+    expect(await host.evaluate<number>('return globalThis.__pomuDesk.placement.hidden ? 1 : 0;')).toBe(1);
+    // The page asks for (−30000, −30000); a window manager may keep a corner
+    // of the window on screen, but never more than a sliver, and that sliver
+    // lets clicks through.
+    await until(() => {
+      const g = desk.geometry(xid);
+      return g.x + g.width <= 32 && g.y + g.height <= 32;
+    }, 5000, 'the window parked');
+    const g = desk.geometry(xid);
+    if (g.x + g.width > 0 && g.y + g.height > 0) {
+      const before = desk.underneath!.out.split('press').length;
+      desk.xdotool('mousemove', String(g.x + g.width - 2), String(g.y + g.height - 2));
+      await new Promise((r) => setTimeout(r, 300));
+      desk.xdotool('click', '1');
+      await until(() => desk.underneath!.out.split('press').length > before, 3000, 'the click through the parked window');
+    }
+    await host.evaluate('globalThis.__pomuDesk.placement.shouldHide(false); return 0;');
+    await until(() => desk.geometry(xid).x === home.x, 5000, 'the window back');
+    expect(desk.geometry(xid).y).toBe(home.y);
+    // The frame loop runs again.
+    const r0 = await host.evaluate<number>('return globalThis.__pomuDesk.steps;');
+    await until(async () => (await host.evaluate<number>('return globalThis.__pomuDesk.steps;')) > r0, 3000, 'frames again');
+  });
+
   it('rebuilds the pet live when the editor changes its look, and walks home to a new corner', async () => {
     const before = await host.evaluate<number>('return globalThis.__pomuDesk.rebuilds;');
     await host.control({ op: 'open_editor', page: null });
