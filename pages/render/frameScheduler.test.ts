@@ -151,6 +151,23 @@ describe('createFrameScheduler', () => {
     expect(dts[2]).toBe(1 / 60);
   });
 
+  it('recovers on the next wake after a frame function throws', () => {
+    const c = fakeClock();
+    let n = 0;
+    const s = createFrameScheduler(() => {
+      n++;
+      if (n === 1) throw new Error('bad frame');
+      return 100;
+    }, c.clock);
+    s.wake();
+    expect(() => c.frame()).toThrow('bad frame');
+    expect(c.pendingFrames + c.pendingTimers).toBe(0);
+    s.wake();
+    c.frame();
+    expect(n).toBe(2);
+    expect(c.pendingTimers).toBe(1); // back to its rhythm
+  });
+
   it('requests a frame at once when the due time is 14 ms or less away', () => {
     const c = fakeClock();
     const s = createFrameScheduler(() => 14, c.clock);
