@@ -135,6 +135,7 @@ describe('first placement', () => {
     ['side strut on the left', [monitor(0, 0, 1920, 1080, 1, { x: 100, y: 0, width: 1820, height: 1080 })], {}, [100, 1080 - 308], -68],
     ['no work area reported', [monitor(0, 0, 1920, 1080, 1, null)], {}, [0, 1080 - 48 - 308], -68],
     ['scale factor 2', [monitor(0, 0, 3840, 2160, 2)], { scale: 2 }, [0, 2064 - 616], -68],
+    ['scale factor 1.5, right corner', [monitor(0, 0, 2880, 1620, 1.5)], { scale: 1.5, corner: 'right' as const }, [2880 - 450, 1548 - 462], 68],
     [
       'two monitors, window on the primary',
       [fhd, monitor(1920, 0, 2560, 1440, 1.5)],
@@ -210,6 +211,24 @@ describe('monitor changes', () => {
     fake.monitors = [a];
     fake.reported = a;
     await p.followMonitors();
+    expect(fake.last).toEqual([1620, 724]);
+  });
+
+  it('lets a drag across monitors carry the window unclamped until it ends', async () => {
+    const a = monitor(0, 0, 1920, 1080, 1);
+    const b = monitor(1920, 0, 1920, 1080, 1);
+    const { fake, p } = setup([a, b]);
+    await p.start();
+    p.dock(1800);
+    p.held = true;
+    fake.cursor = { x: 1990, y: 900 };
+    p.tick(1, 60);
+    await flush();
+    p.x = 1990 - 150;
+    await p.position();
+    expect(fake.last).toEqual([1840, 724]);
+    p.held = false;
+    await p.position();
     expect(fake.last).toEqual([1620, 724]);
   });
 
