@@ -153,7 +153,8 @@ int run() {
     registerCommands(*app);
 #ifdef POMU_TEST_BUILD
     app->control = testing::startTestControl(
-        *app->shell, [a = app.get()] { return a->tray.get(); }, [](int status) { exitApplication(status); });
+        *app->shell, *app->bridge, [a = app.get()] { return a->tray.get(); },
+        [](int status) { exitApplication(status); });
 #endif
   } catch (const std::exception& e) {
     std::fprintf(stderr, "error while running Pomu: %s\n", e.what());

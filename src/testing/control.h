@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "bridge/bridge.h"
 #include "shell/window_shell.h"
 #include "tray/tray.h"
 
@@ -19,7 +20,7 @@ class TestControl {
 };
 
 // Null when POMU_TEST_CONTROL is not set.
-std::unique_ptr<TestControl> startTestControl(shell::WindowShell& shell, std::function<tray::Tray*()> tray,
-                                              std::function<void(int)> exit);
+std::unique_ptr<TestControl> startTestControl(shell::WindowShell& shell, bridge::Bridge& bridge,
+                                              std::function<tray::Tray*()> tray, std::function<void(int)> exit);
 
 }  // namespace pomu::testing

@@ -19,6 +19,7 @@ struct Connection {
   GSocketConnection* socket;
   GDataInputStream* in;
   shell::WindowShell* shell;
+  bridge::Bridge* bridge;
   std::function<tray::Tray*()>* tray;
   std::function<void(int)>* exit;
 
@@ -115,6 +116,16 @@ void handle(Connection* c, const std::string& line) {
     tray::Tray* t = (*c->tray)();
     if (t) t->choose(request.value("item", ""));
     c->ok(id, t != nullptr);
+  } else if (op == "slow_workers") {
+    // Worker commands that take `ms` and report which thread ran them.
+    int ms = request.value("ms", 0);
+    for (const char* name : {"sense", "cloud_google_login"}) {
+      c->bridge->setWorkerHandler(name, [ms](const json&) {
+        g_usleep(static_cast<gulong>(ms) * 1000);
+        return bridge::CallResult::ok({{"mainThread", static_cast<bool>(g_main_context_is_owner(nullptr))}});
+      });
+    }
+    c->ok(id, nullptr);
   } else if (op == "quit") {
     c->ok(id, nullptr);
     (*c->exit)(request.value("status", 0));
@@ -142,9 +153,13 @@ void readNext(Connection* c) { g_data_input_stream_read_line_async(c->in, G_PRIO
 
 class UnixControl final : public TestControl {
  public:
-  UnixControl(shell::WindowShell& shell, std::function<tray::Tray*()> tray, std::function<void(int)> exit,
-              const std::string& path)
-      : shell_(shell), tray_(std::move(tray)), exit_(std::move(exit)), service_(g_socket_service_new()) {
+  UnixControl(shell::WindowShell& shell, bridge::Bridge& bridge, std::function<tray::Tray*()> tray,
+              std::function<void(int)> exit, const std::string& path)
+      : shell_(shell),
+        bridge_(bridge),
+        tray_(std::move(tray)),
+        exit_(std::move(exit)),
+        service_(g_socket_service_new()) {
     unlink(path.c_str());
     GSocketAddress* address = g_unix_socket_address_new(path.c_str());
     GError* error = nullptr;
@@ -167,12 +182,13 @@ class UnixControl final : public TestControl {
     auto* control = static_cast<UnixControl*>(self);
     auto* c = new Connection{G_SOCKET_CONNECTION(g_object_ref(socket)),
                              g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(socket))),
-                             &control->shell_, &control->tray_, &control->exit_};
+                             &control->shell_, &control->bridge_, &control->tray_, &control->exit_};
     readNext(c);
     return TRUE;
   }
 
   shell::WindowShell& shell_;
+  bridge::Bridge& bridge_;
   std::function<tray::Tray*()> tray_;
   std::function<void(int)> exit_;
   GSocketService* service_;
@@ -180,8 +196,8 @@ class UnixControl final : public TestControl {
 
 }  // namespace
 
-std::unique_ptr<TestControl> startTestControl(shell::WindowShell& shell, std::function<tray::Tray*()> tray,
-                                              std::function<void(int)> exit) {
+std::unique_ptr<TestControl> startTestControl(shell::WindowShell& shell, bridge::Bridge& bridge,
+                                              std::function<tray::Tray*()> tray, std::function<void(int)> exit) {
   // The tests and benchmarks time start-up to this line: the moment the
   // window is mapped.
   shell.addWindowHook([](shell::HostWindow& w) {
@@ -193,7 +209,7 @@ std::unique_ptr<TestControl> startTestControl(shell::WindowShell& shell, std::fu
   });
   const char* path = std::getenv("POMU_TEST_CONTROL");
   if (!path || !*path) return nullptr;
-  return std::make_unique<UnixControl>(shell, std::move(tray), std::move(exit), path);
+  return std::make_unique<UnixControl>(shell, bridge, std::move(tray), std::move(exit), path);
 }
 
 }  // namespace pomu::testing

@@ -8,7 +8,7 @@ import type { AddressInfo } from 'node:net';
 import { promisify } from 'node:util';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { type Desktop, startDesktop, waitFor } from './desktop';
-import { type Host, hostBinary, newProfile, profileEnv, startHost } from './host';
+import { type Host, hostBinary, installFakeBrowser, newProfile, profileEnv, startHost } from './host';
 
 const run = promisify(execFile);
 
@@ -278,10 +278,57 @@ describe('bridge permissions', () => {
     expect(JSON.parse(claimed).error).toMatch(/may not use "sense"/);
     // The editor window stays where it is after a refused window operation.
     expect((await h.window('editor'))?.viewable).toBe(true);
-    // With no browser configured in the private profile, opening fails with the owner's text.
-    expect((await h.invoke('editor', 'open_setup_url', { page: 'google' })).error).toMatch(
-      /^Could not open your default browser\.$|^$/,
+  });
+
+  it('open_setup_url hands the page address to the default browser', async () => {
+    const home = newProfile();
+    const log = installFakeBrowser(home);
+    const h = await start(home);
+    await petShown(h);
+    await h.openEditor(null);
+    await editorLoaded(h);
+    expect(await h.invoke('editor', 'open_setup_url', { page: 'worker-guide' })).toEqual({ ok: true, value: null });
+    expect(await h.invoke('editor', 'open_setup_url', { page: 'google' })).toEqual({ ok: true, value: null });
+    const opened = await waitFor('browser started', () => existsSync(log) && readFileSync(log, 'utf8').split('\n').length > 2 && readFileSync(log, 'utf8'));
+    expect(opened).toBe(
+      'https://developers.cloudflare.com/workers/wrangler/install-and-update/\nhttps://console.cloud.google.com/auth/clients\n',
     );
+  });
+});
+
+describe('worker commands', () => {
+  it('run off the main thread and never hold up window operations', async () => {
+    const h = await start();
+    await petShown(h);
+    await h.slowWorkers(1500);
+    const timing = await h.evaluate<{ sense: unknown; moveMs: number; senseMs: number }>(
+      'main',
+      `const post = (cmd, args) => window.webkit.messageHandlers.pomu.postMessage({ cmd, args }).then(JSON.parse);
+       const t0 = performance.now();
+       const sense = post('sense', { music: false, calls: false, windows: false, fullscreen: false, perch: null })
+         .then((r) => [r, performance.now() - t0]);
+       const t1 = performance.now();
+       for (let i = 0; i < 5; i++) await post('window.set_position', { x: 10 + i, y: 20 });
+       const moveMs = performance.now() - t1;
+       const [reply, senseMs] = await sense;
+       return { sense: reply, moveMs, senseMs };`,
+    );
+    expect(timing.sense).toEqual({ ok: true, value: { mainThread: false } });
+    expect(timing.senseMs).toBeGreaterThanOrEqual(1400);
+    expect(timing.moveMs).toBeLessThan(500);
+  });
+});
+
+describe('start-up failure', () => {
+  it('reports a missing display on standard error and fails', async () => {
+    const env = profileEnv(newProfile(), desktop);
+    delete env.DISPLAY;
+    const result = await run(hostBinary, [], { env, timeout: 10_000 }).then(
+      () => ({ code: 0, stderr: '' }),
+      (e: { code?: number; stderr?: string }) => ({ code: e.code, stderr: e.stderr ?? '' }),
+    );
+    expect(result.code).toBe(1);
+    expect(result.stderr).toMatch(/^error while running Pomu: /m);
   });
 });
 

@@ -1,7 +1,7 @@
 // Starts the test build of the host (build/pomu-test) with a private home and
 // drives it through its test-only control socket.
 import { type ChildProcess, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { createConnection, type Socket } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -25,6 +25,27 @@ export function newProfile(): string {
   const home = mkdtempSync(join(tmpdir(), 'pomu-host-'));
   for (const d of ['data', 'config', 'cache', 'run']) mkdirSync(join(home, d), { mode: 0o700 });
   return home;
+}
+
+/**
+ * Makes a stand-in the profile's default browser: it appends every address
+ * it is given to the returned file.
+ */
+export function installFakeBrowser(home: string): string {
+  const log = join(home, 'browser.log');
+  const script = join(home, 'fake-browser');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(script, 0o755);
+  mkdirSync(join(home, 'data/applications'), { recursive: true });
+  writeFileSync(
+    join(home, 'data/applications/pomu-fake-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Fake browser\nExec=${script} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n`,
+  );
+  writeFileSync(
+    join(home, 'config/mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/https=pomu-fake-browser.desktop\nx-scheme-handler/http=pomu-fake-browser.desktop\n',
+  );
+  return log;
 }
 
 export function profileEnv(home: string, desktop: Desktop): NodeJS.ProcessEnv {
@@ -94,6 +115,8 @@ export interface Host {
   openEditor(page?: string | null): Promise<void>;
   /** Closes a window as its frame's close button would. */
   close(label: string): Promise<boolean>;
+  /** Test builds: worker commands sleep `ms` and report {mainThread}. */
+  slowWorkers(ms: number): Promise<void>;
   tray(): Promise<Array<{ id: string; text: string; checked: boolean }>>;
   /** Chooses a tray menu item as a click would. */
   chooseTray(item: string): Promise<void>;
@@ -137,6 +160,9 @@ export async function startHost(desktop: Desktop, home: string, binary = hostBin
     openEditor: (page = null) => control.request<void>('open_editor', { page }),
     close: (label) => control.request<boolean>('close', { label }),
     tray: () => control.request('tray'),
+    async slowWorkers(ms) {
+      await control.request('slow_workers', { ms });
+    },
     async chooseTray(item) {
       await control.request('tray_choose', { item });
     },
