@@ -58,7 +58,8 @@ describe('software raster: buffers', () => {
     expect(r.setSize(280, 330)).toBe(true);
     expect([r.width, r.height, r.color.length, r.depth.length]).toEqual([350, 413, 350 * 413 * 4, 350 * 413]);
     expect(r.setSize(280, 330)).toBe(false);
-    expect(r.setSize(0, 330)).toBe(false);
+    for (const [w, h] of [[0, 330], [280, 0], [-5, 330], [NaN, 330], [280, Infinity]]) expect(r.setSize(w!, h!)).toBe(false);
+    expect([r.width, r.height]).toEqual([350, 413]);
     expect(r.setQuality(true)).toBe(true);
     expect([r.width, r.height]).toEqual([210, 248]);
     expect(r.setSize(560, 660)).toBe(true);

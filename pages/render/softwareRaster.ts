@@ -499,7 +499,8 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
 
   return {
     setSize(w, h) {
-      if (w === 0 || h === 0) return false;
+      // a zero size (a hidden or collapsed canvas) keeps the last buffer
+      if (!(w > 0) || !(h > 0) || !Number.isFinite(w) || !Number.isFinite(h)) return false;
       cssW = w;
       cssH = h;
       return resize();
