@@ -30,6 +30,7 @@ import { footprint } from './footprint';
 import { HostPlacement } from './hostPlacement';
 import { createMemory, type StateWithMemory } from './memory';
 import type { PetPlacement } from './petPlacement';
+import type { PetFocus } from './petState';
 import { petStep } from './petStep';
 import { StandalonePlacement } from './standalonePlacement';
 import { createStorageReactions } from './storageReactions';
@@ -76,12 +77,12 @@ function rigConfig(cfg: PetConfig, reduced: boolean) {
   return { colors: cfg.colors, look: cfg.look, lite: cfg.lite, reduceMotion: reduced };
 }
 
-function storedFocus(store: StorageLike | null, now: number): Record<string, unknown> | null {
+function storedFocus(store: StorageLike | null, now: number): PetFocus {
   const f = loadJson('nibbo.focus', null, store);
   if (!f || typeof f !== 'object' || Array.isArray(f)) return null;
-  const end = (f as { end?: unknown }).end;
-  if (typeof end === 'number' && now - end > FOCUS_KEEP_MS) return null;
-  return f as Record<string, unknown>;
+  const { phase, until } = f as { phase?: unknown; until?: unknown };
+  if (typeof phase !== 'string' || typeof until !== 'number' || !Number.isFinite(until)) return null;
+  return now - until < FOCUS_KEEP_MS ? (f as PetFocus) : null;
 }
 
 export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage> {
@@ -202,7 +203,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     clips: GESTURES,
     pet: () => pet,
     reduceMotion: reduced,
-    seed: { dnd: loadJson('nibbo.dnd', false, store) === true, focus: storedFocus(store, clock.now()) as never },
+    seed: { dnd: loadJson('nibbo.dnd', false, store) === true, focus: storedFocus(store, clock.now()) },
   });
   behaviourRef = behaviour;
   const S = behaviour.S;
