@@ -56,7 +56,7 @@ bench: build build-test
 	bench/run.sh
 
 format:
-	find src -name '*.cc' -o -name '*.h' | xargs clang-format -i
+	find src tests/host bench \( -name '*.cc' -o -name '*.h' \) | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD)

@@ -64,8 +64,8 @@ std::string policyWithStyleNonce(std::string_view policy, std::string_view nonce
 std::optional<std::string> decompress(const AssetEntry& entry) {
   std::string out(entry.plainSize, '\0');
   std::size_t size = out.size();
-  auto result = BrotliDecoderDecompress(entry.data.size(), entry.data.data(), &size,
-                                        reinterpret_cast<std::uint8_t*>(out.data()));
+  auto result =
+      BrotliDecoderDecompress(entry.data.size(), entry.data.data(), &size, reinterpret_cast<std::uint8_t*>(out.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || size != entry.plainSize) return std::nullopt;
   return out;
 }

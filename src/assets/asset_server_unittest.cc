@@ -88,8 +88,10 @@ TEST(AssetServer, ContentTypesByKind) {
   struct Case {
     std::string_view path, type;
   };
-  const Case cases[] = {{"/index.html", "text/html"},      {"/assets/main-X1.js", "text/javascript"},
-                        {"/assets/s.css", "text/css"},     {"/assets/p.png", "image/png"},
+  const Case cases[] = {{"/index.html", "text/html"},
+                        {"/assets/main-X1.js", "text/javascript"},
+                        {"/assets/s.css", "text/css"},
+                        {"/assets/p.png", "image/png"},
                         {"/nibbo.svg", "image/svg+xml"}};
   for (const auto& c : cases) EXPECT_EQ(f.server.servePage(c.path).contentType, c.type) << c.path;
 }
@@ -110,8 +112,7 @@ TEST(AssetServer, StyleNonceReplacedEverywhereListedAndFreshPerLoad) {
   EXPECT_EQ(first.body, "<style nonce=\"n1\"></style><style nonce=\"n1\"></style>");
   EXPECT_EQ(second.body, "<style nonce=\"n2\"></style><style nonce=\"n2\"></style>");
   ASSERT_TRUE(first.policy && second.policy);
-  EXPECT_EQ(*first.policy,
-            "default-src 'self'; style-src 'self' 'unsafe-inline' 'nonce-n1'; img-src 'self' data:");
+  EXPECT_EQ(*first.policy, "default-src 'self'; style-src 'self' 'unsafe-inline' 'nonce-n1'; img-src 'self' data:");
   EXPECT_NE(first.policy, second.policy);
   // A page without the placeholder keeps the plain policy and asks for no nonce.
   f.server.servePage("/editor.html");

@@ -59,9 +59,9 @@ TEST(BuiltinAssets, PolicyDirectivesInOrderWithEveryScriptHash) {
   EXPECT_EQ(directives[3], "img-src 'self' data:");
   EXPECT_EQ(directives[4], "font-src 'self'");
   for (std::size_t i = 6; i < directives.size(); ++i) EXPECT_EQ(split(directives[i], " ")[1], "'none'");
-  EXPECT_TRUE(directives[5].starts_with(
-      "connect-src 'self' https://*.workers.dev wss://*.workers.dev https://*.supabase.co "
-      "https://api.open-meteo.com https://geocoding-api.open-meteo.com"))
+  EXPECT_TRUE(
+      directives[5].starts_with("connect-src 'self' https://*.workers.dev wss://*.workers.dev https://*.supabase.co "
+                                "https://api.open-meteo.com https://geocoding-api.open-meteo.com"))
       << directives[5];
 
   // script-src lists exactly the SHA-256 of every script's plain bytes.

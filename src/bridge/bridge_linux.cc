@@ -77,13 +77,15 @@ Bridge::~Bridge() = default;
 
 void Bridge::attach(shell::HostWindow& window) {
   auto* a = new Attachment{this, window.label};
-  g_signal_connect_data(window.content, "script-message-with-reply-received::pomu", G_CALLBACK(onMessage), a,
-                        +[](gpointer data, GClosure*) { delete static_cast<Attachment*>(data); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      window.content, "script-message-with-reply-received::pomu", G_CALLBACK(onMessage), a,
+      +[](gpointer data, GClosure*) { delete static_cast<Attachment*>(data); }, GConnectFlags(0));
   webkit_user_content_manager_register_script_message_handler_with_reply(window.content, "pomu", nullptr);
 }
 
-void Bridge::setMainHandler(std::string command, MainHandler handler) { main_[std::move(command)] = std::move(handler); }
+void Bridge::setMainHandler(std::string command, MainHandler handler) {
+  main_[std::move(command)] = std::move(handler);
+}
 
 void Bridge::setWorkerHandler(std::string command, WorkerHandler handler) {
   workers_[std::move(command)] = std::make_shared<const WorkerHandler>(std::move(handler));
@@ -123,7 +125,8 @@ void Bridge::receive(const std::string& label, std::unique_ptr<Pending> pending,
           pending->send(j->replyText);
         },
         nullptr);
-    g_task_set_task_data(task, job, +[](gpointer data) { delete static_cast<WorkerJob*>(data); });
+    g_task_set_task_data(
+        task, job, +[](gpointer data) { delete static_cast<WorkerJob*>(data); });
     g_task_run_in_thread(task, runWorkerJob);
     g_object_unref(task);
     return;

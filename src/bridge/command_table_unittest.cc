@@ -31,8 +31,20 @@ TEST(CommandTable, ArgumentChecksForEveryCommand) {
       {"sense", with(sense, json{{"perch", 12.5}}), true},
       {"sense", with(sense, json{{"music", 1}}), false},
       {"sense", with(sense, json{{"perch", "3"}}), false},
-      {"sense", [&] { json a = sense; a.erase("perch"); return a; }(), false},
-      {"sense", [&] { json a = sense; a.erase("calls"); return a; }(), false},
+      {"sense",
+       [&] {
+         json a = sense;
+         a.erase("perch");
+         return a;
+       }(),
+       false},
+      {"sense",
+       [&] {
+         json a = sense;
+         a.erase("calls");
+         return a;
+       }(),
+       false},
       {"open_editor", json::object(), true},
       {"open_editor", {{"page", nullptr}}, true},
       {"open_editor", {{"page", "task"}}, true},

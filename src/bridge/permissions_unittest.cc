@@ -13,10 +13,8 @@ TEST(Permissions, TableBothWays) {
     bool pet, editor;
   };
   const Case cases[] = {
-      {"sense", true, false},
-      {"open_editor", true, false},
-      {"local_secret", true, true},
-      {"cloud_google_login", false, true},
+      {"sense", true, false},          {"open_editor", true, false},
+      {"local_secret", true, true},    {"cloud_google_login", false, true},
       {"open_setup_url", false, true},
   };
   for (const auto& c : cases) {

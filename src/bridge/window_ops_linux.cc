@@ -23,7 +23,8 @@ json monitorRecord(GdkMonitor* monitor) {
       {"position", point(g.x * scale, g.y * scale)},
       {"size", size(g.width * scale, g.height * scale)},
       {"scaleFactor", scale},
-      {"workArea", {{"position", point(wa.x * scale, wa.y * scale)}, {"size", size(wa.width * scale, wa.height * scale)}}},
+      {"workArea",
+       {{"position", point(wa.x * scale, wa.y * scale)}, {"size", size(wa.width * scale, wa.height * scale)}}},
   };
 }
 

@@ -32,7 +32,6 @@ struct Connection {
   void ok(json id, json value) { send({{"id", id}, {"ok", true}, {"value", std::move(value)}}); }
 };
 
-
 void readNext(Connection* c);
 
 json windowState(shell::HostWindow& w) {
@@ -109,7 +108,8 @@ void handle(Connection* c, const std::string& line) {
     tray::Tray* t = (*c->tray)();
     json items = json::array();
     if (t) {
-      for (const auto& item : t->items()) items.push_back({{"id", item.id}, {"text", item.text}, {"checked", item.checked}});
+      for (const auto& item : t->items())
+        items.push_back({{"id", item.id}, {"text", item.text}, {"checked", item.checked}});
     }
     c->ok(id, items);
   } else if (op == "tray_choose") {
@@ -182,7 +182,10 @@ class UnixControl final : public TestControl {
     auto* control = static_cast<UnixControl*>(self);
     auto* c = new Connection{G_SOCKET_CONNECTION(g_object_ref(socket)),
                              g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(socket))),
-                             &control->shell_, &control->bridge_, &control->tray_, &control->exit_};
+                             &control->shell_,
+                             &control->bridge_,
+                             &control->tray_,
+                             &control->exit_};
     readNext(c);
     return TRUE;
   }

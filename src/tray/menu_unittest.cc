@@ -10,9 +10,9 @@ namespace {
 TEST(TrayMenu, ItemsInOrder) {
   std::vector<std::string> texts;
   for (const auto& item : menuItems()) texts.emplace_back(item.kind == ItemKind::kSeparator ? "-" : item.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"Together\u2026", "Add task\u2026", "Set reminder\u2026", "-",
-                                              "Customize\u2026", "Desk and quiet time\u2026", "Start with Windows",
-                                              "-", "Quit"}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"Together\u2026", "Add task\u2026", "Set reminder\u2026", "-", "Customize\u2026",
+                                      "Desk and quiet time\u2026", "Start with Windows", "-", "Quit"}));
   EXPECT_EQ(menuItems()[6].kind, ItemKind::kCheck);
 }
 
