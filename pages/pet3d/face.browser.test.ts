@@ -27,6 +27,7 @@ it('draws the face, symbols and badges on real canvases', async () => {
     face.set('happy', 1, 0, 0, 0);
     const sym = symbolTexture('heart')!.image as HTMLCanvasElement;
     const badge = moodBadgeTexture('loved', '#33cc66')!.image as HTMLCanvasElement;
+    const moon = symbolTexture('moon')!.image as HTMLCanvasElement;
     return {
       size: [canvas.width, canvas.height],
       neutral,
@@ -35,6 +36,8 @@ it('draws the face, symbols and badges on real canvases', async () => {
       heart: px(sym, 48, 55),
       heartOutside: px(sym, 2, 2),
       badge: px(badge, 64, 64),
+      moonBody: px(moon, 28, 62),
+      moonBite: px(moon, 66, 38),
     };
   });
   expect(got.size).toEqual([320, 200]);
@@ -48,6 +51,9 @@ it('draws the face, symbols and badges on real canvases', async () => {
   expect(got.heart[0]! > 200 && got.heart[1]! < 150).toBe(true);
   expect(got.heartOutside[3]).toBe(0);
   expect(got.badge[1]! > 150 && got.badge[0]! < 120).toBe(true);
+  // A crescent: the body is painted, the bite taken out of it is not.
+  expect(got.moonBody[3]).toBe(255);
+  expect(got.moonBite[3]).toBe(0);
   expect(h.errors).toEqual([]);
 });
 

@@ -57,7 +57,7 @@ function crescent(ctx: FaceCanvas): void {
   const beta = Math.acos((br * br + d * d - ar * ar) / (2 * br * d));
   const back = base + Math.PI;
   ctx.arc(ax, ay, ar, base + alpha, base - alpha + TAU);
-  ctx.arc(bx, by, br, back - beta, back + beta - TAU, true);
+  ctx.arc(bx, by, br, back + beta, back - beta, true);
   ctx.closePath();
 }
 
