@@ -98,8 +98,9 @@ export class ExpressionsPose {
     const M = expressionsMoodPose(mood);
     const lie = f.lie ?? 0;
 
-    this.gx = clamp(damp(this.gx, clamp(f.lookX, -1, 1) * p.attn, this.gazeRate, dt), -1, 1);
-    this.gy = clamp(damp(this.gy, clamp(f.lookY, -1, 1) * p.attn, this.gazeRate, dt), -1, 1);
+    const look = (v: number): number => (Number.isFinite(v) ? clamp(v, -1, 1) : 0);
+    this.gx = clamp(damp(this.gx, look(f.lookX) * p.attn, this.gazeRate, dt), -1, 1);
+    this.gy = clamp(damp(this.gy, look(f.lookY) * p.attn, this.gazeRate, dt), -1, 1);
 
     const dizzy = mood === 'dizzy';
     pet.headPivot.rotation.set(

@@ -38,6 +38,22 @@ describe('face redraw key', () => {
     for (const [m, o, gx, gy] of steps) expect(face.set(m, o, gx, gy, 0)).toBe(true);
   });
 
+  it('draws the eyes from the quantised openness, so a key always shows one picture', () => {
+    const shut = makeFace();
+    shut.face.set('neutral', 0.21, 0, 0, 0);
+    const reopening = makeFace();
+    reopening.face.set('neutral', 0.24, 0, 0, 0);
+    expect(eyeBodies(shut.ctx)).toHaveLength(0);
+    expect(eyeBodies(reopening.ctx)).toHaveLength(0);
+    expect(shut.face.set('neutral', 0.24, 0, 0, 0)).toBe(false);
+  });
+
+  it('ignores inputs that are not finite numbers', () => {
+    const { face, ctx } = makeFace();
+    expect(face.set('neutral', Number.NaN, Number.POSITIVE_INFINITY, Number.NaN, Number.NaN)).toBe(true);
+    expect(ctx.log.every((c) => c.args.every((a) => typeof a !== 'number' || Number.isFinite(a)))).toBe(true);
+  });
+
   it('steps fire in twelfths on the dragon face', () => {
     const { face } = makeFace();
     expect(face.set('happy', 1, 0, 0, 0, 0.5)).toBe(true);

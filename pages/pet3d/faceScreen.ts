@@ -7,6 +7,11 @@ import { FACE_SCREENS, faceScreens } from './faceScreens';
 import type { FaceSprites } from './faceSprites';
 import type { FaceStyle } from './faceStyle';
 
+/** A finite value within [lo, hi]; the fallback for anything else. */
+function bounded(v: number, lo: number, hi: number, fallback: number): number {
+  return Number.isFinite(v) ? Math.min(hi, Math.max(lo, v)) : fallback;
+}
+
 export interface FaceScreenOptions {
   /** Draws the cached screen background under every frame. */
   background: (ctx: FaceCanvas) => void;
@@ -54,12 +59,16 @@ export class FaceScreen {
 
   /** Draws the frame unless its redraw key is unchanged; returns whether it drew. */
   set(mood: string, openness: number, gazeX: number, gazeY: number, time: number, fire?: number | null): boolean {
-    const gx = faceQuantise(gazeX, 25);
-    const gy = faceQuantise(gazeY, 25);
-    const o = faceQuantise(openness, 10);
+    // The picture is drawn from the quantised values, so two calls with the
+    // same key always show the same face (an eye reopening from 0.21 to 0.24
+    // must not keep the closed line of the earlier frame).
+    const gx = faceQuantise(bounded(gazeX, -1, 1, 0), 25);
+    const gy = faceQuantise(bounded(gazeY, -1, 1, 0), 25);
+    const o = faceQuantise(bounded(openness, 0, 1, 1), 10);
+    time = bounded(time, -Infinity, Infinity, 0);
     let frame: FaceFrame;
     if (fire != null && (this.screen === null || fire > 0)) {
-      frame = { kind: 'dragon', mood, o, gx, gy, fire: faceQuantise(fire, 12) };
+      frame = { kind: 'dragon', mood, o, gx, gy, fire: faceQuantise(bounded(fire, 0, 1, 0), 12) };
     } else if (this.screen !== null) {
       const shownFor = this.firstDrawn === null ? 0 : time - this.firstDrawn;
       frame = { kind: 'screen', name: this.screen, data: this.data, t: time, shownFor };
