@@ -22,11 +22,13 @@ import { createFrameScheduler, createRenderer, frameRate, isSlowRenderer, type F
 import { applyLights, buildRig, deskCamera, GESTURES, rebuildKey, type Pet } from '../pet3d';
 import { applyPoseFrame } from './applyPoseFrame';
 import { createBehaviour, type Behaviour } from './behaviour';
+import { awayPlacement, bubblePlacement } from './bubbleLayout';
 import { canvasLayoutKey, canvasPlacement, canvasTransform, type DeskView } from './canvasLayout';
 import { createDeskFrame, type DeskFrame } from './deskFrame';
 import type { FrameFlags } from './frameFlags';
 import { systemTimers, type DeskTimers } from './deskTimers';
 import { footprint } from './footprint';
+import { headLine } from './headLine';
 import { HostPlacement } from './hostPlacement';
 import { createMemory, type StateWithMemory } from './memory';
 import type { PetPlacement } from './petPlacement';
@@ -220,8 +222,14 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   if (mem.home() === null) mem.setHome(Math.round(placement.where().x));
 
   // The canvas layout: styles are written only when the key changes.
+  const bubble = doc.getElementById('bubble');
+  const words = doc.getElementById('words');
+  const acts = doc.getElementById('acts');
+  const awayMark = doc.getElementById('away');
   const layout = () => {
     const fp = footprint(cfg.size, guest);
+    const bubbleShown = !!bubble && !bubble.hidden;
+    const away = !!awayMark && !awayMark.hidden;
     const input = {
       shift: placement.shift,
       duck: S.now.duck,
@@ -229,16 +237,39 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       ph: fp.ph,
       pageWidth: win.innerWidth,
       pageHeight: win.innerHeight,
-      bubbleTextLength: 0,
-      bubbleButtons: 0,
-      away: false,
+      bubbleTextLength: bubbleShown ? (words?.textContent?.length ?? 0) : -1,
+      bubbleButtons: bubbleShown ? (acts?.childElementCount ?? 0) : 0,
+      away,
       menuZoom: 1,
       view,
     };
     const key = canvasLayoutKey(input);
     if (key === layoutKey) return;
     layoutKey = key;
-    canvas.style.transform = canvasTransform(canvasPlacement(input));
+    const at = canvasPlacement(input);
+    canvas.style.transform = canvasTransform(at);
+    if (bubble && bubbleShown) {
+      const b = bubblePlacement({
+        pageWidth: input.pageWidth,
+        pageHeight: input.pageHeight,
+        shift: input.shift,
+        ph: fp.ph,
+        headLine: headLine(cfg.look.head, cfg.look.ears),
+        duckOffset: at.duckOffset,
+        lift: input.lift,
+        asking: bubble.dataset['asking'] !== undefined,
+        width: bubble.offsetWidth,
+        height: bubble.offsetHeight,
+      });
+      bubble.style.left = `${b.left}px`;
+      bubble.style.bottom = `${b.bottom}px`;
+      bubble.style.setProperty('--tail', `${b.tail}px`);
+    }
+    if (awayMark && away) {
+      const a = awayPlacement(input.pageWidth, input.shift, view, awayMark.offsetWidth);
+      awayMark.style.left = `${a.left}px`;
+      awayMark.style.bottom = `${a.bottom}px`;
+    }
   };
 
   let renders = 0;
@@ -348,7 +379,9 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     tickPlacement: (dt, hz) => placement.tick(dt, hz),
     step: (time, dt) => {
       steps++;
-      return petStep(behaviour, dt, time / 1000);
+      const moving = petStep(behaviour, dt, time / 1000);
+      layout();
+      return moving;
     },
     hiddenPet: () => S.tucked || placement.ghost,
     facts: (moving) => ({

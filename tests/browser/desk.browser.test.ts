@@ -81,6 +81,28 @@ describe('pet page in a host', () => {
     expect(box.role).toBe('button');
   });
 
+  it('writes the canvas styles only when its layout changes, not every frame', async () => {
+    await desk.pet.bringToFront();
+    const seen = await desk.pet.evaluate(async () => {
+      const d = globalThis.__pomuDesk!;
+      const c = document.getElementById('c')!;
+      let writes = 0;
+      const mo = new MutationObserver((r) => (writes += r.length));
+      mo.observe(c, { attributes: true, attributeFilter: ['style'] });
+      const keys = new Set<string>();
+      const steps0 = d.steps;
+      const t0 = performance.now();
+      while (performance.now() - t0 < 1500) {
+        keys.add(`${Math.round(d.placement.shift)} ${Math.round(d.behaviour.S.now.duck * 198)}`);
+        await new Promise((r) => setTimeout(r, 5));
+      }
+      mo.disconnect();
+      return { writes, layouts: keys.size, steps: d.steps - steps0 };
+    });
+    expect(seen.steps).toBeGreaterThan(5);
+    expect(seen.writes).toBeLessThanOrEqual(seen.layouts);
+  });
+
   it('makes the window click-through away from the pet', () => {
     const ignore = desk.calls.filter((c) => c.cmd === 'window.set_ignore_cursor_events');
     expect(ignore[0]?.args).toEqual({ ignore: true });

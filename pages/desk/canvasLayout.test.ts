@@ -1,0 +1,80 @@
+import { describe, expect, it } from 'vitest';
+import { awayPlacement, bubblePlacement } from './bubbleLayout';
+import { canvasLayoutKey, canvasPlacement, canvasTransform, type CanvasLayoutInput } from './canvasLayout';
+
+const base: CanvasLayoutInput = {
+  shift: -68.4,
+  duck: 0,
+  lift: 0,
+  ph: 198,
+  pageWidth: 300,
+  pageHeight: 308,
+  bubbleTextLength: -1,
+  bubbleButtons: 0,
+  away: false,
+  menuZoom: 1,
+  view: { scale: 1, shift: 0, lift: 0 },
+};
+
+describe('canvas layout', () => {
+  it('keeps its key through sub-pixel moves and changes it for anything that shows', () => {
+    const k = canvasLayoutKey(base);
+    expect(canvasLayoutKey({ ...base, shift: -68.2 })).toBe(k);
+    for (const change of [
+      { shift: -69.6 },
+      { duck: 0.1 },
+      { pageHeight: 400 },
+      { bubbleTextLength: 12 },
+      { bubbleButtons: 2 },
+      { away: true },
+      { menuZoom: 0.5 },
+      { view: { scale: 0.45, shift: 0, lift: 0 } },
+      { view: { scale: 1, shift: 0, lift: 30 } },
+    ]) {
+      expect(canvasLayoutKey({ ...base, ...change })).not.toBe(k);
+    }
+  });
+
+  it('moves and scales the canvas from its bottom-centre anchor', () => {
+    const at = canvasPlacement({ ...base, duck: 0.1, view: { scale: 0.5, shift: 10, lift: 4 }, menuZoom: 0.8 });
+    expect(at).toEqual({ x: -58, y: 20 - 4, scale: 0.4, duckOffset: 20 });
+    expect(canvasTransform(at)).toBe('translate(calc(-50% + -58px), 16px) scale(0.4)');
+  });
+});
+
+describe('bubble and away marker', () => {
+  const bubble = {
+    pageWidth: 300,
+    pageHeight: 308,
+    shift: 0,
+    ph: 198,
+    headLine: 0.736,
+    duckOffset: 0,
+    lift: 0,
+    asking: false,
+    width: 200,
+    height: 80,
+  };
+
+  it.each([
+    // shift, expected left and tail
+    [0, 50, 100],
+    [-140, 6, 18], // pet at the very left: bubble kept 6 px in, tail as far left as it goes
+    [140, 94, 182],
+  ])('with the pet %i px off centre the bubble stands at %i with its tail at %i', (shift, left, tail) => {
+    const b = bubblePlacement({ ...bubble, shift });
+    expect([b.left, b.tail]).toEqual([left, tail]);
+    expect(b.bottom).toBe(Math.round(198 * 0.736));
+  });
+
+  it('keeps a tall bubble inside the page and follows a duck', () => {
+    expect(bubblePlacement({ ...bubble, height: 200 }).bottom).toBe(308 - 200 - 6);
+    expect(bubblePlacement({ ...bubble, duckOffset: 20 }).bottom).toBe(146 - 20);
+    expect(bubblePlacement({ ...bubble, asking: true, lift: 30 }).bottom).toBe(146 + 30);
+  });
+
+  it('centres the away marker on where the pet stood', () => {
+    expect(awayPlacement(300, 0, { shift: 0, lift: 0 }, 60)).toEqual({ left: 120, bottom: 14 });
+    expect(awayPlacement(300, -200, { shift: 0, lift: 8 }, 60)).toEqual({ left: 4, bottom: 8 });
+  });
+});
