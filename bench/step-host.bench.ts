@@ -1,0 +1,82 @@
+// The living pet on the real program under Xvfb (llvmpipe, no GPU), 60 s in
+// each of two states with the cursor parked far away: walking up and down its
+// range, and asleep. Figures: the web process's CPU (% of one core) against
+// the budgets, steps per second asleep, and the frame rates for reference. POMU_PROGRAM picks
+// another test build.
+import { existsSync } from 'node:fs';
+import { report } from './report';
+import { cpuSeconds, descendants, POMU_TEST, startDesktop, startHost, until, type Host } from './deskDesktop';
+
+const SECONDS = 60;
+const program = process.env['POMU_PROGRAM'] ?? POMU_TEST;
+
+async function measure(host: Host, web: number[], setUp: string): Promise<{ cpu: number; fps: number; steps: number }> {
+  await host.evaluate(setUp);
+  // Let the new state take hold (the nap's lying down, the first strides).
+  await new Promise((r) => setTimeout(r, 4000));
+  const read = () =>
+    host.evaluate<{ renders: number; steps: number; at: number }>(
+      'const d = globalThis.__pomuDesk; return { renders: d.renders, steps: d.steps, at: performance.now() };',
+    );
+  const cpu0 = web.reduce((s, p) => s + cpuSeconds(p), 0);
+  const a = await read();
+  await new Promise((r) => setTimeout(r, SECONDS * 1000));
+  const b = await read();
+  const cpu1 = web.reduce((s, p) => s + cpuSeconds(p), 0);
+  const secs = (b.at - a.at) / 1000;
+  return { cpu: (100 * (cpu1 - cpu0)) / secs, fps: (b.renders - a.renders) / secs, steps: (b.steps - a.steps) / secs };
+}
+
+// Keeps the pet walking from end to end, with no scenes in between.
+const WALK = `
+  const d = globalThis.__pomuDesk;
+  const b = d.behaviour;
+  b.life.stop();
+  globalThis.__stepBenchWalk = setInterval(() => {
+    b.life.stop();
+    if (b.S.walk === 0) {
+      const w = d.placement.where();
+      b.S.pace = 60;
+      b.S.walk = (w.x > (w.lo + w.hi) / 2 ? w.lo - w.x : w.hi - w.x) * 0.95;
+    }
+  }, 100);
+  return 0;`;
+
+const SLEEP = `
+  clearInterval(globalThis.__stepBenchWalk);
+  const b = globalThis.__pomuDesk.behaviour;
+  b.S.walk = 0;
+  b.sleep(1e9);
+  return 0;`;
+
+async function main(): Promise<void> {
+  if (!existsSync(program)) {
+    console.error('step-host bench: the test build is needed (make build-test)');
+    process.exit(1);
+  }
+  const desk = await startDesktop({ strut: 48 });
+  try {
+    const host = await startHost(desk, program);
+    try {
+      desk.xdotool('mousemove', String(desk.width - 5), '5');
+      await until(async () => (await host.evaluate<number>('return globalThis.__pomuDesk ? globalThis.__pomuDesk.renders : 0;')) > 0, 30_000, 'the pet');
+      const web = descendants(host.proc.child.pid!, /WebKitWebProces/);
+      const walking = await measure(host, web, WALK);
+      const asleep = await measure(host, web, SLEEP);
+      report('step-host-walking-cpu', walking.cpu, '%core', 8);
+      report('step-host-asleep-cpu', asleep.cpu, '%core', 1);
+      // A calm pet runs 5 to 12 steps a second.
+      report('step-host-asleep-steps', asleep.steps, 'steps/s', 12);
+      console.log(`step-host: walking ${walking.fps.toFixed(1)} frames/s ${walking.steps.toFixed(1)} steps/s; asleep ${asleep.fps.toFixed(1)} frames/s`);
+    } finally {
+      await host.stop();
+    }
+  } finally {
+    await desk.close();
+  }
+}
+
+main().catch((err: unknown) => {
+  console.error(err);
+  process.exit(1);
+});
