@@ -380,3 +380,28 @@ describe('click-through', () => {
     expect(woken).toBe(1);
   });
 });
+
+describe('host failures', () => {
+  it('sends a position again after the host failed to take it', async () => {
+    const { fake, p } = setup([monitor(0, 0, 1920, 1080, 1)]);
+    await p.start();
+    const ops = fake.ops();
+    let fail = true;
+    (p as unknown as { o: { win: WindowOps } }).o.win = {
+      ...ops,
+      setPosition: (x, y) => (fail ? Promise.reject(new Error('gone')) : ops.setPosition(x, y)),
+      scaleFactor: () => Promise.reject(new Error('gone')),
+    };
+    p.dock(960);
+    await flush();
+    const before = fake.positions.length;
+    fail = false;
+    p.walk(0);
+    await flush();
+    expect(fake.positions.length).toBe(before + 1);
+    expect(fake.last).toEqual([810, 724]);
+    // A failed scale-factor read keeps the factor it had.
+    await p.resize(1);
+    expect(p.d).toBe(1);
+  });
+});
