@@ -372,6 +372,9 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
     const th = tex ? tex.height : 0;
     const td = tex ? tex.data : null;
     const plain = !tex && opacity === 1 && littleEndian;
+    if (!tex && opacity === 1 && alphaTest > 1) return; // nothing can pass the test
+    const bufW = width;
+    const rowBase = minX;
     const px = color;
     const W = words;
     const D = depth;
@@ -406,30 +409,29 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
       let wa = ra + ax * k0;
       let wb = rb + bx * k0;
       let wc = rc + cx * k0;
-      let p = y * width + minX + k0;
-      const last = minX + k1;
+      let p = rowBase + y * bufW + k0;
+      const end = p + (k1 - k0);
       let z = wa * z0 + wb * z1 + wc * z2;
       let sr = wa * r0 + wb * r1 + wc * r2;
       let sg = wa * g0 + wb * g1 + wc * g2;
       let sb = wa * b0 + wb * b1 + wc * b2;
+      if (plain) {
+        // Most of the pet: opaque, untextured. The span is exact, so only depth is tested.
+        for (; p <= end; p++, z += zx, sr += rx, sg += gx, sb += blx) {
+          if (!(z < D[p]!)) continue;
+          if (writeDepth) D[p] = z;
+          W[p] = 0xff000000 | ((sb + 0.5) << 16) | ((sg + 0.5) << 8) | (sr + 0.5);
+        }
+        continue;
+      }
       let su = wa * u0 + wb * u1 + wc * u2;
       let sv = wa * v0 + wb * v1 + wc * v2;
-      for (
-        let x = minX + k0;
-        x <= last;
-        x++, p++, wa += ax, wb += bx, wc += cx, z += zx, sr += rx, sg += gx, sb += blx, su += ux, sv += vx
-      ) {
+      for (; p <= end; p++, wa += ax, wb += bx, wc += cx, z += zx, sr += rx, sg += gx, sb += blx, su += ux, sv += vx) {
         if (wa < EPS || wb < EPS || wc < EPS) continue;
         if (!(z < D[p]!)) continue;
         let r = sr;
         let g = sg;
         let bl = sb;
-        if (plain) {
-          if (alphaTest > 1) continue;
-          if (writeDepth) D[p] = z;
-          W[p] = 0xff000000 | ((bl + 0.5) << 16) | ((g + 0.5) << 8) | (r + 0.5);
-          continue;
-        }
         let alpha = opacity;
         if (td) {
           let tu = Math.floor(su * tw);
