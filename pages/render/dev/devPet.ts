@@ -42,10 +42,8 @@ export function devPet(o: DevOptions, query: string, simplified: boolean): DevPe
   const expressions = expressionsDev(pet, expressionsDevOptions(query));
   return {
     pet,
-    step(t, dt) {
-      expressions.step(t, dt);
-      pet.tickFx(dt);
-    },
+    // The expressions' frame ends with pet.tickFx, which moves symbols and props alike.
+    step: (t, dt) => expressions.step(t, dt),
     dispose: () => pet.dispose(),
   };
 }
