@@ -171,3 +171,23 @@ describe('pet window on the desktop', () => {
     expect(desk.geometry(xid).y).toBe(EXPECTED.y);
   });
 });
+
+describe('pet window at scale factor 2', () => {
+  let d2: Desktop;
+  let h2: Host;
+  afterAll(async () => {
+    await h2?.stop();
+    await d2?.close();
+  });
+
+  it('takes logical sizes and physical positions: a 600 × 616 window on the floor', async () => {
+    d2 = await startDesktop({ width: 1280, height: 800, strut: STRUT });
+    h2 = await startHost(d2, undefined, { GDK_SCALE: '2' });
+    const windows = await h2.control<WindowState[]>({ op: 'windows' });
+    const id = windows.find((w) => w.label === 'main')?.xid ?? 0;
+    expect(d2.geometry(id)).toEqual({ x: 0, y: 800 - STRUT - 616, width: 600, height: 616, viewable: true });
+    // The pet's centre, in logical px, 0.37 of its width from the edge plus the 20 px home inset.
+    const w = await h2.evaluate<{ x: number }>('return globalThis.__pomuDesk.placement.where();');
+    expect(w.x).toBeCloseTo(0.37 * 168 + 20, 0);
+  });
+});
