@@ -135,6 +135,9 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   // 4. Root attributes, canvas size and the rig.
   const marks = () => {
     root.style.setProperty('--pet', cfg.colors.accent);
+    // The desk layout refines these once it runs; until then the pet keeps its full size.
+    if (root.dataset['desk'] === undefined) root.dataset['desk'] = 'full';
+    root.dataset['corner'] = cfg.desk.corner;
     if (reduced()) root.dataset['reduced'] = '';
     else delete root.dataset['reduced'];
   };
@@ -312,9 +315,11 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     marks();
     layoutKey = '';
     behaviour.life.stop();
+    const dragon = pet.dragon;
     scene.remove(pet.root);
     pet.dispose();
     pet = makePet();
+    if (dragon) pet.wearDragon(true);
     rebuilds++;
     frame?.markRenderDue();
     S.sqV = 3;
@@ -336,7 +341,10 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       rebuild();
     }
     placement.setSenses(cfg.senses);
-    if (cfg.desk.corner !== old.desk.corner) goHome();
+    if (cfg.desk.corner !== old.desk.corner) {
+      root.dataset['corner'] = cfg.desk.corner;
+      goHome();
+    }
     wake();
   };
   motionQuery?.addEventListener?.('change', () => {
