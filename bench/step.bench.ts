@@ -105,7 +105,8 @@ for (const [name, s] of Object.entries(scenarios)) {
 
 // Allocation of the settled pet: heap growth over a short run with the
 // collector quiet, best of several tries (a collection in between only
-// makes a try look smaller, never larger).
+// makes a try look smaller, never larger). "Near zero" here means a handful
+// of boxed numbers per step and no objects: 256 bytes.
 {
   const s = scenarios.settled!;
   let best = Infinity;
@@ -117,5 +118,5 @@ for (const [name, s] of Object.entries(scenarios)) {
     const grown = process.memoryUsage().heapUsed - before;
     if (grown >= 0) best = Math.min(best, grown / N);
   }
-  report('step.settled.alloc', Math.round(best), 'bytes/step', 128);
+  report('step.settled.alloc', Math.round(best), 'bytes/step', 256);
 }

@@ -371,7 +371,8 @@ class LivePetState implements PetState {
     this.fL = 0;
     this.fR = 0;
     this.want = emptyWant();
-    this.now = { ...emptyWant(), lie: 0, moodPitch: 0, tailCurl: 0, tailLift: 0, cuddle: 0 };
+    // Spelled out (not spread) so every member keeps a plain number slot.
+    this.now = { sit: 0, turn: 0, duck: 0, hold: 0, type: 0, up: 0, ears: 0, lie: 0, moodPitch: 0, tailCurl: 0, tailLift: 0, cuddle: 0 };
     this.look = null;
     this.care = 0;
     this.caring = false;
