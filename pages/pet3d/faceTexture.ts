@@ -31,17 +31,17 @@ const FALLBACK: FaceColours = { accent: '#b7a3ee', eyes: '#f6f4ff', screen: '#0c
  * background, and draws the resting face. Where no canvas can be made (a
  * worker without OffscreenCanvas) the face is a blank texture that never draws.
  */
-export function faceTexture(colours: Partial<FaceColours>, look: FaceLook, simplified: boolean, options: FaceTextureOptions = {}): Face {
+export function faceTexture(colours: Partial<FaceColours>, look: FaceLook, _simplified: boolean, options: FaceTextureOptions = {}): Face {
   const make = options.canvas ?? defaultCanvasFactory();
   const c: FaceColours = {
     accent: faceCanvasColour(colours.accent, FALLBACK.accent),
     eyes: faceCanvasColour(colours.eyes, FALLBACK.eyes),
     screen: faceCanvasColour(colours.screen, FALLBACK.screen),
   };
-  // Always a CPU-backed canvas, not only on the simplified tiers: the face is
-  // small and glow-heavy, and blurring it on a GPU canvas (or on a software GL
-  // driver) costs several times more than drawing it in memory and uploading it.
-  void simplified;
+  // A CPU-backed canvas on every tier, not only the simplified ones (hence the
+  // unused flag): the face is small and glow-heavy, and blurring it on a GPU
+  // canvas, or through a software GL driver, costs several times more than
+  // drawing it in memory and uploading it.
   const canvas = make(320, 200, true);
   const ctx = canvas?.getContext('2d', { willReadFrequently: true }) as FaceCanvas | null | undefined;
   // Copied under every frame: kept in memory too, or each copy is a GPU read.
