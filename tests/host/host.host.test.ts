@@ -293,6 +293,23 @@ describe('bridge permissions', () => {
     expect(opened).toBe(
       'https://developers.cloudflare.com/workers/wrangler/install-and-update/\nhttps://console.cloud.google.com/auth/clients\n',
     );
+
+    // A link the owner clicks to an outside address opens in the browser; the editor stays.
+    await h.evaluate(
+      'editor',
+      `const a = document.createElement('a');
+       a.href = 'https://pomu-not-listed.example.org/clicked';
+       a.textContent = 'outside';
+       a.style.position = 'fixed'; a.style.left = '0'; a.style.top = '0';
+       a.style.width = '300px'; a.style.height = '200px'; a.style.display = 'block'; a.style.zIndex = '99999';
+       document.body.append(a);
+       return 1;`,
+    );
+    const xid = String((await h.window('editor'))!.xid);
+    await desktop.x('xdotool', 'windowactivate', '--sync', xid).catch(() => '');
+    await desktop.x('xdotool', 'mousemove', '--window', xid, '50', '50', 'click', '1');
+    await waitFor('link opened', () => readFileSync(log, 'utf8').includes('https://pomu-not-listed.example.org/clicked'));
+    expect((await h.window('editor'))?.uri).toBe('nibbo://app/editor.html');
   });
 });
 
@@ -388,6 +405,19 @@ describe('pages', () => {
     expect(fetched.outside).toBe('failed');
     expect(fetched.violation).toMatch(/^connect-src https:\/\/pomu-not-listed\.example\.org/);
     expect(fetched.loopback).toBe('loopback ok');
+    // No frame from another origin can exist inside a page.
+    const framed = await h.evaluate<string | null>(
+      'main',
+      `let blocked = null;
+       document.addEventListener('securitypolicyviolation', (e) => { if (e.effectiveDirective === 'frame-src') blocked = e.blockedURI; });
+       const f = document.createElement('iframe');
+       f.src = 'https://pomu-not-listed.example.org/frame';
+       document.body.append(f);
+       await new Promise((r) => setTimeout(r, 300));
+       f.remove();
+       return blocked;`,
+    );
+    expect(framed).toMatch(/^https:\/\/pomu-not-listed\.example\.org/);
     // Outside addresses never replace the page.
     await h.evaluate('main', `location.href = 'https://pomu-not-listed.example.org/'; return 1;`);
     await new Promise((r) => setTimeout(r, 300));
