@@ -220,6 +220,22 @@ describe('face screens', () => {
     }
   });
 
+  it('gives the dragon fangs and a smile, its mood mouth when glum, and fire instead when breathing', () => {
+    const cases: [string, number, { fangs: boolean; flame: boolean; slits: boolean }][] = [
+      ['happy', 0, { fangs: true, flame: false, slits: false }],
+      ['neutral', 0, { fangs: true, flame: false, slits: true }],
+      ['sad', 0, { fangs: false, flame: false, slits: true }],
+      ['happy', 0.5, { fangs: false, flame: true, slits: true }],
+    ];
+    for (const [mood, fire, want] of cases) {
+      const { face, ctx } = makeFace();
+      face.set(mood, 1, 0, 0, 0, fire);
+      const fills = ctx.calls('fill').map((c) => c.fillStyle);
+      const got = { fangs: fills.includes('#fff5e5'), flame: fills.includes('#ff8d50'), slits: ctx.calls('ellipse').some((c) => c.fillStyle === '#45213b') };
+      expect([mood, fire, got]).toEqual([mood, fire, want]);
+    }
+  });
+
   it('shows the dragon face over a screen only while breathing fire', () => {
     const { face, ctx } = makeFace();
     face.show('clock');
