@@ -44,18 +44,21 @@ describe('the pet memory', () => {
     expect(saves).toHaveLength(2);
   });
 
-  it('flushes pending changes when the page hides', () => {
-    const { m, clock, saves } = mem();
+  it('flushes pending changes when the page hides (closing or reloading)', () => {
+    const listeners: Record<string, () => void> = {};
+    const page = { addEventListener: (t: string, f: () => void) => void (listeners[t] = f), removeEventListener: (t: string) => void delete listeners[t] };
+    const clock = new FakeClock(new Date(2024, 2, 4, 10).getTime());
+    const saves: string[] = [];
+    const st: { mem?: unknown } = {};
+    const m = createMemory(st, { now: () => clock.now(), save: () => void saves.push(JSON.stringify(st.mem)), schedule: () => () => {}, page });
     m.bump('pokes');
     clock.advance(100);
     m.bump('pokes');
-    const listeners: Record<string, () => void> = {};
-    const undo = flushMemoryOnHide(
-      { addEventListener: (t, f) => void (listeners[t] = f), removeEventListener: (t) => void delete listeners[t] },
-      m,
-    );
+    expect(JSON.parse(saves.at(-1)!).day.pokes).toBe(1);
     listeners.pagehide!();
     expect(JSON.parse(saves.at(-1)!).day.pokes).toBe(2);
+
+    const undo = flushMemoryOnHide(page, m);
     undo();
     expect(listeners).toEqual({});
   });

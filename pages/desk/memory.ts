@@ -43,6 +43,11 @@ export interface MemoryDeps {
   save: () => void;
   /** Runs `fn` once after `ms`; returns a way to cancel it. */
   schedule?: (fn: () => void, ms: number) => () => void;
+  /**
+   * The page whose hiding (close, reload, navigation) writes pending changes;
+   * the current window by default, none with null.
+   */
+  page?: PageEvents | null;
 }
 
 /** The pet's memory of days, places and gifts. */
@@ -275,7 +280,14 @@ export function createMemory(st: StateWithMemory, deps: MemoryDeps): PetMemory {
       return dirty;
     },
   };
+  const page = deps.page === undefined ? currentWindow() : deps.page;
+  if (page) flushMemoryOnHide(page, mem);
   return mem;
+}
+
+function currentWindow(): PageEvents | null {
+  const w = (globalThis as { window?: PageEvents }).window;
+  return w && typeof w.addEventListener === 'function' ? w : null;
 }
 
 /** Something with page life-cycle events (the window). */
