@@ -297,6 +297,8 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
     const opacity = m.opacity;
     const alphaTest = m.alphaTest;
     const writeDepth = m.depthWrite;
+    if (!tex && opacity === 1 && alphaTest > 1) return; // nothing can pass the test
+    const plain = !tex && opacity === 1 && littleEndian;
     const end = start + count - 2;
     for (let t = start; t < end; t += 3) {
       const a = (idx ? idx[t]! : t) * FLOATS_PER_VERTEX;
@@ -311,7 +313,100 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
       const area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
       if (!(Math.abs(area) >= 0.0001)) continue; // also drops poisoned vertices
       if (cull && area * wind >= 0) continue;
-      rasterise(V, a, b, c, area, tex, opacity, alphaTest, writeDepth);
+      if (plain) rasterPlain(V, a, b, c, area, writeDepth);
+      else rasterise(V, a, b, c, area, tex, opacity, alphaTest, writeDepth);
+    }
+  }
+
+  /**
+   * The common case, most of the pet: opaque and untextured. Rows are cut to
+   * the exact span inside the triangle, so only depth is tested per pixel.
+   */
+  function rasterPlain(V: Float32Array, a: number, b: number, c: number, area: number, writeDepth: boolean): void {
+    const x0 = V[a]!;
+    const y0 = V[a + 1]!;
+    const x1 = V[b]!;
+    const y1 = V[b + 1]!;
+    const x2 = V[c]!;
+    const y2 = V[c + 1]!;
+    let minX = Math.ceil(x0 < x1 ? (x0 < x2 ? x0 : x2) : x1 < x2 ? x1 : x2);
+    let maxX = Math.floor(x0 > x1 ? (x0 > x2 ? x0 : x2) : x1 > x2 ? x1 : x2);
+    let minY = Math.ceil(y0 < y1 ? (y0 < y2 ? y0 : y2) : y1 < y2 ? y1 : y2);
+    let maxY = Math.floor(y0 > y1 ? (y0 > y2 ? y0 : y2) : y1 > y2 ? y1 : y2);
+    if (minX < 0) minX = 0;
+    if (minY < 0) minY = 0;
+    if (maxX > width - 1) maxX = width - 1;
+    if (maxY > height - 1) maxY = height - 1;
+    if (minX > maxX || minY > maxY) return;
+    const inv = 1 / area;
+    const ax = (y1 - y2) * inv;
+    const bx = (y2 - y0) * inv;
+    const cx = (y0 - y1) * inv;
+    const z0 = V[a + 2]!;
+    const z1 = V[b + 2]!;
+    const z2 = V[c + 2]!;
+    const r0 = V[a + 3]!;
+    const r1 = V[b + 3]!;
+    const r2 = V[c + 3]!;
+    const g0 = V[a + 4]!;
+    const g1 = V[b + 4]!;
+    const g2 = V[c + 4]!;
+    const b0 = V[a + 5]!;
+    const b1 = V[b + 5]!;
+    const b2 = V[c + 5]!;
+    const zx = ax * z0 + bx * z1 + cx * z2;
+    const rx = ax * r0 + bx * r1 + cx * r2;
+    const gx = ax * g0 + bx * g1 + cx * g2;
+    const blx = ax * b0 + bx * b1 + cx * b2;
+    const iax = 1 / ax;
+    const ibx = 1 / bx;
+    const icx = 1 / cx;
+    const W = words;
+    const D = depth;
+    const bufW = width;
+    const span = maxX - minX;
+    for (let y = minY; y <= maxY; y++) {
+      const ra = ((x2 - x1) * (y - y1) - (y2 - y1) * (minX - x1)) * inv;
+      const rb = ((x0 - x2) * (y - y2) - (y0 - y2) * (minX - x2)) * inv;
+      const rc = ((x1 - x0) * (y - y0) - (y1 - y0) * (minX - x0)) * inv;
+      let k0 = 0;
+      let k1 = span;
+      if (ax > 0) {
+        const k = Math.ceil((EDGE - ra) * iax);
+        if (k > k0) k0 = k;
+      } else if (ax < 0) {
+        const k = Math.floor((EDGE - ra) * iax);
+        if (k < k1) k1 = k;
+      } else if (ra < EDGE) continue;
+      if (bx > 0) {
+        const k = Math.ceil((EDGE - rb) * ibx);
+        if (k > k0) k0 = k;
+      } else if (bx < 0) {
+        const k = Math.floor((EDGE - rb) * ibx);
+        if (k < k1) k1 = k;
+      } else if (rb < EDGE) continue;
+      if (cx > 0) {
+        const k = Math.ceil((EDGE - rc) * icx);
+        if (k > k0) k0 = k;
+      } else if (cx < 0) {
+        const k = Math.floor((EDGE - rc) * icx);
+        if (k < k1) k1 = k;
+      } else if (rc < EDGE) continue;
+      if (k0 > k1) continue;
+      const wa = ra + ax * k0;
+      const wb = rb + bx * k0;
+      const wc = rc + cx * k0;
+      let z = wa * z0 + wb * z1 + wc * z2;
+      let sr = wa * r0 + wb * r1 + wc * r2 + 0.5;
+      let sg = wa * g0 + wb * g1 + wc * g2 + 0.5;
+      let sb = wa * b0 + wb * b1 + wc * b2 + 0.5;
+      let p = y * bufW + minX + k0;
+      const end = p + (k1 - k0);
+      for (; p <= end; p++, z += zx, sr += rx, sg += gx, sb += blx) {
+        if (!(z < D[p]!)) continue;
+        if (writeDepth) D[p] = z;
+        W[p] = 0xff000000 | (sb << 16) | (sg << 8) | sr;
+      }
     }
   }
 
@@ -371,14 +466,10 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
     const tw = tex ? tex.width : 0;
     const th = tex ? tex.height : 0;
     const td = tex ? tex.data : null;
-    const plain = !tex && opacity === 1 && littleEndian;
-    if (!tex && opacity === 1 && alphaTest > 1) return; // nothing can pass the test
     const bufW = width;
     const rowBase = minX;
     const px = color;
-    const W = words;
     const D = depth;
-    const EPS = -1e-9;
     // Every interpolated value is linear along a row: step it with one add.
     const zx = ax * z0 + bx * z1 + cx * z2;
     const rx = ax * r0 + bx * r1 + cx * r2;
@@ -396,15 +487,15 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
       // keeps pixels on a shared edge; the test below still checks each one.
       let k0 = 0;
       let k1 = maxX - minX;
-      if (ax > 0) k0 = Math.max(k0, Math.ceil((EPS - ra) * iax));
-      else if (ax < 0) k1 = Math.min(k1, Math.floor((EPS - ra) * iax));
-      else if (ra < EPS) continue;
-      if (bx > 0) k0 = Math.max(k0, Math.ceil((EPS - rb) * ibx));
-      else if (bx < 0) k1 = Math.min(k1, Math.floor((EPS - rb) * ibx));
-      else if (rb < EPS) continue;
-      if (cx > 0) k0 = Math.max(k0, Math.ceil((EPS - rc) * icx));
-      else if (cx < 0) k1 = Math.min(k1, Math.floor((EPS - rc) * icx));
-      else if (rc < EPS) continue;
+      if (ax > 0) k0 = Math.max(k0, Math.ceil((EDGE - ra) * iax));
+      else if (ax < 0) k1 = Math.min(k1, Math.floor((EDGE - ra) * iax));
+      else if (ra < EDGE) continue;
+      if (bx > 0) k0 = Math.max(k0, Math.ceil((EDGE - rb) * ibx));
+      else if (bx < 0) k1 = Math.min(k1, Math.floor((EDGE - rb) * ibx));
+      else if (rb < EDGE) continue;
+      if (cx > 0) k0 = Math.max(k0, Math.ceil((EDGE - rc) * icx));
+      else if (cx < 0) k1 = Math.min(k1, Math.floor((EDGE - rc) * icx));
+      else if (rc < EDGE) continue;
       if (k0 > k1) continue;
       let wa = ra + ax * k0;
       let wb = rb + bx * k0;
@@ -415,19 +506,10 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
       let sr = wa * r0 + wb * r1 + wc * r2;
       let sg = wa * g0 + wb * g1 + wc * g2;
       let sb = wa * b0 + wb * b1 + wc * b2;
-      if (plain) {
-        // Most of the pet: opaque, untextured. The span is exact, so only depth is tested.
-        for (; p <= end; p++, z += zx, sr += rx, sg += gx, sb += blx) {
-          if (!(z < D[p]!)) continue;
-          if (writeDepth) D[p] = z;
-          W[p] = 0xff000000 | ((sb + 0.5) << 16) | ((sg + 0.5) << 8) | (sr + 0.5);
-        }
-        continue;
-      }
       let su = wa * u0 + wb * u1 + wc * u2;
       let sv = wa * v0 + wb * v1 + wc * v2;
       for (; p <= end; p++, wa += ax, wb += bx, wc += cx, z += zx, sr += rx, sg += gx, sb += blx, su += ux, sv += vx) {
-        if (wa < EPS || wb < EPS || wc < EPS) continue;
+        if (wa < EDGE || wb < EDGE || wc < EDGE) continue;
         if (!(z < D[p]!)) continue;
         let r = sr;
         let g = sg;
@@ -553,6 +635,9 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
 }
 
 const WHITE = new Color(1, 1, 1);
+// Edge tolerance of the inside test: pixels on an edge shared by two
+// triangles are drawn rather than lost to rounding.
+const EDGE = -1e-9;
 const INV255 = 1 / 255;
 
 interface FlatAttribute {
