@@ -105,6 +105,15 @@ describe('pet window', () => {
   it('answers window operations in physical pixels and resizes in logical ones', async () => {
     const h = await start();
     await petShown(h);
+    await h.quietPage('main');
+    expect(
+      await h.evaluate(
+        'main',
+        `return await Promise.race([
+           window.webkit.messageHandlers.pomu.postMessage({ cmd: 'window.scale_factor', args: {} }).then(() => 'answered'),
+           new Promise((r) => setTimeout(() => r('quiet'), 200))]);`,
+      ),
+    ).toBe('quiet');
     const monitors = (await h.invoke('main', 'window.available_monitors')).value as Array<{
       size: { width: number; height: number };
       workArea: { position: { x: number; y: number }; size: { width: number; height: number } };
@@ -124,6 +133,31 @@ describe('pet window', () => {
     expect(Number.isInteger(cursor.x) && Number.isInteger(cursor.y)).toBe(true);
     expect((await h.invoke('main', 'window.scale_factor')).value).toBe(1);
     expect((await h.invoke('main', 'window.set_size', { width: -3, height: 300 })).error).toMatch(/width/);
+  });
+});
+
+describe('pet window at scale 2', () => {
+  it('reports physical pixels and sizes in logical ones', async () => {
+    const h = await startHost(desktop, newProfile(), hostBinary, { GDK_SCALE: '2' });
+    hosts.push(h);
+    await petShown(h);
+    await h.quietPage('main');
+    const [monitor] = (await h.invoke('main', 'window.available_monitors')).value as Array<{
+      size: { width: number; height: number };
+      scaleFactor: number;
+    }>;
+    expect(monitor).toMatchObject({ size: { width: 1280, height: 800 }, scaleFactor: 2 });
+    expect((await h.invoke('main', 'window.scale_factor')).value).toBe(2);
+    await h.invoke('main', 'window.set_size', { width: 150, height: 200 });
+    await h.invoke('main', 'window.set_position', { x: 100, y: 300 });
+    await waitFor('placed in physical pixels', async () => {
+      const geo = await desktop.x('xwininfo', '-id', hex((await h.window('main'))!.xid!));
+      const size = (await h.invoke('main', 'window.outer_size')).value as { width: number; height: number };
+      return (
+        geo.includes('Width: 300') && geo.includes('Height: 400') && geo.includes('Absolute upper-left X:  100') &&
+        geo.includes('Absolute upper-left Y:  300') && size.width === 300 && size.height === 400
+      );
+    });
   });
 });
 

@@ -110,6 +110,11 @@ export interface Host {
   window(label: string): Promise<WindowState | undefined>;
   /** Runs `body` as an async function in the window's page; its JSON result. */
   evaluate<T = unknown>(label: string, body: string): Promise<T>;
+  /**
+   * Stops the page's own bridge calls (they never settle from now on), so a
+   * test's window operations are not undone by the page; `invoke` still works.
+   */
+  quietPage(label: string): Promise<void>;
   /** Calls a host command from the page of `label`, as the page bridge does. */
   invoke(label: string, cmd: string, args?: Record<string, unknown>): Promise<{ ok: boolean; value?: unknown; error?: string }>;
   openEditor(page?: string | null): Promise<void>;
@@ -126,8 +131,13 @@ export interface Host {
   kill(): Promise<void>;
 }
 
-export async function startHost(desktop: Desktop, home: string, binary = hostBinary): Promise<Host> {
-  const env = profileEnv(home, desktop);
+export async function startHost(
+  desktop: Desktop,
+  home: string,
+  binary = hostBinary,
+  extraEnv: NodeJS.ProcessEnv = {},
+): Promise<Host> {
+  const env = { ...profileEnv(home, desktop), ...extraEnv };
   const sock = env.POMU_TEST_CONTROL!;
   const proc = spawn(binary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let err = '';
@@ -153,9 +163,21 @@ export async function startHost(desktop: Desktop, home: string, binary = hostBin
     async invoke(label, cmd, args = {}) {
       const text = await host.evaluate<string>(
         label,
-        `return await window.webkit.messageHandlers.pomu.postMessage(${JSON.stringify({ cmd, args })});`,
+        `const h = window.webkit.messageHandlers.pomu;
+         return await (window.__hostTestPost ?? ((m) => h.postMessage(m)))(${JSON.stringify({ cmd, args })});`,
       );
       return JSON.parse(text) as { ok: boolean; value?: unknown; error?: string };
+    },
+    async quietPage(label) {
+      await host.evaluate(
+        label,
+        `const h = window.webkit.messageHandlers.pomu;
+         if (!window.__hostTestPost) {
+           window.__hostTestPost = h.postMessage.bind(h);
+           h.postMessage = () => new Promise(() => {});
+         }
+         return 1;`,
+      );
     },
     openEditor: (page = null) => control.request<void>('open_editor', { page }),
     close: (label) => control.request<boolean>('close', { label }),
