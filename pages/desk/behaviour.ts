@@ -2,7 +2,6 @@ import { clamp } from '../shared';
 import type { Clock, RandomSource } from '../shared';
 import { emptyCursorSample, type CursorSample } from './cursor';
 import { createLife, type Life, type Scene, type SceneModule, type SceneWait } from './life';
-import { activityPreset } from './lifeChoice';
 import { LIFE_SCENES } from './lifeScenes';
 import type { PetMemory, StateWithMemory } from './memory';
 import type { Needs } from './needs';
@@ -474,9 +473,4 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
     log,
   };
   return b;
-}
-
-/** The activity preset in force. */
-export function presetOf(b: Behaviour): ReturnType<typeof activityPreset> {
-  return activityPreset(b.cfg().personality.activity);
 }
