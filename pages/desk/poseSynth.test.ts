@@ -136,4 +136,22 @@ describe('pose synthesis', () => {
     frames(Math.round(HZ * 0.4));
     expect(b.S.fR).toBeGreaterThan(0.3);
   });
+
+  it('starts the heartbeat duet once both hearts beat, in love and glowing', () => {
+    const { b, frames } = restingPet();
+    const sparks: unknown[] = [];
+    b.ctx.emit = (sym, o) => void (sym === 'spark' && sparks.push(o));
+    b.S.beat = true;
+    frames(3);
+    expect(b.pose.duet).toBe(false);
+    b.S.beating = true;
+    frames(3);
+    expect(b.pose.duet).toBe(true);
+    expect(b.S.mood).toBe('love');
+    expect(b.pose.lightPulse).toBe(1);
+    expect(sparks).toEqual([{ x: -0.78, y: 2.8 }, { x: 0.78, y: 2.8 }]);
+    b.S.dnd = true;
+    frames(1);
+    expect(b.pose.duet).toBe(false);
+  });
 });

@@ -2,7 +2,7 @@ import { clamp, damp, lerp, springStep } from '../shared';
 import { NEUTRAL_POSE, newPose, type PoseRecord } from '../pet3d';
 import type { MoodOffsets } from './poseSynthBasics';
 import type { Behaviour } from './behaviour';
-import { hop } from './petState';
+import { hop, pulse, setMood } from './petState';
 import { blinkStep, calmPoseInPlace, moodOffsets } from './poseSynthBasics';
 import { advanceQuirk } from './quirks';
 import { stepWalk } from './walk';
@@ -534,12 +534,22 @@ function outStage(): void {
 
   // 20. Lights.
   const g = (X.g = b.ctx.mode() !== '' ? 0 : S.beat ? 1 : S.beatFade / 4);
-  f.duet = g > 0 && S.beat && S.beating && !b.ui.small && !S.tucked;
-  f.lightBeat = 0;
+  const duet = g > 0 && S.beat && S.beating && !b.ui.small && !S.tucked;
+  if (duet && !f.duet) {
+    // Both hearts beat together: the duet begins.
+    pulse(S, 3);
+    setMood(S, 'love', 99);
+    if (!reduced) {
+      b.ctx.emit('spark', { x: -0.78, y: 2.8 });
+      b.ctx.emit('spark', { x: 0.78, y: 2.8 });
+    }
+  }
+  f.duet = duet;
+  S.duet = duet;
+  f.lightBeat = S.music && X.dancing ? S.beatMusic : 0;
   f.lightPulse = Math.max(g, S.pulse, S.beating ? 1 : 0.75 * now.cuddle);
   f.lightDim = Math.max(S.dim, S.windDown ? 0.5 : 0);
   f.furious = X.faceMood === 'furious';
-
 }
 
 /** Whether anything still moves. */
