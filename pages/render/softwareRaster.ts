@@ -516,8 +516,9 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
         let bl = sb;
         let alpha = opacity;
         if (td) {
-          let tu = Math.floor(su * tw);
-          let tv = Math.floor(sv * th);
+          // truncation equals floor here: negatives clamp to 0 below
+          let tu = (su * tw) | 0;
+          let tv = (sv * th) | 0;
           if (tu > tw - 1) tu = tw - 1;
           else if (tu < 0) tu = 0;
           if (tv > th - 1) tv = th - 1;
@@ -543,9 +544,10 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
         const k = (1 - alpha) * (px[q + 3]! * INV255);
         const out = alpha + k;
         if (out <= 0) continue;
-        px[q] = (r * alpha + px[q]! * k) / out;
-        px[q + 1] = (g * alpha + px[q + 1]! * k) / out;
-        px[q + 2] = (bl * alpha + px[q + 2]! * k) / out;
+        const io = 1 / out;
+        px[q] = (r * alpha + px[q]! * k) * io;
+        px[q + 1] = (g * alpha + px[q + 1]! * k) * io;
+        px[q + 2] = (bl * alpha + px[q + 2]! * k) * io;
         px[q + 3] = out * 255;
       }
     }
