@@ -33,6 +33,9 @@ export interface PoseFrame {
   gazeY: number;
   /** Animation time for the face; 0 freezes it. */
   faceTime: number;
+  /** The picture on the face screen instead of the face (a dream, the clock, "mail"), or null. */
+  picture: string | null;
+  pictureArg: unknown;
   cushion: boolean;
   duet: boolean;
   lightBeat: number;
@@ -64,6 +67,8 @@ export function createPoseFrame(): PoseFrame {
     gazeX: 0,
     gazeY: 0,
     faceTime: 0,
+    picture: null,
+    pictureArg: undefined,
     cushion: false,
     duet: false,
     lightBeat: 0,
@@ -378,6 +383,8 @@ function headStage(): void {
   const frozen =
     (picture === 'mail' && X.calmLetter) || (reduced && (picture === 'stars' || (faceMood === 'dizzy' && picture === null)));
   f.faceTime = frozen ? 0 : time;
+  f.picture = picture;
+  f.pictureArg = b.picture?.arg;
 
 }
 
