@@ -2,12 +2,13 @@
 // - desk-boot: program start to the pet first drawn, as a ratio to an empty
 //   transparent web view window (build/pomu-empty-view) started the same way
 //   in the same run, cold (first start on a fresh profile) and warm;
-// - desk-settled-fps / desk-settled-cpu: a pet left alone for 60 s with the
-//   cursor parked far away: frames drawn per second and the web process's
-//   CPU, against the frame-rate policy's settled rate.
+// - desk-idle-* / desk-asleep-*: a pet left alone with the cursor parked far
+//   away, one minute awake and one asleep: frames drawn per second against
+//   the frame-rate policy's settled (or asleep) rate, steps per second, and
+//   the web process's CPU as a share of one core.
 import { existsSync } from 'node:fs';
 import { median, report } from './report';
-import { cpuSeconds, descendants, EMPTY_VIEW, POMU_TEST, startDesktop, startHost, until, type Desktop } from './deskDesktop';
+import { cpuSeconds, descendants, EMPTY_VIEW, POMU_TEST, startDesktop, startHost, until, type Desktop, type Host } from './deskDesktop';
 
 const RUNS = 3;
 const SETTLE_MS = 60_000;
@@ -53,7 +54,41 @@ async function boots(): Promise<{ cold: number[]; warm: number[]; baseCold: numb
   return r;
 }
 
-async function settled(): Promise<{ fps: number; steps: number; cpu: number; budgetFps: number }> {
+interface Figures {
+  fps: number;
+  steps: number;
+  cpu: number;
+  budgetFps: number;
+}
+
+/** Frames, steps and web-process CPU over one quiet minute. */
+async function quietMinute(host: Host, web: number[]): Promise<Figures> {
+  const read = () =>
+    host.evaluate<{ renders: number; steps: number; at: number; budget: number }>(`
+      const d = globalThis.__pomuDesk;
+      const c = d.cfg();
+      const S = d.behaviour.S;
+      const slow = d.renderer.software === true || d.renderer.simplified === true;
+      const settled = Math.min(c.fps.awake, c.lite || S.pocket ? 5 : slow || S.far ? 6 : 8);
+      const asleep = Math.min(c.fps.asleep, c.lite || S.pocket ? 5 : 6);
+      return { renders: d.renders, steps: d.steps, at: performance.now(), budget: S.act === 'sleep' ? asleep : settled };`);
+  const cpu = () => web.reduce((s, p) => s + cpuSeconds(p), 0);
+  const cpu0 = cpu();
+  const a = await read();
+  await new Promise((r) => setTimeout(r, SETTLE_MS));
+  const b = await read();
+  const cpu1 = cpu();
+  const secs = (b.at - a.at) / 1000;
+  return {
+    fps: (b.renders - a.renders) / secs,
+    steps: (b.steps - a.steps) / secs,
+    cpu: (100 * (cpu1 - cpu0)) / secs,
+    budgetFps: b.budget,
+  };
+}
+
+/** The pet left alone with the cursor parked far away: awake and idle, then asleep. */
+async function settled(): Promise<{ idle: Figures; asleep: Figures }> {
   const desk = await startDesktop({ strut: 48 });
   try {
     const host = await startHost(desk);
@@ -62,27 +97,11 @@ async function settled(): Promise<{ fps: number; steps: number; cpu: number; bud
       await until(async () => (await host.evaluate<number>('return globalThis.__pomuDesk ? globalThis.__pomuDesk.renders : 0;')) > 0, 30_000, 'the pet');
       await new Promise((r) => setTimeout(r, 8000));
       const web = descendants(host.proc.child.pid!, /WebKitWebProces/);
-      const read = () =>
-        host.evaluate<{ renders: number; steps: number; at: number; budget: number }>(`
-          const d = globalThis.__pomuDesk;
-          const c = d.cfg();
-          const slow = d.renderer.software === true || d.renderer.simplified === true;
-          const lite = c.lite;
-          const S = d.behaviour.S;
-          const settledRate = Math.min(c.fps.awake, lite || S.pocket ? 5 : slow || S.far ? 6 : 8);
-          return { renders: d.renders, steps: d.steps, at: performance.now(), budget: settledRate };`);
-      const cpu0 = web.reduce((s, p) => s + cpuSeconds(p), 0);
-      const a = await read();
-      await new Promise((r) => setTimeout(r, SETTLE_MS));
-      const b = await read();
-      const cpu1 = web.reduce((s, p) => s + cpuSeconds(p), 0);
-      const secs = (b.at - a.at) / 1000;
-      return {
-        fps: (b.renders - a.renders) / secs,
-        steps: (b.steps - a.steps) / secs,
-        cpu: (100 * (cpu1 - cpu0)) / secs,
-        budgetFps: b.budget,
-      };
+      const idle = await quietMinute(host, web);
+      await host.evaluate('globalThis.__pomuDesk.behaviour.sleep(0); return 0;');
+      await new Promise((r) => setTimeout(r, 3000));
+      const asleep = await quietMinute(host, web);
+      return { idle, asleep };
     } finally {
       await host.stop();
     }
@@ -104,9 +123,11 @@ async function main(): Promise<void> {
   report('desk-boot-cold-ms', Math.round(median(b.cold)), 'ms', Math.round(1.5 * baseCold));
   report('desk-boot-cold-ratio', median(b.cold) / baseCold, 'x', 1.5);
   const s = await settled();
-  report('desk-settled-fps', s.fps, 'fps', s.budgetFps);
-  report('desk-settled-steps', s.steps, 'steps/s', 12);
-  report('desk-settled-cpu', s.cpu, '%core', 2);
+  report('desk-idle-fps', s.idle.fps, 'fps', s.idle.budgetFps);
+  report('desk-idle-steps', s.idle.steps, 'steps/s', 12);
+  report('desk-idle-cpu', s.idle.cpu, '%core', 2);
+  report('desk-asleep-fps', s.asleep.fps, 'fps', s.asleep.budgetFps);
+  report('desk-asleep-cpu', s.asleep.cpu, '%core', 2);
 }
 
 main().catch((err: unknown) => {
