@@ -5,37 +5,18 @@
 //   memory     PSS of the host and its WebKit processes with the window up; budget 1.15 × baseline
 //   bridge     median round trip of 1,000 sequential page calls; budget 1 ms
 import { type ChildProcess, spawn } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { startDesktop, waitFor, type Desktop } from '../tests/host/desktop';
-import { hostBinary, newProfile, profileEnv, startHost } from '../tests/host/host';
+import { hostBinary, newProfile, processTree, profileEnv, startHost } from '../tests/host/host';
 import { median, report } from './report';
 
 const emptyView = fileURLToPath(new URL('../build/pomu-empty-view', import.meta.url));
 const RUNS = 7;
 
-function descendants(root: number): number[] {
-  const parent = new Map<number, number>();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      parent.set(Number(name), ppid);
-    } catch {
-      // gone already
-    }
-  }
-  const out = [root];
-  for (let i = 0; i < out.length; i++) {
-    for (const [pid, ppid] of parent) if (ppid === out[i]) out.push(pid);
-  }
-  return out;
-}
-
 function pssKiB(root: number): number {
   let total = 0;
-  for (const pid of descendants(root)) {
+  for (const pid of processTree(root)) {
     try {
       const m = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m);
       const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();

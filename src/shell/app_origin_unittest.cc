@@ -7,8 +7,8 @@ namespace {
 
 TEST(AppOrigin, OnlyTheExactOriginCounts) {
   EXPECT_EQ(appUri("index.html"), "nibbo://app/index.html");
-  for (auto uri : {"nibbo://app/index.html", "nibbo://app/editor.html#task", "nibbo://app", "nibbo://app?x",
-                   "nibbo://app/"}) {
+  for (auto uri :
+       {"nibbo://app/index.html", "nibbo://app/editor.html#task", "nibbo://app", "nibbo://app?x", "nibbo://app/"}) {
     EXPECT_TRUE(isAppUri(uri)) << uri;
   }
   for (auto uri : {"nibbo://app.evil.example/", "nibbo://apps/index.html", "nibbo://app:8080/", "nibbo://app@evil/",

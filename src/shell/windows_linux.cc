@@ -51,9 +51,21 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
   return TRUE;
 }
 
-// A crashed page comes back by itself; the pages keep nothing that a reload loses.
+// A crashed page comes back by itself; the pages keep nothing that a reload
+// loses. A page that keeps crashing is left alone rather than restarted in a loop.
 void webProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
-  webkit_web_view_reload(view);
+  constexpr gint64 kWindowUs = 60 * G_USEC_PER_SEC;
+  constexpr int kMaxRestarts = 3;
+  gint64 now = g_get_monotonic_time();
+  auto since = reinterpret_cast<gintptr>(g_object_get_data(G_OBJECT(view), "pomu-crash-since"));
+  int count = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), "pomu-crash-count"));
+  if (since == 0 || now - since > kWindowUs) {
+    since = static_cast<gintptr>(now);
+    count = 0;
+  }
+  g_object_set_data(G_OBJECT(view), "pomu-crash-since", reinterpret_cast<gpointer>(since));
+  g_object_set_data(G_OBJECT(view), "pomu-crash-count", GINT_TO_POINTER(count + 1));
+  if (count < kMaxRestarts) webkit_web_view_reload(view);
 }
 
 WebKitWebView* newWebView(WebKitWebContext* context, WebKitUserContentManager* content) {

@@ -8,7 +8,7 @@ import type { AddressInfo } from 'node:net';
 import { promisify } from 'node:util';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { type Desktop, startDesktop, waitFor } from './desktop';
-import { type Host, hostBinary, installFakeBrowser, newProfile, profileEnv, startHost } from './host';
+import { type Host, hostBinary, installFakeBrowser, newProfile, processName, processTree, profileEnv, startHost } from './host';
 
 const run = promisify(execFile);
 
@@ -158,6 +158,24 @@ describe('pet window at scale 2', () => {
         geo.includes('Absolute upper-left Y:  300') && size.width === 300 && size.height === 400
       );
     });
+  });
+});
+
+describe('crashed page', () => {
+  it('comes back by itself in the same window', async () => {
+    const h = await start();
+    await petShown(h);
+    const before = await h.evaluate<number>('main', 'return performance.timeOrigin');
+    const web = processTree(h.proc.pid!).filter((pid) => processName(pid).startsWith('WebKitWebProces'));
+    expect(web).toHaveLength(1);
+    process.kill(web[0]!, 'SIGKILL');
+    const after = await waitFor('page reloaded', async () => {
+      const t = await h.evaluate<number>('main', 'return document.readyState === "complete" ? performance.timeOrigin : 0');
+      return t && t !== before ? t : undefined;
+    });
+    expect(after).toBeGreaterThan(before);
+    expect((await h.window('main'))?.uri).toBe('nibbo://app/index.html');
+    await petShown(h);
   });
 });
 
