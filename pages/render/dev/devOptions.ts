@@ -23,6 +23,11 @@ export interface DevOptions {
   fit: boolean;
   /** Holds the pet's own animation at this time (seconds), for comparable pictures. */
   time: number | null;
+  /**
+   * Changes to the default configuration: `look.ears=bunny`, `look.tail=1`,
+   * `colors.body=#ffe0e0`. The configuration's normaliser has the last word.
+   */
+  config: { look: Record<string, string | number | boolean>; colors: Record<string, string> };
 }
 
 const TIERS = ['auto', 'gpu', 'software', 'still'] as const;
@@ -35,6 +40,19 @@ function num(v: string | null, fallback: number, lo: number, hi: number): number
 
 function name(v: string | null): string {
   return (v ?? '').trim().replace(/[^A-Za-z0-9_-]/g, '').slice(0, 40);
+}
+
+function configChanges(q: URLSearchParams): DevOptions['config'] {
+  const look: Record<string, string | number | boolean> = {};
+  const colors: Record<string, string> = {};
+  for (const [key, raw] of q) {
+    const m = /^(look|colors)\.([A-Za-z]{1,20})$/.exec(key);
+    if (!m) continue;
+    const v = raw.trim().slice(0, 40);
+    if (m[1] === 'colors') colors[m[2]!] = v;
+    else look[m[2]!] = v === 'true' || v === 'false' ? v === 'true' : v !== '' && Number.isFinite(Number(v)) ? Number(v) : v;
+  }
+  return { look, colors };
 }
 
 export function devOptions(query: string): DevOptions {
@@ -55,5 +73,6 @@ export function devOptions(query: string): DevOptions {
     bg: /^(#[0-9a-fA-F]{3,8}|[a-z]{3,20})$/.test(bg) ? bg : '',
     fit: q.get('fit') === '1',
     time: q.get('time') === null ? null : num(q.get('time'), 0, 0, 1e6),
+    config: configChanges(q),
   };
 }

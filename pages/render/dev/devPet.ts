@@ -11,7 +11,7 @@ import {
   rigDevOptions,
   type Pet,
 } from '../../pet3d';
-import { defaultConfig } from '../../shared';
+import { defaultConfig, normaliseConfig } from '../../shared';
 import type { DevOptions } from './devOptions';
 
 /** The desk's lights and camera, as the pet window sets them up. */
@@ -34,8 +34,13 @@ export interface DevPet {
  * (mood, clip, face screens, badges, symbols) come from pet3d.
  */
 export function devPet(o: DevOptions, query: string, simplified: boolean): DevPet {
-  const cfg = defaultConfig();
-  cfg.lite = o.lite;
+  const base = defaultConfig();
+  const cfg = normaliseConfig({
+    ...base,
+    lite: o.lite,
+    look: { ...base.look, ...o.config.look },
+    colors: { ...base.colors, ...o.config.colors },
+  });
   const pet = buildRig(cfg, { simplified, face: (colors, look, s) => faceTexture(colors, look, s), fx: (parts) => expressionsFx(parts) });
   const worn = rigDev(pet, cfg, rigDevOptions(query));
   if (o.outfit.length > 0) pet.wear([...worn, ...o.outfit]);
