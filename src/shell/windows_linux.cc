@@ -209,6 +209,7 @@ void WindowShell::createOrRaiseEditor(const std::string& script) {
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, "Customize your pet");
   gtk_window_set_default_size(window, kEditorWidth, kEditorHeight);
+  gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   setProgramIcon(window);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   if (!script.empty()) {
