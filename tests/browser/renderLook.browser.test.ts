@@ -9,8 +9,8 @@ afterAll(closeHarness);
 const GW = 70;
 const GH = 83;
 
-async function picture(tier: string, angle: number): Promise<number[]> {
-  const h = await openPage(`/dev.html?tier=${tier}&spin=0&angle=${angle}&time=1`, { bridge: false, viewport: { width: 300, height: 340 } });
+async function picture(tier: string, angle: number, look: string): Promise<number[]> {
+  const h = await openPage(`/dev.html?tier=${tier}&spin=0&angle=${angle}&time=1${look}`, { bridge: false, viewport: { width: 300, height: 340 } });
   const page = h.page;
   await page.waitForFunction(() => (window.__pomuDev?.frames ?? 0) > 0);
   const px = await page.evaluate(
@@ -67,12 +67,14 @@ function darkest(p: number[], x0: number, y0: number, x1: number, y1: number): n
 
 describe('the software tier draws the pet as the GPU does', () => {
   it.each([
-    ['from the front', 0],
-    ['turned a little', 0.35],
-    ['from the side', 1.5],
-    ['from behind', Math.PI],
-  ])('%s', async (_what, angle) => {
-    const [gpu, sw] = await Promise.all([picture('gpu', angle), picture('software', angle)]);
+    ['from the front', 0, ''],
+    ['turned a little', 0.35, ''],
+    ['from the side', 1.5, ''],
+    ['from behind', Math.PI, ''],
+    ['with bunny ears and a tail, from behind', 2.6, '&look.ears=bunny&look.tail=true'],
+    ['lite, turned a little', 0.35, '&lite=1'],
+  ])('%s', async (_what, angle, look) => {
+    const [gpu, sw] = await Promise.all([picture('gpu', angle, look), picture('software', angle, look)]);
     const c = compare(gpu, sw);
     expect(c.covered).toBeGreaterThan(GW * GH * 0.15);
     // same silhouette: no holes, no missing or extra parts
