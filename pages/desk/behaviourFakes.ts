@@ -2,7 +2,7 @@
 // and a pet built over a fake clock, a seeded random source and in-memory
 // storage. Used by the behaviour's tests and benchmarks only.
 import { defaultConfig, loadState, saveState, type PetConfig, type StorageLike } from '../shared';
-import { GESTURES } from '../pet3d/clips';
+import { GESTURES } from '../pet3d';
 import { createBehaviour, type Behaviour, type BehaviourDeps, type StepPlacement } from './behaviour';
 import { LIFE_SCENES } from './lifeScenes';
 import { createMemory } from './memory';

@@ -1,9 +1,7 @@
 import { clamp, damp, lerp, springStep } from '../shared';
-import { NEUTRAL_POSE, newPose, type PoseRecord } from '../pet3d';
-import type { MoodOffsets } from './poseSynthBasics';
+import { blink, calmPose, expressionsMoodPose, NEUTRAL_POSE, newPose, type MoodPose, type PoseRecord } from '../pet3d';
 import type { Behaviour } from './behaviour';
 import { hop, pulse, setMood } from './petState';
-import { blinkStep, calmPoseInPlace, moodOffsets } from './poseSynthBasics';
 import { advanceQuirk } from './quirks';
 import { stepWalk } from './walk';
 
@@ -81,7 +79,7 @@ export function createPoseFrame(): PoseFrame {
 }
 
 const HAPPY_WAG = new Set(['happy', 'joy', 'love', 'excited']);
-const NO_OFFSETS: MoodOffsets = Object.freeze({ pitch: 0, ears: 0, tailLift: 0, curl: 0 });
+const NO_OFFSETS: MoodPose = Object.freeze({ pitch: 0, ears: 0, tailLift: 0, curl: 0 });
 
 // What one frame's stages hand each other. The work is split into small
 // functions sharing this one object so the optimiser can inline the maths
@@ -224,7 +222,7 @@ function actStage(): void {
   }
 
   // 5. Reduced motion flattens the clip pose.
-  if (reduced) calmPoseInPlace(rec);
+  if (reduced) calmPose(rec);
 
 }
 
@@ -349,7 +347,7 @@ function headStage(): void {
     faceMood = 'cross';
   else if (rec.mood && S.mood === 'neutral') faceMood = rec.mood;
   X.faceMood = faceMood;
-  const mo = (X.mo = moodOffsets(faceMood));
+  const mo = (X.mo = expressionsMoodPose(faceMood));
   now.moodPitch = damp(now.moodPitch, mo.pitch, 8, dt);
   now.tailCurl = damp(now.tailCurl, mo.curl, 6, dt);
   now.tailLift = damp(now.tailLift, mo.tailLift, 6, dt);
@@ -372,7 +370,7 @@ function headStage(): void {
 
   // 13. Eyes and face.
   // Closed eyes do not blink: a sleeping pet must be able to rest completely.
-  let open = asleep ? 1 : blinkStep(S, dt, b.random);
+  let open = asleep ? 1 : blink(S, dt, b.random);
   if (asleep) S.blinkP = -1;
   if (S.flinch > 0.16) open = Math.min(open, (0.27 - S.flinch) * 9);
   f.faceMood = faceMood;
