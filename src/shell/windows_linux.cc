@@ -53,7 +53,8 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
 
 // A crashed page comes back by itself; the pages keep nothing that a reload
 // loses. A page that keeps crashing is left alone rather than restarted in a loop.
-void webProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+void webProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   constexpr gint64 kWindowUs = 60 * G_USEC_PER_SEC;
   constexpr int kMaxRestarts = 3;
   gint64 now = g_get_monotonic_time();
