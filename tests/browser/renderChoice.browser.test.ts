@@ -49,6 +49,8 @@ async function open(stub: string, query = '', scale = 2): Promise<{ page: Page; 
       inked,
     };
   });
+  // no tier may fail loudly: the fallbacks are silent
+  expect(h.errors).toEqual([]);
   return { page, close: () => h.close(), seen };
 }
 
