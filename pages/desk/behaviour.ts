@@ -74,6 +74,8 @@ export interface PetUi {
 export interface BehaviourRig {
   emit?(symbol: string, options?: Record<string, unknown>): void;
   show?(prop: string, on?: boolean): void;
+  /** Holds an emoji item up, or puts it down with null. */
+  hold?(emoji?: string | null): void;
 }
 
 /** A picture on the face screen. */
@@ -383,6 +385,7 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
     S.inviting = null;
     const rig = pet();
     if (rig?.show) for (const p of PROPS) rig.show(p, false);
+    if (S.offer === null) rig?.hold?.(null);
     deps.onSceneEnd?.(name);
     ctx.show(null);
     if (S.moodT > 50) setMood(S, 'neutral', 0);

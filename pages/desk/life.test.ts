@@ -153,4 +153,38 @@ describe('the life scheduler', () => {
     expect(b.life.need.social).toBeLessThanOrEqual(0.5);
     expect(b.S.ignored).toBe(0);
   });
+
+  it('cleans up after a scene: poses, props, long moods, and walks back into its range', () => {
+    const hidden: string[] = [];
+    const clock = new FakeClock(new Date(2024, 2, 4, 10, 0).getTime());
+    const t = createTestPet({
+      clock,
+      random: seededRandom(4),
+      store: new MemoryStorage(),
+      deps: {
+        scenes: {
+          *peek(sc) {
+            sc.want.duck = 0.7;
+            sc.c.setMood('curious', 99);
+            yield sc.walkTo(sc.P.where().hi + 200, 300, 280);
+          },
+        },
+        pet: () => ({ show: (p: string, on?: boolean) => void (on === false && hidden.push(p)) }),
+      },
+    });
+    t.b.life.start('peek');
+    for (let i = 0; i < 100; i++) {
+      clock.advance(100);
+      petStep(t.b, 0.1, clock.now() / 1000);
+    }
+    expect(t.b.life.busy).toBe(false);
+    expect(t.b.S.want.duck).toBe(0);
+    expect(t.b.S.mood).toBe('neutral');
+    expect(hidden).toEqual(expect.arrayContaining(['heart', 'laptop', 'ball', 'umbrella']));
+    for (let i = 0; i < 100; i++) {
+      clock.advance(100);
+      petStep(t.b, 0.1, clock.now() / 1000);
+    }
+    expect(t.P.x).toBeLessThanOrEqual(t.P.hi - 19);
+  });
 });
