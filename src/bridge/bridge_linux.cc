@@ -107,9 +107,9 @@ void Bridge::receive(const std::string& label, std::unique_ptr<Pending> pending,
     return;
   }
   auto& call = std::get<PreparedCall>(prepared);
-  const std::string_view name = call.spec->name;
+  const std::string_view name = call.command->name;
 
-  if (call.spec->runsOn == RunsOn::kWorker) {
+  if (call.command->runsOn == RunsOn::kWorker) {
     auto it = workers_.find(name);
     if (it == workers_.end()) {
       pending->send(replyError("This is not available yet."));

@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<CommandSpec, 21> kCommands{{
+constexpr std::array<CommandInfo, 21> kCommands{{
     {"sense", RunsOn::kWorker},
     {"open_editor", RunsOn::kMain},
     {"open_setup_url", RunsOn::kMain},
@@ -36,13 +36,13 @@ constexpr std::array<CommandSpec, 21> kCommands{{
 
 enum class Kind { kBoolean, kText, kOptionalTextOrNull, kFiniteNumber, kNumberOrNull, kPositiveNumber, kByteList };
 
-struct ArgumentSpec {
+struct ArgumentRule {
   std::string_view command;
   std::string_view key;
   Kind kind;
 };
 
-constexpr std::array<ArgumentSpec, 22> kArguments{{
+constexpr std::array<ArgumentRule, 22> kArguments{{
     {"sense", "music", Kind::kBoolean},
     {"sense", "calls", Kind::kBoolean},
     {"sense", "windows", Kind::kBoolean},
@@ -128,14 +128,14 @@ std::string badArgument(std::string_view command, std::string_view key, std::str
 
 }  // namespace
 
-const CommandSpec* findCommand(std::string_view name) {
+const CommandInfo* findCommand(std::string_view name) {
   for (const auto& c : kCommands) {
     if (c.name == name) return &c;
   }
   return nullptr;
 }
 
-std::span<const CommandSpec> allCommands() { return kCommands; }
+std::span<const CommandInfo> allCommands() { return kCommands; }
 
 std::string checkArguments(std::string_view command, const json& args) {
   for (const auto& a : kArguments) {
@@ -155,8 +155,8 @@ std::variant<PreparedCall, std::string> prepareCall(std::string_view label, cons
   auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) return std::string("The host got a call without a command name.");
   const std::string& name = cmd->get_ref<const std::string&>();
-  const CommandSpec* spec = findCommand(name);
-  if (!spec) return "The host has no command \"" + name + "\".";
+  const CommandInfo* info = findCommand(name);
+  if (!info) return "The host has no command \"" + name + "\".";
   if (!mayCall(label, name)) return "This window may not use \"" + name + "\".";
 
   json args = json::object();
@@ -165,7 +165,7 @@ std::variant<PreparedCall, std::string> prepareCall(std::string_view label, cons
     args = *a;
   }
   if (std::string bad = checkArguments(name, args); !bad.empty()) return bad;
-  return PreparedCall{spec, std::move(args)};
+  return PreparedCall{info, std::move(args)};
 }
 
 std::string replyValue(const json& value) {

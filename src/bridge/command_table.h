@@ -18,24 +18,24 @@ enum class RunsOn {
   kWorker,
 };
 
-struct CommandSpec {
+struct CommandInfo {
   std::string_view name;
   RunsOn runsOn;
 };
 
 // The command of that exact name, or null. Window operations are listed as
 // "window.<operation>".
-const CommandSpec* findCommand(std::string_view name);
+const CommandInfo* findCommand(std::string_view name);
 
 // Every command and window operation, in table order.
-std::span<const CommandSpec> allCommands();
+std::span<const CommandInfo> allCommands();
 
 // Describes the first missing or mistyped argument, or gives "" when the
 // arguments suit the command. `args` must be a JSON object.
 std::string checkArguments(std::string_view command, const nlohmann::json& args);
 
 struct PreparedCall {
-  const CommandSpec* spec;
+  const CommandInfo* command;
   nlohmann::json args;
 };
 

@@ -104,7 +104,7 @@ TEST(CommandTable, RejectionsNameTheProblem) {
 TEST(CommandTable, MissingArgsObjectCountsAsEmpty) {
   auto r = prepareCall("main", json{{"cmd", "open_editor"}});
   ASSERT_TRUE(std::holds_alternative<PreparedCall>(r));
-  EXPECT_EQ(std::get<PreparedCall>(r).spec->runsOn, RunsOn::kMain);
+  EXPECT_EQ(std::get<PreparedCall>(r).command->runsOn, RunsOn::kMain);
 }
 
 TEST(CommandTable, WorkerCommands) {
