@@ -108,8 +108,10 @@ function main(): void {
     parts.push(`  {${cppString(e.path)}, {kData${i}, sizeof kData${i}}, ${e.plainSize}},`);
   });
   parts.push('};');
+  // One spare element keeps the array legal when a build has no scripts.
   parts.push('const std::string_view kScriptHashes[] = {');
   for (const h of scriptHashes) parts.push(`  ${cppString(h)},`);
+  parts.push('  "",');
   parts.push('};');
   const icons = need(a, 'icons').split(',').filter(Boolean);
   icons.forEach((file, i) => {
@@ -121,7 +123,9 @@ function main(): void {
   parts.push('}  // namespace');
   parts.push('std::span<const std::span<const std::uint8_t>> builtinIcons() { return kIcons; }');
   parts.push('const AssetTable& builtinAssets() {');
-  parts.push(`  static const AssetTable table{kEntries, ${cppString(policy)}, kScriptHashes};`);
+  parts.push(
+    `  static const AssetTable table{kEntries, ${cppString(policy)}, {kScriptHashes, ${scriptHashes.length}}};`,
+  );
   parts.push('  return table;');
   parts.push('}');
   parts.push('}  // namespace pomu::assets');
