@@ -40,7 +40,9 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
   std::string_view address = uri ? uri : "";
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && isAppUri(address)) {
+  // Files the pages hand out (backups, gifts) are blob addresses of their own origin.
+  bool ownBlob = address.starts_with("blob:" + appOrigin() + "/");
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (isAppUri(address) || ownBlob)) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }
@@ -100,7 +102,38 @@ void setFixedSize(GtkWindow* window, int width, int height) {
   gtk_window_resize(window, width, height);
 }
 
-WindowShell::WindowShell(WebKitWebContext* context) : context_(context) {}
+// A file a page saves goes where the owner chooses, as in a browser's "Save as".
+gboolean decideDestination(WebKitDownload* download, gchar* suggested, gpointer) {
+  GtkWindow* parent = nullptr;
+  if (WebKitWebView* view = webkit_download_get_web_view(download)) {
+    parent = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+  }
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new("Save file", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+  GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+  gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
+  if (suggested && *suggested) gtk_file_chooser_set_current_name(files, suggested);
+  const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  gtk_file_chooser_set_current_folder(files, downloads ? downloads : g_get_home_dir());
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+    gchar* uri = gtk_file_chooser_get_uri(files);
+    webkit_download_set_allow_overwrite(download, TRUE);
+    webkit_download_set_destination(download, uri);
+    g_free(uri);
+  } else {
+    webkit_download_cancel(download);
+  }
+  g_object_unref(chooser);
+  return TRUE;
+}
+
+void downloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(decideDestination), nullptr);
+}
+
+WindowShell::WindowShell(WebKitWebContext* context) : context_(context) {
+  g_signal_connect(context, "download-started", G_CALLBACK(downloadStarted), nullptr);
+}
 
 WindowShell::~WindowShell() { closeAll(); }
 

@@ -161,6 +161,34 @@ describe('pet window at scale 2', () => {
   });
 });
 
+describe('saving a file', () => {
+  it('asks the owner where, then writes the page\'s file there', async () => {
+    const home = newProfile();
+    const h = await start(home);
+    await petShown(h);
+    await h.openEditor(null);
+    await editorLoaded(h);
+    await h.evaluate(
+      'editor',
+      `const a = document.createElement('a');
+       a.download = 'pet.nibbo-backup';
+       a.href = URL.createObjectURL(new Blob(['sealed bytes']));
+       document.body.append(a);
+       a.click();
+       return 1;`,
+    );
+    const [dialog] = await waitFor('save dialog', async () => {
+      const ids = await windowsNamed('^Save file$');
+      return ids.length ? ids : undefined;
+    });
+    await desktop.x('xdotool', 'windowactivate', '--sync', dialog!);
+    await desktop.x('xdotool', 'key', 'Return');
+    const saved = join(home, 'pet.nibbo-backup');
+    await waitFor('file saved', () => existsSync(saved) && readFileSync(saved, 'utf8') === 'sealed bytes');
+    expect((await h.window('editor'))?.uri).toBe('nibbo://app/editor.html');
+  });
+});
+
 describe('crashed page', () => {
   it('comes back by itself in the same window', async () => {
     const h = await start();

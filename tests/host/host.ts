@@ -167,7 +167,7 @@ export async function startHost(
 ): Promise<Host> {
   const env = { ...profileEnv(home, desktop), ...extraEnv };
   const sock = env.POMU_TEST_CONTROL!;
-  const proc = spawn(binary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const proc = spawn(binary, [], { env, cwd: home, stdio: ['ignore', 'ignore', 'pipe'] });
   let err = '';
   proc.stderr!.setEncoding('utf8');
   proc.stderr!.on('data', (c: string) => (err += c));
