@@ -151,6 +151,8 @@ describe('first placement', () => {
     // The window becomes viewable only once it stands where it belongs.
     expect(fake.calls.indexOf('show')).toBeGreaterThan(fake.calls.lastIndexOf('setPosition'));
     expect(fake.sizes[0]).toEqual([300, 308]);
+    // Shown click-through: nothing catches a click before the pet is drawn.
+    expect(fake.ignore).toEqual([true]);
   });
 
   it('falls back to the monitor the host reports when neither window nor cursor is on one', async () => {
@@ -361,6 +363,7 @@ describe('click-through', () => {
     expect(p.over).toBe(false);
     await at(830, 745); // inside the control
     await at(100, 100); // elsewhere on the desktop
+    // The first one comes with the window itself.
     expect(fake.ignore).toEqual([true, false, true, false, true]);
   });
 

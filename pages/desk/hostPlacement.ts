@@ -144,6 +144,12 @@ export class HostPlacement implements PetPlacement {
     this.y = b.floor;
     await this.position();
     await this.o.win.show().catch(() => undefined);
+    // Until the first frame has looked at the cursor, the window lets every
+    // click through: most of it is transparent.
+    this.ignoring = true;
+    await this.o.win.setIgnoreCursorEvents(true).catch(() => {
+      this.ignoring = null;
+    });
     this.running = true;
     this.armMonitors();
     this.pollSense();
