@@ -28,7 +28,7 @@ interface Desk {
 }
 
 /** A pet page inside a stand-in host, and an editor page beside it on the same origin. */
-async function openDesk(): Promise<Desk> {
+async function openDesk(sense: () => unknown = () => ({ audio: 0, full: false, fg: null, perch: null, mic: false })): Promise<Desk> {
   const handle = await openPage('/index.html', {
     viewport: { width: 300, height: 308 },
     transparent: true,
@@ -36,6 +36,7 @@ async function openDesk(): Promise<Desk> {
       'window.available_monitors': [MONITOR],
       'window.current_monitor': MONITOR,
       'window.cursor_position': { x: 5, y: 5 },
+      sense,
     },
   });
   const pet = handle.page;
@@ -173,6 +174,29 @@ describe('reloads', () => {
     try {
       await desk.editor.evaluate(() => localStorage.setItem('nibbo.cmd', 'gift-open:' + Date.now()));
       await expect.poll(() => desk.loads, { timeout: 3000 }).toBe(2);
+    } finally {
+      await desk.handle.close();
+    }
+  });
+});
+
+describe('full screen', () => {
+  it('parks the window while a full-screen program runs and stops drawing, then comes back', async () => {
+    let full = false;
+    const desk = await openDesk(() => ({ audio: 0, full, fg: null, perch: null, mic: false }));
+    try {
+      const moves = () => desk.calls.filter((c) => c.cmd === 'window.set_position').map((c) => c.args);
+      await expect.poll(() => desk.calls.filter((c) => c.cmd === 'sense').length).toBeGreaterThan(0);
+      const home = moves().at(-1);
+      full = true;
+      await expect.poll(() => moves().at(-1), { timeout: 4000 }).toEqual({ x: -30000, y: -30000 });
+      const steps = await desk.pet.evaluate(() => globalThis.__pomuDesk!.steps);
+      await desk.pet.waitForTimeout(800);
+      expect(await desk.pet.evaluate(() => globalThis.__pomuDesk!.steps)).toBeLessThanOrEqual(steps + 1);
+      full = false;
+      // A parked window looks once a second.
+      await expect.poll(() => moves().at(-1), { timeout: 4000 }).toEqual(home);
+      await expect.poll(() => desk.pet.evaluate(() => globalThis.__pomuDesk!.steps), { timeout: 4000 }).toBeGreaterThan(steps + 1);
     } finally {
       await desk.handle.close();
     }
