@@ -1,7 +1,6 @@
 // A private X desktop for one host test file: Xvfb on a free display number,
 // openbox as the window manager and xcompmgr for transparency.
 import { type ChildProcess, execFile, spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
 import { promisify } from 'node:util';
 
 const run = promisify(execFile);
@@ -30,19 +29,19 @@ export async function waitFor<T>(what: string, probe: () => Promise<T | undefine
   }
 }
 
-function freeDisplay(): number {
-  for (let n = 90 + Math.floor(Math.random() * 400); ; n++) {
-    if (!existsSync(`/tmp/.X${n}-lock`) && !existsSync(`/tmp/.X11-unix/X${n}`)) return n;
-  }
-}
-
 export async function startDesktop(): Promise<Desktop> {
-  const n = freeDisplay();
-  const display = `:${n}`;
+  // Xvfb picks a free display number itself and tells it on fd 3.
   const procs: ChildProcess[] = [];
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  procs.push(xvfb);
+  let told = '';
+  xvfb.stdio[3]!.on('data', (chunk: Buffer) => (told += chunk.toString()));
+  // Written once the server accepts clients.
+  const n = await waitFor('Xvfb display number', () => (told.includes('\n') ? Number.parseInt(told, 10) : undefined));
+  const display = `:${n}`;
   const env = { ...process.env, DISPLAY: display };
-  procs.push(spawn('Xvfb', [display, '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], { stdio: 'ignore' }));
-  await waitFor('Xvfb', () => existsSync(`/tmp/.X11-unix/X${n}`));
   procs.push(spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' }));
   procs.push(spawn('xcompmgr', [], { env, stdio: 'ignore' }));
   const x = async (tool: string, ...args: string[]) => (await run(tool, args, { env })).stdout;
@@ -57,8 +56,15 @@ export async function startDesktop(): Promise<Desktop> {
       return p;
     },
     async stop() {
-      for (const p of procs.reverse()) p.kill('SIGTERM');
-      await new Promise((r) => setTimeout(r, 100));
+      // Clients first, the X server last, each gone before the next desktop starts.
+      for (const p of procs.reverse()) {
+        if (p.exitCode !== null || p.signalCode !== null) continue;
+        const gone = new Promise((r) => p.once('exit', r));
+        p.kill('SIGTERM');
+        const late = setTimeout(() => p.kill('SIGKILL'), 3000);
+        await gone;
+        clearTimeout(late);
+      }
     },
   };
 }
