@@ -30,7 +30,7 @@ describe('release build', () => {
         'https://api.open-meteo.com https://geocoding-api.open-meteo.com; ' +
         "object-src 'none'; base-uri 'none'; form-action 'none'; frame-src 'none'; worker-src 'none'",
     );
-    for (const marker of ['POMU_TEST_CONTROL', 'slow_workers', 'pomu-test:', '127.0.0.1:*']) {
+    for (const marker of ['POMU_TEST_CONTROL', 'slow_workers', 'pomu-test:', '127.0.0.1:*', 'localhost:5317']) {
       expect(image.includes(marker), marker).toBe(false);
     }
   });
