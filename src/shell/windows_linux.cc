@@ -4,6 +4,7 @@
 #include "bridge/browser.h"
 #include "build_config.h"
 #include "shell/app_origin.h"
+#include "shell/software_gl.h"
 #include "shell/window_shell.h"
 
 namespace pomu::shell {
@@ -72,6 +73,8 @@ void webProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason
 }
 
 WebKitWebView* newWebView(WebKitWebContext* context, WebKitUserContentManager* content) {
+  // Asked before the engine touches GL itself.
+  const bool cpuGl = softwareGl();
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view);
@@ -80,6 +83,12 @@ WebKitWebView* newWebView(WebKitWebContext* context, WebKitUserContentManager* c
 #endif
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  if (cpuGl) {
+    // With GL emulated on the processor, the engine's own CPU painting and the
+    // pages' software renderer cost a fraction of composited WebGL frames.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_webgl(settings, FALSE);
+  }
   g_signal_connect(view, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(webProcessTerminated), nullptr);
   return view;
