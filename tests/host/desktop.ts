@@ -52,8 +52,8 @@ export async function startDesktop(): Promise<Desktop> {
     let told = '';
     xvfb.stdio[3]!.on('data', (chunk: Buffer) => (told += chunk.toString()));
     // Written once the server accepts clients.
-    const n = await waitFor('Xvfb display number', () => (told.includes('\n') ? Number.parseInt(told, 10) : undefined));
-    const display = `:${n}`;
+    const number = await waitFor('Xvfb display number', () => (told.includes('\n') ? told.trim() : undefined));
+    const display = `:${number}`;
     const env = { ...process.env, DISPLAY: display };
     procs.push(spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' }));
     procs.push(spawn('xcompmgr', [], { env, stdio: 'ignore' }));
