@@ -1,7 +1,6 @@
-// Whether this machine's OpenGL runs on the processor. There, every frame a
-// web view draws or composites with GL costs far more processor time than the
-// same frame painted by the web engine's own CPU paths, so the windows turn
-// hardware acceleration and WebGL off and the pages pick their software tier.
+// Whether this machine's OpenGL runs on the processor. There, a WebGL frame
+// costs far more processor time than the pages' own software renderer, so the
+// windows turn WebGL off and the pages pick their software tier.
 #pragma once
 
 #include <string_view>

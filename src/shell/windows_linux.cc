@@ -83,12 +83,10 @@ WebKitWebView* newWebView(WebKitWebContext* context, WebKitUserContentManager* c
 #endif
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  if (cpuGl) {
-    // With GL emulated on the processor, the engine's own CPU painting and the
-    // pages' software renderer cost a fraction of composited WebGL frames.
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    webkit_settings_set_enable_webgl(settings, FALSE);
-  }
+  // With GL emulated on the processor, a WebGL frame costs about twice the
+  // pages' own software renderer. Compositing stays on: without it the engine
+  // leaves old pictures behind in the transparent pet window.
+  if (cpuGl) webkit_settings_set_enable_webgl(settings, FALSE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(webProcessTerminated), nullptr);
   return view;
