@@ -1,0 +1,34 @@
+// The test desktop's GL is Mesa's llvmpipe, emulated on the processor: the
+// program turns WebGL off there, so the pet page draws with its own software
+// renderer instead of paying for WebGL frames on the processor.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startDesktop, startHost, until, type Desktop, type Host } from '../../bench/deskDesktop';
+
+let desk: Desktop;
+let host: Host;
+
+beforeAll(async () => {
+  desk = await startDesktop({ strut: 48 });
+  host = await startHost(desk);
+  await until(async () => (await host.evaluate<number>('return globalThis.__pomuDesk ? globalThis.__pomuDesk.renders : 0;')) > 0, 30_000, 'the pet');
+});
+
+afterAll(async () => {
+  await host?.stop();
+  await desk?.close();
+});
+
+describe('graphics on an emulated GPU', () => {
+  it('leaves WebGL off and draws the pet with the software renderer', async () => {
+    const seen = await host.evaluate<{ tier: string; label: string | null; webgl2: boolean; webgl: boolean }>(`
+      const d = globalThis.__pomuDesk;
+      const probe = document.createElement('canvas');
+      return {
+        tier: d.renderer.tier,
+        label: d.renderer.canvas.getAttribute('aria-label'),
+        webgl2: probe.getContext('webgl2') !== null,
+        webgl: document.createElement('canvas').getContext('webgl') !== null,
+      };`);
+    expect(seen).toEqual({ tier: 'software', label: 'Pomu in simplified graphics mode', webgl2: false, webgl: false });
+  });
+});
