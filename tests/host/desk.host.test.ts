@@ -2,6 +2,7 @@
 // compositor and a dock strut along the bottom of the screen.
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
+import { isDeepStrictEqual } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { REPO, startDesktop, startHost, until, type Desktop, type Host } from '../../bench/deskDesktop';
 
@@ -185,7 +186,11 @@ describe('pet window at scale factor 2', () => {
     h2 = await startHost(d2, undefined, { GDK_SCALE: '2' });
     const windows = await h2.control<WindowState[]>({ op: 'windows' });
     const id = windows.find((w) => w.label === 'main')?.xid ?? 0;
-    expect(d2.geometry(id)).toEqual({ x: 0, y: 800 - STRUT - 616, width: 600, height: 616, viewable: true });
+    const want = { x: 0, y: 800 - STRUT - 616, width: 600, height: 616, viewable: true };
+    // The window manager may still be applying the first move when the map is
+    // reported; the window must settle where the page put it.
+    await until(() => isDeepStrictEqual(d2.geometry(id), want), 5000, 'the window on the floor').catch(() => {});
+    expect(d2.geometry(id)).toEqual(want);
     // The pet's centre, in logical px, 0.37 of its width from the edge plus the 20 px home inset.
     const w = await h2.evaluate<{ x: number }>('return globalThis.__pomuDesk.placement.where();');
     expect(w.x).toBeCloseTo(0.37 * 168 + 20, 0);
