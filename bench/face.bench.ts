@@ -5,7 +5,7 @@
 // is absolute: it must fit in a small slice of a frame.
 import { build } from 'esbuild';
 import { fileURLToPath } from 'node:url';
-import { launchChromium } from '../pages/render/dev/servePages';
+import { launchChromium } from '../tests/harness';
 import { median, report } from './report';
 
 type Fixture = typeof import('../pages/pet3d/faceBench.fixture');
@@ -26,7 +26,7 @@ async function main(): Promise<void> {
     write: false,
     logLevel: 'silent',
   });
-  const browser = await launchChromium();
+  const browser = await launchChromium({ ignoreGpuBlocklist: true });
   try {
     const page = await browser.newPage();
     await page.setContent('<!doctype html><html><body></body></html>');

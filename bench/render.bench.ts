@@ -2,7 +2,7 @@
 // the software tier at the desk size (buffer 350 × 413), the lite pet (lite
 // tessellation, buffer 210 × 248), and the GPU tier on SwiftShader as the
 // baseline the software figure is compared with. Needs the page build.
-import { launchChromium, servePages } from '../pages/render/dev/servePages';
+import { launchChromium, servePages } from '../tests/harness';
 import { median, report } from './report';
 
 const FRAMES = 120;
@@ -10,7 +10,7 @@ const WARM = 20;
 
 async function main(): Promise<void> {
   const server = await servePages();
-  const browser = await launchChromium();
+  const browser = await launchChromium({ ignoreGpuBlocklist: true });
   try {
     const measure = async (tier: string, lite: boolean): Promise<{ ms: number; size: string }> => {
       const page = await browser.newPage({ viewport: { width: 300, height: 340 } });

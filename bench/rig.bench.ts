@@ -4,7 +4,7 @@
 // must fit in a frame or two, posing in a small slice of one.
 import { build } from 'esbuild';
 import { fileURLToPath } from 'node:url';
-import { launchChromium } from '../pages/render/dev/servePages';
+import { launchChromium } from '../tests/harness';
 import { median, report } from './report';
 
 type Fixture = typeof import('../pages/pet3d/rigBench.fixture');
@@ -25,7 +25,7 @@ async function main(): Promise<void> {
     write: false,
     logLevel: 'silent',
   });
-  const browser = await launchChromium();
+  const browser = await launchChromium({ ignoreGpuBlocklist: true });
   try {
     const page = await browser.newPage();
     await page.setContent('<!doctype html><html><body></body></html>');

@@ -3,8 +3,7 @@
 // shared local storage and the pet page reacts.
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { closeHarness, openPage, type BridgeCall, type PageHandle } from '../harness';
-import { BLANK_PATH } from '../harness/staticServer';
+import { BLANK_PATH, closeHarness, openPage, type BridgeCall, type PageHandle } from '../harness';
 
 afterAll(async () => {
   await closeHarness();

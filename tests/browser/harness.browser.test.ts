@@ -2,8 +2,7 @@ import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
-import { BLANK_PATH } from '../harness/staticServer';
-import { closeHarness, openPage, startStaticServer } from '../harness';
+import { BLANK_PATH, closeHarness, openPage, startStaticServer } from '../harness';
 
 afterAll(closeHarness);
 

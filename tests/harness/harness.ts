@@ -2,11 +2,13 @@
 // drives them in Debian's Chromium through playwright-core, and stands in for
 // the native host with a bridge the test answers. One browser per test file
 // (each Vitest file runs in its own process); close it with `closeHarness()`
-// in `afterAll`.
+// in `afterAll`. Benchmarks and scripts run under tsx and take a server and a
+// browser of their own (`servePages`, `launchChromium`).
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { createHash } from 'node:crypto';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { build as esbuild } from 'esbuild';
 import { BLANK_PATH, startStaticServer, type StaticServer } from './staticServer';
@@ -18,7 +20,7 @@ declare global {
   var __mods: Record<string, unknown> | undefined;
 }
 
-export const REPO = resolve(__dirname, '../..');
+export const REPO = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const PAGES_DIR = join(REPO, 'build/pages');
 export const SCREENSHOT_DIR = join(REPO, 'build/screenshots');
 
@@ -195,19 +197,34 @@ export const CHROMIUM_ARGS = [
   '--enable-unsafe-swiftshader',
 ];
 
+export interface LaunchOptions {
+  /** Lets Chromium use the GPU paths its blocklist keeps off the software device (benchmarks, the still picture). */
+  ignoreGpuBlocklist?: boolean;
+}
+
+/** A headless Chromium of the caller's own, with the harness's flags; the caller closes it. */
+export function launchChromium(options: LaunchOptions = {}): Promise<Browser> {
+  const args = options.ignoreGpuBlocklist ? [...CHROMIUM_ARGS, '--ignore-gpu-blocklist'] : CHROMIUM_ARGS;
+  return chromium.launch({ executablePath: chromiumPath(), headless: true, args });
+}
+
 /** The shared browser of this test file. */
 export async function harnessBrowser(): Promise<Browser> {
-  if (!browser) {
-    browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: CHROMIUM_ARGS });
-  }
+  if (!browser) browser = await launchChromium();
   return browser;
 }
 
+/**
+ * Serves build/pages (building it when missing) on a server of the caller's
+ * own; the caller closes it.
+ */
+export function servePages(): Promise<StaticServer> {
+  ensurePages();
+  return startStaticServer(PAGES_DIR);
+}
+
 async function harnessServer(): Promise<StaticServer> {
-  if (!server) {
-    ensurePages();
-    server = await startStaticServer(PAGES_DIR);
-  }
+  if (!server) server = await servePages();
   return server;
 }
 

@@ -3,13 +3,13 @@
 // Run after `make pages`: npx tsx pages/render/dev/makeStill.ts
 import { writeFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
-import { launchChromium, servePages } from './servePages';
+import { launchChromium, servePages } from '../../../tests/harness';
 
 const OUT = fileURLToPath(new URL('../../public/pet-still.png', import.meta.url));
 
 async function main(): Promise<void> {
   const server = await servePages();
-  const browser = await launchChromium();
+  const browser = await launchChromium({ ignoreGpuBlocklist: true });
   try {
     const page = await browser.newPage({ viewport: { width: 800, height: 940 } });
     await page.goto(`${server.origin}/dev.html?tier=gpu&spin=0&angle=0.3&w=800&h=940&bg=transparent&fit=1&time=1`);
