@@ -3,9 +3,7 @@
 // of a trivial fill finished the same way; and the redraws of a resting face
 // over 1,000 frames, which the redraw key should make zero. The redraw budget
 // is absolute: it must fit in a small slice of a frame.
-import { build } from 'esbuild';
-import { fileURLToPath } from 'node:url';
-import { launchChromium } from '../tests/harness';
+import { withFixturePage } from './fixturePage';
 import { median, report } from './report';
 
 type Fixture = typeof import('../pages/pet3d/faceBench.fixture');
@@ -16,22 +14,8 @@ declare global {
 }
 
 async function main(): Promise<void> {
-  const bundle = await build({
-    entryPoints: [fileURLToPath(new URL('../pages/pet3d/faceBench.fixture.ts', import.meta.url))],
-    bundle: true,
-    format: 'iife',
-    globalName: '__faceBench',
-    platform: 'browser',
-    target: 'es2022',
-    write: false,
-    logLevel: 'silent',
-  });
-  const browser = await launchChromium({ ignoreGpuBlocklist: true });
-  try {
-    const page = await browser.newPage();
-    await page.setContent('<!doctype html><html><body></body></html>');
-    await page.addScriptTag({ content: bundle.outputFiles[0]!.text });
-    const got = await page.evaluate(() => {
+  const got = await withFixturePage('pages/pet3d/faceBench.fixture.ts', '__faceBench', (page) =>
+    page.evaluate(() => {
       const m = globalThis.__faceBench!;
       m.redrawTimes(100, true);
       m.flushTimes(100);
@@ -43,14 +27,12 @@ async function main(): Promise<void> {
         flushed.push(...m.redrawTimes(100, true));
       }
       return { base, flushed, resting: m.restingRedraws(1000) };
-    });
-    const base = median(got.base);
-    report('face-redraw', Math.max(0, median(got.flushed) - base), 'ms', 1);
-    report('face-redraw-baseline-flush', base, 'ms', 1);
-    report('face-redraws-resting-1000-frames', got.resting, 'redraws', 0);
-  } finally {
-    await browser.close();
-  }
+    }),
+  );
+  const base = median(got.base);
+  report('face-redraw', Math.max(0, median(got.flushed) - base), 'ms', 1);
+  report('face-redraw-baseline-flush', base, 'ms', 1);
+  report('face-redraws-resting-1000-frames', got.resting, 'redraws', 0);
 }
 
 main().catch((e: unknown) => {

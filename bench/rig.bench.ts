@@ -2,9 +2,7 @@
 // posing it for one frame with a gesture clip playing, all 14 floating
 // symbols alive and every accessory worn. Budgets are absolute: a rebuild
 // must fit in a frame or two, posing in a small slice of one.
-import { build } from 'esbuild';
-import { fileURLToPath } from 'node:url';
-import { launchChromium } from '../tests/harness';
+import { withFixturePage } from './fixturePage';
 import { median, report } from './report';
 
 type Fixture = typeof import('../pages/pet3d/rigBench.fixture');
@@ -15,33 +13,17 @@ declare global {
 }
 
 async function main(): Promise<void> {
-  const bundle = await build({
-    entryPoints: [fileURLToPath(new URL('../pages/pet3d/rigBench.fixture.ts', import.meta.url))],
-    bundle: true,
-    format: 'iife',
-    globalName: '__rigBench',
-    platform: 'browser',
-    target: 'es2022',
-    write: false,
-    logLevel: 'silent',
-  });
-  const browser = await launchChromium({ ignoreGpuBlocklist: true });
-  try {
-    const page = await browser.newPage();
-    await page.setContent('<!doctype html><html><body></body></html>');
-    await page.addScriptTag({ content: bundle.outputFiles[0]!.text });
-    const got = await page.evaluate(() => {
+  const got = await withFixturePage('pages/pet3d/rigBench.fixture.ts', '__rigBench', (page) =>
+    page.evaluate(() => {
       const m = globalThis.__rigBench!;
       m.buildTimes(5, false);
       m.buildTimes(5, true);
       return { normal: m.buildTimes(40, false), lite: m.buildTimes(40, true), pose: m.poseTimes(30, 100) };
-    });
-    report('rig-build', median(got.normal), 'ms', 30);
-    report('rig-build-lite', median(got.lite), 'ms', 15);
-    report(`rig-pose-frame-${got.pose.symbols}-symbols`, median(got.pose.samples), 'ms', 0.3);
-  } finally {
-    await browser.close();
-  }
+    }),
+  );
+  report('rig-build', median(got.normal), 'ms', 30);
+  report('rig-build-lite', median(got.lite), 'ms', 15);
+  report(`rig-pose-frame-${got.pose.symbols}-symbols`, median(got.pose.samples), 'ms', 0.3);
 }
 
 main().catch((e: unknown) => {
