@@ -8,7 +8,8 @@
 //   the web process's CPU as a share of one core.
 import { existsSync } from 'node:fs';
 import { median, report } from './report';
-import { cpuSeconds, descendants, EMPTY_VIEW, POMU_TEST, startDesktop, startHost, until, type Desktop, type Host } from './deskDesktop';
+import { startDesktop, waitFor, type Desktop } from '../tests/host/desktop';
+import { cpuSeconds, descendants, emptyViewBinary as EMPTY_VIEW, hostBinary as POMU_TEST, startHost, startProgram, type Host } from '../tests/host/host';
 
 const RUNS = 3;
 const SETTLE_MS = 60_000;
@@ -16,17 +17,24 @@ const SETTLE_MS = 60_000;
 /** One start of a program on a desktop: ms to its window mapped, or to the pet first drawn. */
 async function startOnce(desk: Desktop, program: string, pet: boolean): Promise<number> {
   const t0 = Date.now();
-  const host = await startHost(desk, program);
+  if (!pet) {
+    const view = startProgram(desk, undefined, program);
+    try {
+      return await view.mapped();
+    } finally {
+      await view.stop();
+    }
+  }
+  const host = await startHost(desk, undefined, program);
   try {
-    if (!pet) return host.mappedAfter;
     let drawn = 0;
-    await until(
+    await waitFor(
+      'the pet to be drawn',
       async () => {
-        drawn = await host.evaluate<number>('return globalThis.__pomuDesk ? globalThis.__pomuDesk.firstDrawnAt : 0;').catch(() => 0);
+        drawn = await host.evaluate<number>('main', 'return globalThis.__pomuDesk ? globalThis.__pomuDesk.firstDrawnAt : 0;').catch(() => 0);
         return drawn > 0;
       },
       30_000,
-      'the pet to be drawn',
     );
     return drawn - t0;
   } finally {
@@ -48,7 +56,7 @@ async function boots(): Promise<{ cold: number[]; warm: number[]; baseCold: numb
       r.cold.push(await startOnce(desk, POMU_TEST, true));
       r.warm.push(await startOnce(desk, POMU_TEST, true));
     } finally {
-      await desk.close();
+      await desk.stop();
     }
   }
   return r;
@@ -64,7 +72,7 @@ interface Figures {
 /** Frames, steps and web-process CPU over one quiet minute. */
 async function quietMinute(host: Host, web: number[]): Promise<Figures> {
   const read = () =>
-    host.evaluate<{ renders: number; steps: number; at: number; budget: number }>(`
+    host.evaluate<{ renders: number; steps: number; at: number; budget: number }>('main', `
       const d = globalThis.__pomuDesk;
       const c = d.cfg();
       const S = d.behaviour.S;
@@ -94,11 +102,11 @@ async function settled(): Promise<{ idle: Figures; asleep: Figures }> {
     const host = await startHost(desk);
     try {
       desk.xdotool('mousemove', String(desk.width - 5), '5');
-      await until(async () => (await host.evaluate<number>('return globalThis.__pomuDesk ? globalThis.__pomuDesk.renders : 0;')) > 0, 30_000, 'the pet');
+      await waitFor('the pet', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk ? globalThis.__pomuDesk.renders : 0;')) > 0, 30_000);
       await new Promise((r) => setTimeout(r, 8000));
-      const web = descendants(host.proc.child.pid!, /WebKitWebProces/);
+      const web = descendants(host.proc.pid!, /WebKitWebProces/);
       const idle = await quietMinute(host, web);
-      await host.evaluate('globalThis.__pomuDesk.behaviour.sleep(0); return 0;');
+      await host.evaluate('main', 'globalThis.__pomuDesk.behaviour.sleep(0); return 0;');
       await new Promise((r) => setTimeout(r, 3000));
       const asleep = await quietMinute(host, web);
       return { idle, asleep };
@@ -106,7 +114,7 @@ async function settled(): Promise<{ idle: Figures; asleep: Figures }> {
       await host.stop();
     }
   } finally {
-    await desk.close();
+    await desk.stop();
   }
 }
 

@@ -5,17 +5,19 @@
 // another test build.
 import { existsSync } from 'node:fs';
 import { report } from './report';
-import { cpuSeconds, descendants, POMU_TEST, startDesktop, startHost, until, type Host } from './deskDesktop';
+import { startDesktop, waitFor } from '../tests/host/desktop';
+import { cpuSeconds, descendants, hostBinary, startHost, type Host } from '../tests/host/host';
 
 const SECONDS = 60;
-const program = process.env['POMU_PROGRAM'] ?? POMU_TEST;
+const program = process.env['POMU_PROGRAM'] ?? hostBinary;
 
 async function measure(host: Host, web: number[], setUp: string): Promise<{ cpu: number; fps: number; steps: number }> {
-  await host.evaluate(setUp);
+  await host.evaluate('main', setUp);
   // Let the new state take hold (the nap's lying down, the first strides).
   await new Promise((r) => setTimeout(r, 4000));
   const read = () =>
     host.evaluate<{ renders: number; steps: number; at: number }>(
+      'main',
       'const d = globalThis.__pomuDesk; return { renders: d.renders, steps: d.steps, at: performance.now() };',
     );
   const cpu0 = web.reduce((s, p) => s + cpuSeconds(p), 0);
@@ -56,11 +58,11 @@ async function main(): Promise<void> {
   }
   const desk = await startDesktop({ strut: 48 });
   try {
-    const host = await startHost(desk, program);
+    const host = await startHost(desk, undefined, program);
     try {
       desk.xdotool('mousemove', String(desk.width - 5), '5');
-      await until(async () => (await host.evaluate<number>('return globalThis.__pomuDesk ? globalThis.__pomuDesk.renders : 0;')) > 0, 30_000, 'the pet');
-      const web = descendants(host.proc.child.pid!, /WebKitWebProces/);
+      await waitFor('the pet', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk ? globalThis.__pomuDesk.renders : 0;')) > 0, 30_000);
+      const web = descendants(host.proc.pid!, /WebKitWebProces/);
       const walking = await measure(host, web, WALK);
       const asleep = await measure(host, web, SLEEP);
       report('step-host-walking-cpu', walking.cpu, '%core', 8);
@@ -72,7 +74,7 @@ async function main(): Promise<void> {
       await host.stop();
     }
   } finally {
-    await desk.close();
+    await desk.stop();
   }
 }
 

@@ -4,33 +4,28 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { REPO, startDesktop, startHost, until, type Desktop, type Host } from '../../bench/deskDesktop';
+import { SCREENSHOT_DIR as SHOTS } from '../harness';
+import { type Desktop, startDesktop, waitFor } from './desktop';
+import { type Host, startHost } from './host';
 
-const SHOTS = join(REPO, 'build/screenshots');
 const STRUT = 60;
 
 let desk: Desktop;
 let host: Host;
 let xid = 0;
 
-interface WindowState {
-  label: string;
-  visible: boolean;
-  viewable: boolean;
-  xid: number | null;
-}
-
 beforeAll(async () => {
   mkdirSync(SHOTS, { recursive: true });
   desk = await startDesktop({ width: 1280, height: 800, strut: STRUT, underneath: true });
   host = await startHost(desk);
-  const windows = await host.control<WindowState[]>({ op: 'windows' });
+  await host.mapped();
+  const windows = await host.windows();
   xid = windows.find((w) => w.label === 'main')?.xid ?? 0;
 });
 
 afterAll(async () => {
   await host?.stop();
-  await desk?.close();
+  await desk?.stop();
 });
 
 // Work area 1280 × 740; the default pet (size 0.6) has a 300 × 308 window and
@@ -43,6 +38,7 @@ describe('pet window on the desktop', () => {
     const g = desk.geometry(xid);
     expect(g).toEqual({ ...EXPECTED, viewable: true });
     const sent = await host.evaluate<{ x: number; y: number; shift: number }>(
+      'main',
       'const p = globalThis.__pomuDesk.placement; return { x: p.x, y: p.y, shift: p.shift };',
     );
     expect(sent.y).toBe(EXPECTED.y);
@@ -50,7 +46,7 @@ describe('pet window on the desktop', () => {
   });
 
   it('was mapped only after its first placement', () => {
-    const err = host.proc.err;
+    const err = host.stderr();
     // The host prints when the page asks to show the window and when it is mapped.
     const show = err.indexOf('pomu-test: call window.show');
     const mapped = err.indexOf('pomu-test: mapped main');
@@ -59,7 +55,7 @@ describe('pet window on the desktop', () => {
   });
 
   it('shows the pet with its feet on the floor above the dock', async () => {
-    await until(async () => (await host.evaluate<number>('return globalThis.__pomuDesk.renders;')) > 2, 10_000, 'a few frames');
+    await waitFor('a few frames', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk.renders;')) > 2, 10_000);
     const png = desk.screenshot(join(SHOTS, 'desk-host.png'));
     // Rows of the window with pixels that are neither the window underneath nor the dock.
     const { execFileSync } = await import('node:child_process');
@@ -83,17 +79,17 @@ describe('pet window on the desktop', () => {
     desk.xdotool('mousemove', String(EXPECTED.x + 280), String(EXPECTED.y + 20));
     await new Promise((r) => setTimeout(r, 400));
     desk.xdotool('click', '1');
-    await until(() => desk.underneath!.out.split('press').length > before, 3000, 'the click underneath');
+    await waitFor('the click underneath', () => desk.underneath!.out.split('press').length > before, 3000);
     expect(desk.underneath!.out).toContain(`press ${EXPECTED.x + 280} ${EXPECTED.y + 20}`);
   });
 
   it('keeps clicks on the pet itself', async () => {
-    const centre = await host.evaluate<{ x: number }>('return globalThis.__pomuDesk.placement.where();');
+    const centre = await host.evaluate<{ x: number }>('main', 'return globalThis.__pomuDesk.placement.where();');
     const x = Math.round(centre.x);
     const y = EXPECTED.y + EXPECTED.height - 80;
     const before = desk.underneath!.out.split('press').length;
     desk.xdotool('mousemove', String(x), String(y));
-    await until(async () => await host.evaluate<boolean>('return globalThis.__pomuDesk.placement.over;'), 5000, 'the pet to notice the cursor');
+    await waitFor('the pet to notice the cursor', async () => await host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.placement.over;'), 5000);
     await new Promise((r) => setTimeout(r, 200));
     desk.xdotool('click', '1');
     await new Promise((r) => setTimeout(r, 500));
@@ -101,7 +97,7 @@ describe('pet window on the desktop', () => {
   });
 
   it('walks smoothly: every step moves the window by a few pixels at most', async () => {
-    const xs = await host.evaluate<number[]>(`
+    const xs = await host.evaluate<number[]>('main', `
       const P = globalThis.__pomuDesk.placement;
       const seen = [];
       for (let i = 0; i < 60; i++) {
@@ -119,54 +115,62 @@ describe('pet window on the desktop', () => {
   it('parks off screen for a full-screen program and comes back to the same spot', async () => {
     const home = desk.geometry(xid);
     // What a sense answer with a full-screen program in front does.
-    await host.evaluate('globalThis.__pomuDesk.placement.shouldHide(true); return 0;');
-    expect(await host.evaluate<number>('return globalThis.__pomuDesk.placement.hidden ? 1 : 0;')).toBe(1);
+    await host.evaluate('main', 'globalThis.__pomuDesk.placement.shouldHide(true); return 0;');
+    expect(await host.evaluate<number>('main', 'return globalThis.__pomuDesk.placement.hidden ? 1 : 0;')).toBe(1);
     // The page asks for (−30000, −30000); a window manager may keep a corner
     // of the window on screen, but never more than a sliver, and that sliver
     // lets clicks through.
-    await until(() => {
-      const g = desk.geometry(xid);
-      return g.x + g.width <= 32 && g.y + g.height <= 32;
-    }, 5000, 'the window parked');
+    await waitFor(
+      'the window parked',
+      () => {
+        const g = desk.geometry(xid);
+        return g.x + g.width <= 32 && g.y + g.height <= 32;
+      },
+      5000,
+    );
     const g = desk.geometry(xid);
     if (g.x + g.width > 0 && g.y + g.height > 0) {
       const before = desk.underneath!.out.split('press').length;
       desk.xdotool('mousemove', String(g.x + g.width - 2), String(g.y + g.height - 2));
       await new Promise((r) => setTimeout(r, 300));
       desk.xdotool('click', '1');
-      await until(() => desk.underneath!.out.split('press').length > before, 3000, 'the click through the parked window');
+      await waitFor('the click through the parked window', () => desk.underneath!.out.split('press').length > before, 3000);
     }
-    await host.evaluate('globalThis.__pomuDesk.placement.shouldHide(false); return 0;');
-    await until(() => desk.geometry(xid).x === home.x, 5000, 'the window back');
+    await host.evaluate('main', 'globalThis.__pomuDesk.placement.shouldHide(false); return 0;');
+    await waitFor('the window back', () => desk.geometry(xid).x === home.x, 5000);
     expect(desk.geometry(xid).y).toBe(home.y);
     // The frame loop runs again.
-    const r0 = await host.evaluate<number>('return globalThis.__pomuDesk.steps;');
-    await until(async () => (await host.evaluate<number>('return globalThis.__pomuDesk.steps;')) > r0, 3000, 'frames again');
+    const r0 = await host.evaluate<number>('main', 'return globalThis.__pomuDesk.steps;');
+    await waitFor('frames again', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk.steps;')) > r0, 3000);
   });
 
   it('rebuilds the pet live when the editor changes its look, and walks home to a new corner', async () => {
-    const before = await host.evaluate<number>('return globalThis.__pomuDesk.rebuilds;');
-    await host.control({ op: 'open_editor', page: null });
-    await until(async () => {
-      const ws = await host.control<WindowState[]>({ op: 'windows' });
-      return ws.some((w) => w.label === 'editor' && w.viewable);
-    }, 20_000, 'the editor window');
-    await until(
+    const before = await host.evaluate<number>('main', 'return globalThis.__pomuDesk.rebuilds;');
+    await host.openEditor(null);
+    await waitFor(
+      'the editor window',
+      async () => {
+        const ws = await host.windows();
+        return ws.some((w) => w.label === 'editor' && w.viewable);
+      },
+      20_000,
+    );
+    await waitFor(
+      'the editor page',
       async () =>
-        (await host.evaluate<string>('return location.href + " " + document.readyState;', 'editor').catch(() => '')) ===
+        (await host.evaluate<string>('editor', 'return location.href + " " + document.readyState;').catch(() => '')) ===
         'nibbo://app/editor.html complete',
       20_000,
-      'the editor page',
     );
     await host.evaluate(
-      `localStorage.setItem('nibbo.cfg', JSON.stringify({ v: 2, colors: { body: '#ffc8a8', accent: '#58b368' }, desk: { corner: 'right' } })); return 0;`,
       'editor',
+      `localStorage.setItem('nibbo.cfg', JSON.stringify({ v: 2, colors: { body: '#ffc8a8', accent: '#58b368' }, desk: { corner: 'right' } })); return 0;`,
     );
-    await until(async () => (await host.evaluate<number>('return globalThis.__pomuDesk.rebuilds;')) > before, 10_000, 'the rebuild');
-    expect(await host.evaluate<string>(`return document.documentElement.style.getPropertyValue('--pet');`)).toBe('#58b368');
+    await waitFor('the rebuild', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk.rebuilds;')) > before, 10_000);
+    expect(await host.evaluate<string>('main', `return document.documentElement.style.getPropertyValue('--pet');`)).toBe('#58b368');
     // The right home corner: the window against the right edge of the work area.
-    await until(() => desk.geometry(xid).x === desk.width - EXPECTED.width, 10_000, 'the pet at its right corner');
-    await host.control({ op: 'eval', label: 'editor', script: 'window.close(); return 0;' }).catch(() => undefined);
+    await waitFor('the pet at its right corner', () => desk.geometry(xid).x === desk.width - EXPECTED.width, 10_000);
+    await host.evaluate('editor', 'window.close(); return 0;').catch(() => undefined);
     await new Promise((r) => setTimeout(r, 600));
     desk.screenshot(join(SHOTS, 'desk-host-rebuilt.png'));
     expect(desk.geometry(xid).y).toBe(EXPECTED.y);
@@ -178,21 +182,22 @@ describe('pet window at scale factor 2', () => {
   let h2: Host;
   afterAll(async () => {
     await h2?.stop();
-    await d2?.close();
+    await d2?.stop();
   });
 
   it('takes logical sizes and physical positions: a 600 × 616 window on the floor', async () => {
     d2 = await startDesktop({ width: 1280, height: 800, strut: STRUT });
-    h2 = await startHost(d2, undefined, { GDK_SCALE: '2' });
-    const windows = await h2.control<WindowState[]>({ op: 'windows' });
+    h2 = await startHost(d2, undefined, undefined, { GDK_SCALE: '2' });
+    await h2.mapped();
+    const windows = await h2.windows();
     const id = windows.find((w) => w.label === 'main')?.xid ?? 0;
     const want = { x: 0, y: 800 - STRUT - 616, width: 600, height: 616, viewable: true };
     // The window manager may still be applying the first move when the map is
     // reported; the window must settle where the page put it.
-    await until(() => isDeepStrictEqual(d2.geometry(id), want), 5000, 'the window on the floor').catch(() => {});
+    await waitFor('the window on the floor', () => isDeepStrictEqual(d2.geometry(id), want), 5000).catch(() => {});
     expect(d2.geometry(id)).toEqual(want);
     // The pet's centre, in logical px, 0.37 of its width from the edge plus the 20 px home inset.
-    const w = await h2.evaluate<{ x: number }>('return globalThis.__pomuDesk.placement.where();');
+    const w = await h2.evaluate<{ x: number }>('main', 'return globalThis.__pomuDesk.placement.where();');
     expect(w.x).toBeCloseTo(0.37 * 168 + 20, 0);
   });
 });

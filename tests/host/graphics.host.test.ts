@@ -2,7 +2,8 @@
 // program turns WebGL off there, so the pet page draws with its own software
 // renderer instead of paying for WebGL frames on the processor.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDesktop, startHost, until, type Desktop, type Host } from '../../bench/deskDesktop';
+import { type Desktop, startDesktop, waitFor } from './desktop';
+import { type Host, startHost } from './host';
 
 let desk: Desktop;
 let host: Host;
@@ -10,17 +11,17 @@ let host: Host;
 beforeAll(async () => {
   desk = await startDesktop({ strut: 48 });
   host = await startHost(desk);
-  await until(async () => (await host.evaluate<number>('return globalThis.__pomuDesk ? globalThis.__pomuDesk.renders : 0;')) > 0, 30_000, 'the pet');
+  await waitFor('the pet', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk ? globalThis.__pomuDesk.renders : 0;')) > 0, 30_000);
 });
 
 afterAll(async () => {
   await host?.stop();
-  await desk?.close();
+  await desk?.stop();
 });
 
 describe('graphics on an emulated GPU', () => {
   it('leaves WebGL off and draws the pet with the software renderer', async () => {
-    const seen = await host.evaluate<{ tier: string; label: string | null; webgl2: boolean; webgl: boolean }>(`
+    const seen = await host.evaluate<{ tier: string; label: string | null; webgl2: boolean; webgl: boolean }>('main', `
       const d = globalThis.__pomuDesk;
       const probe = document.createElement('canvas');
       return {

@@ -1,5 +1,6 @@
 // Starts the test build of the host (build/pomu-test) with a private home and
-// drives it through its test-only control socket.
+// drives it through its test-only control socket; also the process figures
+// the benchmarks read (CPU time, helper processes).
 import { type ChildProcess, spawn } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createConnection, type Socket } from 'node:net';
@@ -9,6 +10,11 @@ import { fileURLToPath } from 'node:url';
 import { type Desktop, waitFor } from './desktop';
 
 export const hostBinary = fileURLToPath(new URL('../../build/pomu-test', import.meta.url));
+/** A bare transparent web view window, the baseline start-up benchmarks compare with. */
+export const emptyViewBinary = fileURLToPath(new URL('../../build/pomu-empty-view', import.meta.url));
+
+/** The line the test builds print once their pet window is mapped. */
+const MAPPED_MAIN = 'pomu-test: mapped main';
 
 export interface WindowState {
   label: string;
@@ -37,6 +43,20 @@ export function processTree(root: number): number[] {
     for (const [pid, ppid] of parent) if (ppid === out[i]) out.push(pid);
   }
   return out;
+}
+
+/** Process ids below `root` whose name matches `name`. */
+export function descendants(root: number, name: RegExp): number[] {
+  return processTree(root)
+    .slice(1)
+    .filter((pid) => name.test(processName(pid)));
+}
+
+/** CPU seconds (user + system) a process has used so far. */
+export function cpuSeconds(pid: number): number {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return (Number(fields[11]) + Number(fields[12])) / 100;
 }
 
 /** The name a process runs under, or "" once it is gone. */
@@ -74,6 +94,18 @@ export function installFakeBrowser(home: string): string {
     '[Default Applications]\nx-scheme-handler/https=pomu-fake-browser.desktop\nx-scheme-handler/http=pomu-fake-browser.desktop\n',
   );
   return log;
+}
+
+const desktopProfiles = new WeakMap<Desktop, string>();
+
+/** The profile programs on `desktop` share unless given their own (a second start is a warm one). */
+function desktopProfile(desktop: Desktop): string {
+  let home = desktopProfiles.get(desktop);
+  if (!home) {
+    home = newProfile();
+    desktopProfiles.set(desktop, home);
+  }
+  return home;
 }
 
 export function profileEnv(home: string, desktop: Desktop): NodeJS.ProcessEnv {
@@ -130,10 +162,20 @@ class Control {
   }
 }
 
-export interface Host {
+/** A program started on a test desktop. */
+export interface Program {
   proc: ChildProcess;
-  /** Everything the host wrote to stderr so far. */
+  /** Everything the program wrote to stderr so far. */
   stderr(): string;
+  /** Milliseconds from the start to the pet window mapped; fails when the program ends first. */
+  mapped(timeoutMs?: number): Promise<number>;
+  exited(): Promise<number | null>;
+  kill(): Promise<void>;
+  /** Ends the program, asking first (SIGTERM, or quit for the host) and killing it after 5 s. */
+  stop(): Promise<void>;
+}
+
+export interface Host extends Program {
   windows(): Promise<WindowState[]>;
   window(label: string): Promise<WindowState | undefined>;
   /** Runs `body` as an async function in the window's page; its JSON result. */
@@ -155,23 +197,75 @@ export interface Host {
   chooseTray(item: string): Promise<void>;
   /** Quits through exitApplication; resolves with the exit code. */
   quit(status?: number): Promise<number | null>;
-  exited(): Promise<number | null>;
-  kill(): Promise<void>;
 }
 
+const STOP_GRACE_MS = 5000;
+
+/**
+ * Starts a program on the desktop with the profile `home` (the desktop's
+ * shared one by default), without the control channel: for programs that
+ * have none, such as the empty web view.
+ */
+export function startProgram(
+  desktop: Desktop,
+  home = desktopProfile(desktop),
+  binary = hostBinary,
+  extraEnv: NodeJS.ProcessEnv = {},
+): Program {
+  const env = { ...profileEnv(home, desktop), ...extraEnv };
+  const t0 = performance.now();
+  const proc = spawn(binary, [], { env, cwd: home, stdio: ['ignore', 'ignore', 'pipe'] });
+  let err = '';
+  let mappedAt = 0;
+  proc.stderr!.setEncoding('utf8');
+  proc.stderr!.on('data', (c: string) => {
+    err += c;
+    if (!mappedAt && err.includes(MAPPED_MAIN)) mappedAt = performance.now();
+  });
+  const exit = new Promise<number | null>((r) => proc.on('exit', (code) => r(code)));
+  let ended = false;
+  void exit.then(() => (ended = true));
+  const program: Program = {
+    proc,
+    stderr: () => err,
+    async mapped(timeoutMs = 30_000) {
+      await waitFor('the pet window', () => mappedAt > 0 || ended, timeoutMs);
+      if (!mappedAt) throw new Error(`the program ended before its pet window was mapped: ${err.slice(-2000)}`);
+      return mappedAt - t0;
+    },
+    exited: () => exit,
+    async kill() {
+      if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGKILL');
+      await exit;
+    },
+    async stop() {
+      if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGTERM');
+      await stopWithin(exit, program);
+    },
+  };
+  return program;
+}
+
+/** Waits for `exit`, killing the program when it is not gone within the grace time. */
+async function stopWithin(exit: Promise<number | null>, program: Program): Promise<void> {
+  let timer: NodeJS.Timeout | undefined;
+  const late = new Promise<'late'>((r) => (timer = setTimeout(() => r('late'), STOP_GRACE_MS)));
+  const how = await Promise.race([exit, late]);
+  clearTimeout(timer);
+  if (how === 'late') await program.kill();
+}
+
+/** Starts the host on the desktop and connects to its control channel. */
 export async function startHost(
   desktop: Desktop,
-  home: string,
+  home = desktopProfile(desktop),
   binary = hostBinary,
   extraEnv: NodeJS.ProcessEnv = {},
 ): Promise<Host> {
-  const env = { ...profileEnv(home, desktop), ...extraEnv };
-  const sock = env.POMU_TEST_CONTROL!;
-  const proc = spawn(binary, [], { env, cwd: home, stdio: ['ignore', 'ignore', 'pipe'] });
-  let err = '';
-  proc.stderr!.setEncoding('utf8');
-  proc.stderr!.on('data', (c: string) => (err += c));
-  const exit = new Promise<number | null>((r) => proc.on('exit', (code) => r(code)));
+  const sock = { ...profileEnv(home, desktop), ...extraEnv }.POMU_TEST_CONTROL!;
+  const program = startProgram(desktop, home, binary, extraEnv);
+  const { proc } = program;
+  const exit = program.exited();
   await waitFor('control socket', () => existsSync(sock));
   const socket = await waitFor('control connection', () =>
     new Promise<Socket>((res, rej) => {
@@ -181,8 +275,7 @@ export async function startHost(
   );
   const control = new Control(socket);
   const host: Host = {
-    proc,
-    stderr: () => err,
+    ...program,
     windows: () => control.request<WindowState[]>('windows'),
     async window(label) {
       return (await host.windows()).find((w) => w.label === label);
@@ -221,11 +314,13 @@ export async function startHost(
       control.close();
       return exit;
     },
-    exited: () => exit,
     async kill() {
       control.close();
-      if (proc.exitCode === null) proc.kill('SIGKILL');
-      await exit;
+      await program.kill();
+    },
+    async stop() {
+      if (proc.exitCode !== null || proc.signalCode !== null) return control.close();
+      await stopWithin(host.quit(), host);
     },
   };
   return host;
