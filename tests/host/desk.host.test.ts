@@ -74,13 +74,23 @@ describe('pet window on the desktop', () => {
   });
 
   it('lets clicks on transparent parts reach the window underneath', async () => {
+    // Hold the pet still so the window stays put, then aim at the window's
+    // empty top right corner wherever the pet's walks have left it.
+    await host.evaluate('main', 'const b = globalThis.__pomuDesk.behaviour; b.life.stop(); b.S.walk = 0; return 0;');
+    const g = desk.geometry(xid);
+    const px = g.x + 280;
+    const py = g.y + 20;
     const before = desk.underneath!.out.split('press').length;
-    // The top right corner of the pet window is empty.
-    desk.xdotool('mousemove', String(EXPECTED.x + 280), String(EXPECTED.y + 20));
-    await new Promise((r) => setTimeout(r, 400));
+    desk.xdotool('mousemove', String(px), String(py));
+    await waitFor(
+      'the page to see the cursor off the pet',
+      () => host.evaluate<boolean>('main', `const p = globalThis.__pomuDesk.placement; return p.abs.x === ${px} && p.abs.y === ${py} && !p.over;`),
+      5000,
+    );
+    await new Promise((r) => setTimeout(r, 300));
     desk.xdotool('click', '1');
     await waitFor('the click underneath', () => desk.underneath!.out.split('press').length > before, 3000);
-    expect(desk.underneath!.out).toContain(`press ${EXPECTED.x + 280} ${EXPECTED.y + 20}`);
+    expect(desk.underneath!.out).toContain(`press ${px} ${py}`);
   });
 
   it('keeps clicks on the pet itself', async () => {
