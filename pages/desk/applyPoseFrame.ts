@@ -5,8 +5,16 @@
 import type { Pet } from '../pet3d';
 import type { PoseFrame } from './poseSynth';
 
+// The picture last put on each pet's face screen, so the screen is told only
+// when it changes (telling it again would restart a dream's fade).
+const shownArg = new WeakMap<Pet, unknown>();
+
 export function applyPoseFrame(pet: Pet, f: PoseFrame, dt: number, time: number, reduced: boolean): void {
   pet.pose(f.rec);
+  if (pet.face.showing !== f.picture || shownArg.get(pet) !== f.pictureArg) {
+    pet.face.show(f.picture, f.pictureArg);
+    shownArg.set(pet, f.pictureArg);
+  }
   pet.headPivot.rotation.set(f.headX, f.headY, f.headZ);
   pet.antenna.rotation.z = f.antennaZ;
   pet.rig.scale.set(f.scaleXZ, f.scaleY, f.scaleXZ);

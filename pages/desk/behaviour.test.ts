@@ -144,13 +144,13 @@ describe('waking', () => {
     b.ctx.emit = (s) => void emitted.push(s);
     const show = b.ctx.show;
     b.ctx.show = (p, s, a) => {
-      if (p) shown.push(p);
+      if (p) shown.push(`${p}:${String(a)}`);
       show(p, s, a);
     };
     run(pet, clock, 200);
     expect(b.S.act).toBe('sleep');
     expect(shown.length).toBeGreaterThanOrEqual(1);
-    for (const p of shown) expect(['heart', 'butterfly']).toContain(p);
+    for (const p of shown) expect(['dream:heart', 'dream:butterfly']).toContain(p);
     // One "z" every 1.7 s.
     expect(emitted.filter((s) => s === 'z').length).toBeGreaterThan(100);
   });

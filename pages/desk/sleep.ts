@@ -90,7 +90,8 @@ export function sleepStage(b: Behaviour, dt: number, time: number): void {
   if (S.dreamIn <= 0) {
     S.dreamIn = 45 + b.random() * 75;
     const list = dreamChoices(b);
-    ctx.show(list[Math.floor(b.random() * list.length)]!, 6);
+    // The face screen's "dream" picture fades in and out by itself over 6 s.
+    ctx.show('dream', 6, list[Math.floor(b.random() * list.length)]!);
   }
 }
 
