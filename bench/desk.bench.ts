@@ -95,8 +95,12 @@ async function quietMinute(host: Host, web: number[]): Promise<Figures> {
   };
 }
 
-/** The pet left alone with the cursor parked far away: awake and idle, then asleep. */
-async function settled(): Promise<{ idle: Figures; asleep: Figures }> {
+/**
+ * The pet left alone with the cursor parked far away: awake and idle (its own
+ * scenes still play), settled (scenes held off, so nothing but breathing and
+ * quirks moves), then asleep.
+ */
+async function settled(): Promise<{ idle: Figures; calm: Figures; asleep: Figures }> {
   const desk = await startDesktop({ strut: 48 });
   try {
     const host = await startHost(desk);
@@ -106,10 +110,18 @@ async function settled(): Promise<{ idle: Figures; asleep: Figures }> {
       await new Promise((r) => setTimeout(r, 8000));
       const web = descendants(host.proc.pid!, /WebKitWebProces/);
       const idle = await quietMinute(host, web);
-      await host.evaluate('main', 'globalThis.__pomuDesk.behaviour.sleep(0); return 0;');
+      await host.evaluate('main', `
+        const b = globalThis.__pomuDesk.behaviour;
+        b.life.stop();
+        b.S.walk = 0;
+        globalThis.__benchHold = setInterval(() => b.life.stop(), 100);
+        return 0;`);
+      await new Promise((r) => setTimeout(r, 3000));
+      const calm = await quietMinute(host, web);
+      await host.evaluate('main', 'clearInterval(globalThis.__benchHold); globalThis.__pomuDesk.behaviour.sleep(0); return 0;');
       await new Promise((r) => setTimeout(r, 3000));
       const asleep = await quietMinute(host, web);
-      return { idle, asleep };
+      return { idle, calm, asleep };
     } finally {
       await host.stop();
     }
@@ -134,6 +146,8 @@ async function main(): Promise<void> {
   report('desk-idle-fps', s.idle.fps, 'fps', s.idle.budgetFps);
   report('desk-idle-steps', s.idle.steps, 'steps/s', 12);
   report('desk-idle-cpu', s.idle.cpu, '%core', 2);
+  report('desk-settled-fps', s.calm.fps, 'fps', s.calm.budgetFps);
+  report('desk-settled-cpu', s.calm.cpu, '%core', 2);
   report('desk-asleep-fps', s.asleep.fps, 'fps', s.asleep.budgetFps);
   report('desk-asleep-cpu', s.asleep.cpu, '%core', 2);
 }

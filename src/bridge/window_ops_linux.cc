@@ -58,16 +58,37 @@ void closeLater(GtkWindow* window) {
       g_object_ref(window));
 }
 
-void ignoreCursor(GtkWindow* window, bool ignore) {
+constexpr char kIgnoreKey[] = "pomu-ignore-cursor";
+constexpr char kIgnoreHookKey[] = "pomu-ignore-cursor-hooked";
+
+void applyInputShape(GtkWindow* window) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
   if (!gdk) return;
-  if (ignore) {
+  if (g_object_get_data(G_OBJECT(window), kIgnoreKey)) {
     cairo_region_t* empty = cairo_region_create();
     gdk_window_input_shape_combine_region(gdk, empty, 0, 0);
     cairo_region_destroy(empty);
   } else {
     gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
   }
+}
+
+gboolean reapplyOnMap(GtkWidget* widget, GdkEvent*, gpointer) {
+  applyInputShape(GTK_WINDOW(widget));
+  return FALSE;
+}
+
+// The page turns click-through on right after showing the window, often while
+// the window manager is still taking the window in; a manager that reads the
+// input shape before that change keeps the window solid. The shape is set
+// again once the window is mapped, so the page's choice always holds.
+void ignoreCursor(GtkWindow* window, bool ignore) {
+  g_object_set_data(G_OBJECT(window), kIgnoreKey, GINT_TO_POINTER(ignore ? 1 : 0));
+  if (!g_object_get_data(G_OBJECT(window), kIgnoreHookKey)) {
+    g_object_set_data(G_OBJECT(window), kIgnoreHookKey, GINT_TO_POINTER(1));
+    g_signal_connect(window, "map-event", G_CALLBACK(reapplyOnMap), nullptr);
+  }
+  applyInputShape(window);
 }
 
 }  // namespace
