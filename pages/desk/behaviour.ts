@@ -1,5 +1,5 @@
 import { clamp } from '../shared';
-import type { Clock, RandomSource } from '../shared';
+import type { Clock, Personality, RandomSource } from '../shared';
 import { emptyCursorSample, type CursorSample } from './cursor';
 import { createLife, type Life, type Scene, type SceneModule, type SceneWait } from './life';
 import { LIFE_SCENES } from './lifeScenes';
@@ -27,15 +27,7 @@ export interface BehaviourConfig {
   size: number;
   lite: boolean;
   reduceMotion?: boolean;
-  personality: {
-    activity: string;
-    energy: number;
-    wanderlust: number;
-    cuddly: number;
-    chatty: number;
-    sulk: boolean;
-    sleepAfterMin: number;
-  };
+  personality: Pick<Personality, 'activity' | 'energy' | 'wanderlust' | 'cuddly' | 'chatty' | 'sulk' | 'sleepAfterMin'>;
 }
 
 /** What the step needs of the placement; the page's placement record fits it. */

@@ -4,9 +4,9 @@
 // storage before a page's scripts run) and bundled test modules.
 import { createReadStream } from 'node:fs';
 import { stat } from 'node:fs/promises';
-import { type AddressInfo } from 'node:net';
 import { createServer, type Server } from 'node:http';
 import { extname, join, normalize, resolve, sep } from 'node:path';
+import { listenLoopback } from '../support/loopbackServer';
 
 const TYPES: Readonly<Record<string, string>> = {
   '.html': 'text/html; charset=utf-8',
@@ -81,20 +81,12 @@ export async function startStaticServer(root: string): Promise<StaticServer> {
       send(404, 'not found');
     }
   });
-  await new Promise<void>((ok, fail) => {
-    server.once('error', fail);
-    server.listen(0, '127.0.0.1', () => ok());
-  });
-  const { port } = server.address() as AddressInfo;
+  const { origin, close } = await listenLoopback(server);
   return {
-    origin: `http://127.0.0.1:${port}`,
+    origin,
     put(path, body, type) {
       extra.set(path.startsWith('/__harness/') ? path : `/__harness/${path.replace(/^\/+/, '')}`, { body, type });
     },
-    close: () =>
-      new Promise<void>((ok) => {
-        server.closeAllConnections();
-        server.close(() => ok());
-      }),
+    close,
   };
 }

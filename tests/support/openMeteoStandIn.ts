@@ -2,7 +2,7 @@
 // 127.0.0.1 at a free port. Tests choose its answers and read back the
 // requests it saw (with their headers, to check what the pages send).
 import { createServer, type IncomingHttpHeaders } from 'node:http';
-import type { AddressInfo } from 'node:net';
+import { listenLoopback } from './loopbackServer';
 
 export interface StandInRequest {
   path: string;
@@ -81,13 +81,9 @@ export async function startOpenMeteoStandIn(): Promise<OpenMeteoStandIn> {
     res.writeHead(status, { ...cors, 'content-type': 'application/json; charset=utf-8' });
     res.end(body);
   });
-  await new Promise<void>((ok, fail) => {
-    server.once('error', fail);
-    server.listen(0, '127.0.0.1', () => ok());
-  });
-  const { port } = server.address() as AddressInfo;
+  const { origin, close } = await listenLoopback(server);
   return {
-    origin: `http://127.0.0.1:${port}`,
+    origin,
     requests,
     get cities() {
       return state.cities;
@@ -108,10 +104,6 @@ export async function startOpenMeteoStandIn(): Promise<OpenMeteoStandIn> {
       requests.length = 0;
       scripted.clear();
     },
-    close: () =>
-      new Promise<void>((ok) => {
-        server.closeAllConnections();
-        server.close(() => ok());
-      }),
+    close,
   };
 }
