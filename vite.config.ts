@@ -8,6 +8,12 @@ const root = resolve(__dirname, 'pages');
 export default defineConfig({
   root,
   base: '/',
+  resolve: {
+    // three.js from its modules rather than its one-file build, so that the
+    // WebGL renderer and its shaders can stay out of the pages' first load
+    // (the software tier never needs them).
+    alias: [{ find: /^three$/, replacement: resolve(__dirname, 'node_modules/three/src/Three.js') }],
+  },
   publicDir: resolve(root, 'public'),
   build: {
     outDir: resolve(__dirname, 'build/pages'),
@@ -24,6 +30,8 @@ export default defineConfig({
       },
       output: {
         manualChunks(id: string) {
+          // The WebGL renderer goes wherever its only importer, the GPU tier, goes.
+          if (id.includes('node_modules/three/src/renderers/')) return undefined;
           if (id.includes('node_modules/three/')) return 'three';
           return undefined;
         },

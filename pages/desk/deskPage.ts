@@ -96,6 +96,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   const timers = options.timers ?? systemTimers;
   const root = doc.documentElement;
   const bridge = hostBridge();
+  performance.mark('desk:start');
 
   // 1. Configuration, records and the pet's memory.
   let cfg = loadConfig(store);
@@ -124,7 +125,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   const given = doc.getElementById('c') as HTMLCanvasElement | null;
   const canvas0 = given ?? doc.body.appendChild(doc.createElement('canvas'));
   if (!given) canvas0.id = 'c';
-  const renderer = createRenderer(canvas0, cfg.lite);
+  const renderer = await createRenderer(canvas0, cfg.lite);
   const canvas = renderer.canvas;
   renderer.setClearColor(0x000000, 0);
   const scene = new Scene();

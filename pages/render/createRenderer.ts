@@ -1,4 +1,3 @@
-import { WebGLRenderer } from 'three';
 import type { Renderer } from './renderer';
 import { createSoftwareRenderer } from './softwareRenderer';
 import { createStillRenderer } from './stillRenderer';
@@ -17,9 +16,10 @@ export function isEmulatedGpu(name: string): boolean {
 /**
  * The renderer for a canvas: the GPU when there is a usable one, else the
  * program's own software rasteriser, else a still picture. Never fails; the
- * tier is chosen once and kept for the page's life.
+ * tier is chosen once and kept for the page's life. The GPU tier's code is
+ * fetched only once a WebGL context exists.
  */
-export function createRenderer(canvas: HTMLCanvasElement, lite = false): Renderer {
+export async function createRenderer(canvas: HTMLCanvasElement, lite = false): Promise<Renderer> {
   let context: WebGL2RenderingContext | null = null;
   try {
     // The first attempt refuses blocked or emulated GPUs, which tells us the
@@ -33,10 +33,10 @@ export function createRenderer(canvas: HTMLCanvasElement, lite = false): Rendere
     const firstFailed = !context;
     if (!context) context = canvas.getContext('webgl2', { alpha: true, antialias: false, powerPreference: 'low-power' });
     if (!context) throw new Error('WebGL is unavailable');
-    const webgl = new WebGLRenderer({ canvas, context, alpha: true });
     const name = rendererName(context);
     const software = (name !== null && isEmulatedGpu(name)) || (firstFailed && !name);
-    return gpuRenderer(webgl, canvas, software, lite);
+    const { createGpuRenderer } = await import('./gpuRenderer');
+    return createGpuRenderer(canvas, context, software, lite);
   } catch {
     // fall through to the simplified tiers
   }
@@ -67,29 +67,6 @@ function rendererName(gl: WebGL2RenderingContext): string | null {
   } catch {
     return null;
   }
-}
-
-function gpuRenderer(webgl: WebGLRenderer, canvas: HTMLCanvasElement, software: boolean, lite: boolean): Renderer {
-  let ratio = webgl.getPixelRatio();
-  const setQuality = (next: boolean): void => {
-    const display = globalThis.devicePixelRatio || 1;
-    const r = Math.min(display, next ? 0.75 : software ? 1 : 2);
-    if (r === ratio) return;
-    ratio = r;
-    webgl.setPixelRatio(r);
-  };
-  setQuality(lite);
-  return {
-    tier: 'gpu',
-    canvas,
-    software,
-    webgl,
-    render: (scene, camera) => webgl.render(scene, camera),
-    setSize: (w, h, updateStyle) => webgl.setSize(w, h, updateStyle),
-    setClearColor: (color, alpha) => webgl.setClearColor(color, alpha),
-    setQuality,
-    dispose: () => webgl.dispose(),
-  };
 }
 
 function loseContext(gl: WebGL2RenderingContext): void {

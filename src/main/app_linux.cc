@@ -17,6 +17,7 @@
 #include "bridge/window_ops.h"
 #include "build_config.h"
 #include "main/app.h"
+#include "shell/software_gl.h"
 #include "shell/window_shell.h"
 #include "tray/section_script.h"
 #include "tray/tray.h"
@@ -144,6 +145,8 @@ int run() {
   std::unique_ptr<App> app;
   try {
     if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open the X display");
+    // Before the engine starts its first process, which inherits it.
+    shell::prepareEngineForGl();
     app = std::make_unique<App>();
     app->context = newWebContext();
     assets::registerAppScheme(app->context, app->assets);

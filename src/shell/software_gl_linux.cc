@@ -2,7 +2,12 @@
 #include <GLES2/gl2.h>
 #include <gdk/gdkx.h>
 
+#include <dirent.h>
+#include <glib.h>
+#include <unistd.h>
+
 #include <string>
+#include <vector>
 
 #include "shell/software_gl.h"
 
@@ -70,11 +75,40 @@ std::string rendererName() {
   return name ? std::string(name) : std::string();
 }
 
+// Render nodes under /dev/dri that this user can open.
+std::vector<std::string> openableRenderNodes() {
+  std::vector<std::string> nodes;
+  DIR* dir = opendir("/dev/dri");
+  if (!dir) return nodes;
+  while (const dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.rfind("renderD", 0) != 0) continue;
+    std::string path = "/dev/dri/" + name;
+    if (access(path.c_str(), R_OK | W_OK) == 0) nodes.push_back(std::move(path));
+  }
+  closedir(dir);
+  return nodes;
+}
+
+bool askDevicesThenGl() {
+  const std::vector<std::string> nodes = openableRenderNodes();
+  const bool nvidia = access("/dev/nvidia0", F_OK) == 0;
+  // Without a GPU to reach, the answer is known without loading GL into this
+  // process (which costs start-up time and memory).
+  if (glFromDevices(nodes, nvidia, g_getenv("LIBGL_ALWAYS_SOFTWARE")) == GlDevices::kEmulated) return true;
+  return isSoftwareRendererName(rendererName());
+}
+
 }  // namespace
 
 bool softwareGl() {
-  static const bool software = isSoftwareRendererName(rendererName());
+  static const bool software = askDevicesThenGl();
   return software;
+}
+
+void prepareEngineForGl() {
+  if (!softwareGl()) return;
+  for (const auto& [name, value] : emulatedGlEngineEnvironment()) g_setenv(name, value, FALSE);
 }
 
 }  // namespace pomu::shell

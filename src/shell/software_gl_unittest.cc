@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace pomu::shell {
 namespace {
 
@@ -23,6 +26,27 @@ TEST(SoftwareGl, RecognisesEmulatedRenderers) {
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(isSoftwareRendererName(c.name), c.software) << c.name;
+}
+
+TEST(SoftwareGl, DevicesAloneAnswerOnlyWithoutAGpuToReach) {
+  const std::vector<std::string> none;
+  const std::vector<std::string> one = {"/dev/dri/renderD128"};
+  struct Case {
+    const std::vector<std::string>* nodes;
+    bool nvidia;
+    const char* forced;
+    GlDevices expected;
+  };
+  const Case cases[] = {
+      {&none, false, nullptr, GlDevices::kEmulated}, {&one, false, nullptr, GlDevices::kAsk},
+      {&none, true, nullptr, GlDevices::kAsk},       {&one, false, "1", GlDevices::kEmulated},
+      {&one, false, "true", GlDevices::kEmulated},   {&one, false, "0", GlDevices::kAsk},
+      {&one, false, "FALSE", GlDevices::kAsk},       {&one, false, "", GlDevices::kAsk},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(glFromDevices(*c.nodes, c.nvidia, c.forced), c.expected)
+        << c.nodes->size() << " nodes, nvidia " << c.nvidia << ", forced " << (c.forced ? c.forced : "unset");
+  }
 }
 
 }  // namespace

@@ -84,9 +84,14 @@ WebKitWebView* newWebView(WebKitWebContext* context, WebKitUserContentManager* c
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   // With GL emulated on the processor, a WebGL frame costs about twice the
-  // pages' own software renderer. Compositing stays on: without it the engine
-  // leaves old pictures behind in the transparent pet window.
-  if (cpuGl) webkit_settings_set_enable_webgl(settings, FALSE);
+  // pages' own software renderer, and a canvas drawn through GL costs more
+  // than one drawn by the processor and handed over as a picture. Compositing
+  // stays on: without it this engine version leaves old pictures behind in
+  // the transparent pet window.
+  if (cpuGl) {
+    webkit_settings_set_enable_webgl(settings, FALSE);
+    webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
+  }
   g_signal_connect(view, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(webProcessTerminated), nullptr);
   return view;

@@ -1,15 +1,19 @@
 // Baseline of the start-up and memory benchmarks: one transparent, undecorated
 // web view window made the same way as the pet window, showing an empty page
 // and shown once that page has loaded. Prints "pomu-test: mapped main" like
-// the test build of the host.
+// the test build of the host. It sets up the engine for the machine's GL
+// exactly as the host does, so the figures compare the pages, not the set-up.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 
+#include "shell/software_gl.h"
+
 int main() {
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return 1;
+  pomu::shell::prepareEngineForGl();
   gchar* data = g_build_filename(g_get_user_data_dir(), "nibbo-empty", "webview", nullptr);
   gchar* cache = g_build_filename(g_get_user_cache_dir(), "nibbo-empty", "webview", nullptr);
   WebKitWebsiteDataManager* manager =
@@ -32,6 +36,11 @@ int main() {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+  if (pomu::shell::softwareGl()) {
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_webgl(settings, FALSE);
+    webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
+  }
   GdkRGBA clear{0, 0, 0, 0};
   webkit_web_view_set_background_color(view, &clear);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

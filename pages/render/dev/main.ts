@@ -38,7 +38,7 @@ function hideContexts(canvas: HTMLCanvasElement, o: DevOptions): void {
   });
 }
 
-function boot(): void {
+async function boot(): Promise<void> {
   const o = devOptions(location.search);
   const body = document.body;
   body.style.margin = '0';
@@ -54,7 +54,7 @@ function boot(): void {
   body.append(canvas);
   hideContexts(canvas, o);
 
-  const renderer: Renderer = createRenderer(canvas, o.lite);
+  const renderer: Renderer = await createRenderer(canvas, o.lite);
   renderer.setClearColor(0x000000, 0);
   renderer.setSize(o.width, o.height, false);
 
@@ -116,4 +116,4 @@ function boot(): void {
   document.addEventListener('visibilitychange', () => scheduler.wake());
 }
 
-boot();
+void boot();
