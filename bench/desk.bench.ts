@@ -67,24 +67,46 @@ interface Figures {
   steps: number;
   cpu: number;
   budgetFps: number;
+  /** Frames per second over the stretches the frame loop itself called settled. */
+  settledFps: number;
+  /** Share of the minute the pet was settled. */
+  settledShare: number;
 }
 
-/** Frames, steps and web-process CPU over one quiet minute. */
+/**
+ * Frames, steps and web-process CPU over one quiet minute. The frame loop's
+ * flags are sampled every 100 ms as well: the idle gaze and blinks of the
+ * behaviour make a resting pet briefly not calm, so the frames drawn over the
+ * stretches it was settled show the policy's settled rate on its own.
+ */
 async function quietMinute(host: Host, web: number[]): Promise<Figures> {
   const read = () =>
-    host.evaluate<{ renders: number; steps: number; at: number; budget: number }>('main', `
+    host.evaluate<{ renders: number; steps: number; at: number; budget: number; settled: boolean }>('main', `
       const d = globalThis.__pomuDesk;
       const c = d.cfg();
       const S = d.behaviour.S;
       const slow = d.renderer.software === true || d.renderer.simplified === true;
       const settled = Math.min(c.fps.awake, c.lite || S.pocket ? 5 : slow || S.far ? 6 : 8);
       const asleep = Math.min(c.fps.asleep, c.lite || S.pocket ? 5 : 6);
-      return { renders: d.renders, steps: d.steps, at: performance.now(), budget: S.act === 'sleep' ? asleep : settled };`);
+      return { renders: d.renders, steps: d.steps, at: performance.now(), budget: S.act === 'sleep' ? asleep : settled,
+               settled: d.flags !== null && d.flags.settled };`);
   const cpu = () => web.reduce((s, p) => s + cpuSeconds(p), 0);
   const cpu0 = cpu();
   const a = await read();
-  await new Promise((r) => setTimeout(r, SETTLE_MS));
-  const b = await read();
+  let prev = a;
+  let settledMs = 0;
+  let settledRenders = 0;
+  const end = Date.now() + SETTLE_MS;
+  while (Date.now() < end) {
+    await new Promise((r) => setTimeout(r, 100));
+    const next = await read();
+    if (prev.settled && next.settled) {
+      settledMs += next.at - prev.at;
+      settledRenders += next.renders - prev.renders;
+    }
+    prev = next;
+  }
+  const b = prev;
   const cpu1 = cpu();
   const secs = (b.at - a.at) / 1000;
   return {
@@ -92,6 +114,8 @@ async function quietMinute(host: Host, web: number[]): Promise<Figures> {
     steps: (b.steps - a.steps) / secs,
     cpu: (100 * (cpu1 - cpu0)) / secs,
     budgetFps: b.budget,
+    settledFps: settledMs > 0 ? (1000 * settledRenders) / settledMs : 0,
+    settledShare: settledMs / (b.at - a.at),
   };
 }
 
@@ -147,9 +171,11 @@ async function main(): Promise<void> {
   report('desk-idle-steps', s.idle.steps, 'steps/s', 12);
   report('desk-idle-cpu', s.idle.cpu, '%core', 2);
   report('desk-settled-fps', s.calm.fps, 'fps', s.calm.budgetFps);
+  console.error(`settled for ${(100 * s.calm.settledShare).toFixed(0)} % of the minute`);
+  report('desk-settled-fps-while-settled', s.calm.settledFps, 'fps', s.calm.budgetFps);
   report('desk-settled-cpu', s.calm.cpu, '%core', 2);
   report('desk-asleep-fps', s.asleep.fps, 'fps', s.asleep.budgetFps);
-  report('desk-asleep-cpu', s.asleep.cpu, '%core', 2);
+  report('desk-asleep-cpu', s.asleep.cpu, '%core', 1);
 }
 
 main().catch((err: unknown) => {

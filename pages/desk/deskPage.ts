@@ -443,6 +443,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       else delete root.dataset['noticeOnly'];
     };
   }
+  performance.mark('desk:loop');
   sched.wake();
 
   return {
