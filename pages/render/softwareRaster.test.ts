@@ -1,5 +1,9 @@
 import {
   BoxGeometry,
+  BufferAttribute,
+  BufferGeometry,
+  InterleavedBuffer,
+  InterleavedBufferAttribute,
   Color,
   DataTexture,
   DoubleSide,
@@ -215,6 +219,32 @@ describe('software raster: meshes', () => {
     expect(left).toEqual([255, 0, 0, 255]);
     expect(right).toEqual([0, 255, 0, 255]);
     expect(pixel(raster, 40, y)[3]).toBe(0);
+  });
+
+  it('draws interleaved and 16-bit indexed geometry, and follows its updates', () => {
+    const { raster, scene, camera } = setup();
+    // a quad as interleaved x, y, z, pad with a 16-bit index, left of centre
+    const data = new Float32Array([-0.9, -0.3, 0, 0, -0.3, -0.3, 0, 0, -0.3, 0.3, 0, 0, -0.9, 0.3, 0, 0]);
+    const buffer = new InterleavedBuffer(data, 4);
+    const geometry = new BufferGeometry();
+    geometry.setAttribute('position', new InterleavedBufferAttribute(buffer, 3, 0));
+    geometry.setIndex(new BufferAttribute(new Uint16Array([0, 1, 2, 0, 2, 3]), 1));
+    scene.add(new Mesh(geometry, new MeshBasicMaterial({ color: 0xffffff })));
+    raster.render(scene, camera);
+    const left = Math.round(raster.width * 0.3);
+    const right = Math.round(raster.width * 0.7);
+    const mid = raster.height >> 1;
+    expect(pixel(raster, left, mid)[3]).toBe(255);
+    expect(pixel(raster, right, mid)[3]).toBe(0);
+    // moved to the right of centre: the next frame reads the new numbers
+    for (let i = 0; i < data.length; i += 4) data[i] = -data[i]!;
+    buffer.needsUpdate = true;
+    // and the index turned to face the camera again after the mirror
+    geometry.index!.array.set([0, 2, 1, 0, 3, 2]);
+    geometry.index!.needsUpdate = true;
+    raster.render(scene, camera);
+    expect(pixel(raster, left, mid)[3]).toBe(0);
+    expect(pixel(raster, right, mid)[3]).toBe(255);
   });
 });
 

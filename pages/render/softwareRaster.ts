@@ -193,21 +193,24 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
   function drawGeometry(geometry: BufferGeometry, m: AnyMaterial, start: number, count: number): void {
     const position = geometry.getAttribute('position');
     const n = position.count;
-    const P = flat(position);
+    const P = packed(position);
+    const ps = position.itemSize;
     if (work.length < n * FLOATS_PER_VERTEX) work = new Float32Array(Math.max(n, 1024) * FLOATS_PER_VERTEX * 2);
     const V = work;
     mvp.multiplyMatrices(viewProj, world);
-    const e = mvp.elements;
     const hw = width / 2;
     const hh = height / 2;
     const lit = m.isMeshStandardMaterial === true;
     const normalAttr = lit ? geometry.getAttribute('normal') : undefined;
-    const normals = normalAttr ? flat(normalAttr) : null;
+    const normals = normalAttr ? packed(normalAttr) : null;
+    const ns = normalAttr ? normalAttr.itemSize : 0;
     const colorAttr = m.vertexColors ? geometry.getAttribute('color') : undefined;
-    const colors = colorAttr ? flat(colorAttr) : null;
+    const colors = colorAttr ? packed(colorAttr) : null;
+    const cs = colorAttr ? colorAttr.itemSize : 0;
     const map = m.map && m.map.image ? m.map : null;
     const uvAttr = map ? geometry.getAttribute('uv') : undefined;
-    const uvs = uvAttr ? flat(uvAttr) : null;
+    const uvs = uvAttr ? packed(uvAttr) : null;
+    const us = uvAttr ? uvAttr.itemSize : 0;
     const tex = map ? texturePixels(map) : null;
     if (map && !tex) return; // a texture whose picture is not ready draws nothing yet
     let er = 0;
@@ -220,14 +223,33 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
       eb = m.emissive.b * k;
     }
     if (lit) normalMat.getNormalMatrix(world);
-    const ne = normalMat.elements;
 
+    // Each stage is its own small function over typed arrays of one kind, so
+    // the engine keeps them optimised across the rig's many geometries.
+    projectVertices(V, P, ps, n, mvp.elements, hw, hh);
+    shadeVertices(V, n, colors ?? NO_NUMBERS, cs, lit, normals ?? NO_NUMBERS, ns, normalMat.elements, er, eg, eb);
+    if (uvs) copyUvs(V, n, uvs, us);
+
+    const idx = indices(geometry, n);
+    let wind = world.determinant() < 0 ? -1 : 1;
+    if (m.side === BackSide) wind = -wind;
+    const cull = m.side !== DoubleSide;
+    const opacity = m.opacity;
+    const alphaTest = m.alphaTest;
+    const writeDepth = m.depthWrite;
+    if (!tex && opacity === 1 && alphaTest > 1) return; // nothing can pass the test
+    const plain = !tex && opacity === 1 && littleEndian;
+    drawTriangles(V, idx, start, start + count - 2, wind, cull, plain, tex, opacity, alphaTest, writeDepth);
+  }
+
+  /** Screen x, y (pixel centres at integers) and depth of each vertex; NaN x for one behind the eye. */
+  function projectVertices(V: Float32Array, P: Float32Array, ps: number, n: number, e: number[], hw: number, hh: number): void {
     for (let i = 0; i < n; i++) {
       const o = i * FLOATS_PER_VERTEX;
-      const pi = P.offset + i * P.stride;
-      const x = P.array[pi]!;
-      const y = P.array[pi + 1]!;
-      const z = P.array[pi + 2]!;
+      const pi = i * ps;
+      const x = P[pi]!;
+      const y = P[pi + 1]!;
+      const z = P[pi + 2]!;
       const cw = e[3]! * x + e[7]! * y + e[11]! * z + e[15]!;
       if (cw <= 0) {
         // behind the eye: poison the vertex so its triangles are dropped
@@ -238,24 +260,48 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
       V[o] = ((e[0]! * x + e[4]! * y + e[8]! * z + e[12]!) * iw + 1) * hw - 0.5;
       V[o + 1] = (1 - (e[1]! * x + e[5]! * y + e[9]! * z + e[13]!) * iw) * hh - 0.5;
       V[o + 2] = (e[2]! * x + e[6]! * y + e[10]! * z + e[14]!) * iw;
-      let r = base.r;
-      let g = base.g;
-      let b = base.b;
-      if (colors) {
-        const ci = colors.offset + i * colors.stride;
-        r *= colors.array[ci]!;
-        g *= colors.array[ci + 1]!;
-        b *= colors.array[ci + 2]!;
+    }
+  }
+
+  /** The lit sRGB colour of each vertex from the base colour, vertex colours and normals. */
+  function shadeVertices(
+    V: Float32Array,
+    n: number,
+    colors: Float32Array,
+    cs: number,
+    lit: boolean,
+    normals: Float32Array,
+    ns: number,
+    ne: number[],
+    er: number,
+    eg: number,
+    eb: number,
+  ): void {
+    const hasColors = cs > 0;
+    const hasNormals = ns > 0;
+    const br = base.r;
+    const bg = base.g;
+    const bb = base.b;
+    for (let i = 0; i < n; i++) {
+      const o = i * FLOATS_PER_VERTEX;
+      let r = br;
+      let g = bg;
+      let b = bb;
+      if (hasColors) {
+        const ci = i * cs;
+        r *= colors[ci]!;
+        g *= colors[ci + 1]!;
+        b *= colors[ci + 2]!;
       }
       if (lit) {
         let nx = 0;
         let ny = 0;
         let nz = 0;
-        if (normals) {
-          const ni = normals.offset + i * normals.stride;
-          const ax = normals.array[ni]!;
-          const ay = normals.array[ni + 1]!;
-          const az = normals.array[ni + 2]!;
+        if (hasNormals) {
+          const ni = i * ns;
+          const ax = normals[ni]!;
+          const ay = normals[ni + 1]!;
+          const az = normals[ni + 2]!;
           nx = ne[0]! * ax + ne[3]! * ay + ne[6]! * az;
           ny = ne[1]! * ax + ne[4]! * ay + ne[7]! * az;
           nz = ne[2]! * ax + ne[5]! * ay + ne[8]! * az;
@@ -282,28 +328,36 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
       V[o + 3] = srgb[clampIndex(r)]!;
       V[o + 4] = srgb[clampIndex(g)]!;
       V[o + 5] = srgb[clampIndex(b)]!;
-      if (uvs) {
-        const ui = uvs.offset + i * uvs.stride;
-        V[o + 6] = uvs.array[ui]!;
-        V[o + 7] = 1 - uvs.array[ui + 1]!;
-      }
     }
+  }
 
-    const index = geometry.index;
-    const idx = index ? index.array : null;
-    let wind = world.determinant() < 0 ? -1 : 1;
-    if (m.side === BackSide) wind = -wind;
-    const cull = m.side !== DoubleSide;
-    const opacity = m.opacity;
-    const alphaTest = m.alphaTest;
-    const writeDepth = m.depthWrite;
-    if (!tex && opacity === 1 && alphaTest > 1) return; // nothing can pass the test
-    const plain = !tex && opacity === 1 && littleEndian;
-    const end = start + count - 2;
+  function copyUvs(V: Float32Array, n: number, uvs: Float32Array, us: number): void {
+    for (let i = 0; i < n; i++) {
+      const o = i * FLOATS_PER_VERTEX;
+      const ui = i * us;
+      V[o + 6] = uvs[ui]!;
+      V[o + 7] = 1 - uvs[ui + 1]!;
+    }
+  }
+
+  /** Culls and rasterises the triangles whose first corners lie in start .. end − 1. */
+  function drawTriangles(
+    V: Float32Array,
+    idx: Uint32Array,
+    start: number,
+    end: number,
+    wind: number,
+    cull: boolean,
+    plain: boolean,
+    tex: TexturePixels | null,
+    opacity: number,
+    alphaTest: number,
+    writeDepth: boolean,
+  ): void {
     for (let t = start; t < end; t += 3) {
-      const a = (idx ? idx[t]! : t) * FLOATS_PER_VERTEX;
-      const b = (idx ? idx[t + 1]! : t + 1) * FLOATS_PER_VERTEX;
-      const c = (idx ? idx[t + 2]! : t + 2) * FLOATS_PER_VERTEX;
+      const a = idx[t]! * FLOATS_PER_VERTEX;
+      const b = idx[t + 1]! * FLOATS_PER_VERTEX;
+      const c = idx[t + 2]! * FLOATS_PER_VERTEX;
       const x0 = V[a]!;
       const y0 = V[a + 1]!;
       const x1 = V[b]!;
@@ -637,36 +691,67 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
 }
 
 const WHITE = new Color(1, 1, 1);
+const NO_NUMBERS = new Float32Array(0);
 // Edge tolerance of the inside test: pixels on an edge shared by two
 // triangles are drawn rather than lost to rounding.
 const EDGE = -1e-9;
 const INV255 = 1 / 255;
 
-interface FlatAttribute {
-  array: ArrayLike<number>;
-  stride: number;
-  offset: number;
-}
-
 type AnyAttribute = ReturnType<BufferGeometry['getAttribute']>;
 
-/** Direct view of an attribute's numbers; normalised integers are read once through three. */
-function flat(attr: AnyAttribute): FlatAttribute {
+// The stages read every attribute as tightly packed 32-bit floats and every
+// index as 32-bit integers: one array type per read keeps the engine's
+// optimised code for the hot loops instead of falling back on mixed types.
+// Other layouts (interleaved, normalised integers, 16-bit indices) are
+// converted once per attribute version, not per frame.
+interface Packed<T> {
+  version: number;
+  array: T;
+}
+const packedAttributes = new WeakMap<object, Packed<Float32Array>>();
+const packedIndices = new WeakMap<object, Packed<Uint32Array>>();
+let sequence = new Uint32Array(0);
+
+function attributeVersion(attr: AnyAttribute): number {
   const inter = attr as InterleavedBufferAttribute;
-  if (!attr.normalized) {
-    if (inter.isInterleavedBufferAttribute) return { array: inter.data.array, stride: inter.data.stride, offset: inter.offset };
-    return { array: attr.array as ArrayLike<number>, stride: attr.itemSize, offset: 0 };
-  }
+  return inter.isInterleavedBufferAttribute ? inter.data.version : (attr as { version: number }).version;
+}
+
+function packed(attr: AnyAttribute): Float32Array {
+  const inter = attr as InterleavedBufferAttribute;
+  if (!inter.isInterleavedBufferAttribute && !attr.normalized && attr.array instanceof Float32Array) return attr.array;
+  const version = attributeVersion(attr);
+  const cached = packedAttributes.get(attr);
+  if (cached && cached.version === version) return cached.array;
   const n = attr.count;
   const size = attr.itemSize;
-  const out = new Float32Array(n * size);
+  const out = cached && cached.array.length === n * size ? cached.array : new Float32Array(n * size);
   for (let i = 0; i < n; i++) {
     out[i * size] = attr.getX(i);
     if (size > 1) out[i * size + 1] = attr.getY(i);
     if (size > 2) out[i * size + 2] = attr.getZ(i);
     if (size > 3) out[i * size + 3] = attr.getW(i);
   }
-  return { array: out, stride: size, offset: 0 };
+  packedAttributes.set(attr, { version, array: out });
+  return out;
+}
+
+/** The geometry's triangle corners as vertex numbers; 0, 1, 2, … without an index. */
+function indices(geometry: BufferGeometry, vertices: number): Uint32Array {
+  const index = geometry.index;
+  if (!index) {
+    if (sequence.length < vertices) {
+      sequence = new Uint32Array(Math.max(vertices, sequence.length * 2, 1024));
+      for (let i = 0; i < sequence.length; i++) sequence[i] = i;
+    }
+    return sequence;
+  }
+  if (index.array instanceof Uint32Array) return index.array;
+  const cached = packedIndices.get(index);
+  if (cached && cached.version === index.version) return cached.array;
+  const out = Uint32Array.from(index.array as ArrayLike<number>);
+  packedIndices.set(index, { version: index.version, array: out });
+  return out;
 }
 
 function clampIndex(c: number): number {
@@ -682,7 +767,8 @@ function clampIndex(c: number): number {
 function readTexture(tex: Texture, readPicture: PictureReader): TexturePixels | null {
   const image = tex.image as { data?: unknown; width?: number; height?: number } | null;
   if (!image) return null;
-  const data = image.data;
+  // Bytes are read as the same array type as pictures' pixels (a view, not a copy).
+  const data = image.data instanceof Uint8Array ? new Uint8ClampedArray(image.data.buffer, image.data.byteOffset, image.data.byteLength) : image.data;
   const pixels =
     ArrayBuffer.isView(data) && typeof image.width === 'number' && typeof image.height === 'number'
       ? { data: data as unknown as ArrayLike<number>, width: image.width, height: image.height }
