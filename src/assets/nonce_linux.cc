@@ -1,5 +1,5 @@
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <glib.h>
+#include <unistd.h>
 
 #include <array>
 #include <stdexcept>
@@ -9,11 +9,14 @@
 namespace pomu::assets {
 
 std::string randomNonce() {
+  // The kernel's random source, straight through libc: the nonce needs no
+  // more, and it keeps the cryptography library unloaded until it is needed.
   std::array<unsigned char, 16> bytes{};
-  if (RAND_bytes(bytes.data(), bytes.size()) != 1) throw std::runtime_error("no random source for the page nonce");
-  std::array<unsigned char, 32> text{};
-  int n = EVP_EncodeBlock(text.data(), bytes.data(), bytes.size());
-  return std::string(reinterpret_cast<char*>(text.data()), n);
+  if (getentropy(bytes.data(), bytes.size()) != 0) throw std::runtime_error("no random source for the page nonce");
+  gchar* text = g_base64_encode(bytes.data(), bytes.size());
+  std::string out(text);
+  g_free(text);
+  return out;
 }
 
 }  // namespace pomu::assets
