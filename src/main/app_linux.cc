@@ -106,7 +106,28 @@ gboolean onQuitSignal(gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
-// Runs once the event loop is ready: the pet window, then the setup step.
+void setupTrayNow() {
+  App& app = *gApp;
+  if (app.tray || app.quitting) return;
+  tray::TrayActions actions{
+      [&app](std::string script) { app.shell->openEditorWindow(std::move(script)); },
+      [](int status) { exitApplication(status); },
+  };
+  std::string error;
+  app.tray = tray::setupTray(std::move(actions), error);
+  if (!app.tray) {
+    std::fprintf(stderr, "Failed to setup app: %s\n", error.c_str());
+    exitApplication(1);
+  }
+}
+
+// How long the tray waits for a pet window that never comes on screen.
+constexpr guint kTrayFallbackMs = 3000;
+
+// Runs once the event loop is ready: the pet window, then the tray. The tray
+// waits until the pet window is on screen (or kTrayFallbackMs without it), so
+// that setting it up holds up neither the pet page's first load nor its
+// first frames.
 gboolean onLoopReady(gpointer) {
   App& app = *gApp;
   std::string error;
@@ -115,15 +136,27 @@ gboolean onLoopReady(gpointer) {
     exitApplication(1);
     return G_SOURCE_REMOVE;
   }
-  tray::TrayActions actions{
-      [&app](std::string script) { app.shell->openEditorWindow(std::move(script)); },
-      [](int status) { exitApplication(status); },
-  };
-  app.tray = tray::setupTray(std::move(actions), error);
-  if (!app.tray) {
-    std::fprintf(stderr, "Failed to setup app: %s\n", error.c_str());
-    exitApplication(1);
+  if (shell::HostWindow* pet = app.shell->find("main")) {
+    // Once the loop is idle: the pet's first frames go first.
+    g_signal_connect(pet->window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+                       g_idle_add_full(
+                           G_PRIORITY_LOW,
+                           +[](gpointer) -> gboolean {
+                             if (gApp) setupTrayNow();
+                             return G_SOURCE_REMOVE;
+                           },
+                           nullptr, nullptr);
+                       return FALSE;
+                     }),
+                     nullptr);
   }
+  g_timeout_add(
+      kTrayFallbackMs,
+      +[](gpointer) -> gboolean {
+        if (gApp) setupTrayNow();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
   return G_SOURCE_REMOVE;
 }
 

@@ -281,6 +281,8 @@ describe('tray', () => {
     const prefs = join(home, 'config/tandrel/preferences');
     const h = await start(home);
     await petShown(h);
+    // The tray comes up once the pet is on screen.
+    await waitFor('the tray', async () => (await h.tray()).length > 0);
     expect(await h.tray()).toEqual([
       { id: 'together', text: 'Together…', checked: false },
       { id: 'task', text: 'Add task…', checked: false },
@@ -316,6 +318,7 @@ describe('tray', () => {
     writeFileSync(entry, '[Desktop Entry]\nType=Application\nExec="/old/place/pomu"\n');
     const again = await start(home);
     await petShown(again);
+    await waitFor('the tray', async () => (await again.tray()).length > 0);
     expect((await again.tray()).find((i) => i.id === 'auto')?.checked).toBe(true);
     expect(readFileSync(entry, 'utf8')).toContain(`Exec="${hostBinary}"`);
   });
