@@ -17,7 +17,7 @@
 #include "bridge/window_ops.h"
 #include "build_config.h"
 #include "main/app.h"
-#include "shell/software_gl.h"
+#include "shell/engine_gl.h"
 #include "shell/window_shell.h"
 #include "tray/section_script.h"
 #include "tray/tray.h"

@@ -36,8 +36,4 @@ std::span<const std::pair<const char*, const char*>> emulatedGlEngineEnvironment
 // its own way).
 bool softwareGl();
 
-// Sets emulatedGlEngineEnvironment() in this process, for the web processes
-// it starts, leaving any value the user set. Call before any thread starts.
-void prepareEngineForGl();
-
 }  // namespace pomu::shell

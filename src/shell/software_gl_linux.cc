@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/engine_gl.h"
 #include "shell/software_gl.h"
 
 namespace pomu::shell {
@@ -109,6 +110,12 @@ bool softwareGl() {
 void prepareEngineForGl() {
   if (!softwareGl()) return;
   for (const auto& [name, value] : emulatedGlEngineEnvironment()) g_setenv(name, value, FALSE);
+}
+
+void setUpViewForGl(WebKitSettings* settings) {
+  if (!softwareGl()) return;
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
 }
 
 }  // namespace pomu::shell

@@ -4,7 +4,7 @@
 #include "bridge/browser.h"
 #include "build_config.h"
 #include "shell/app_origin.h"
-#include "shell/software_gl.h"
+#include "shell/engine_gl.h"
 #include "shell/window_shell.h"
 
 namespace pomu::shell {
@@ -73,8 +73,6 @@ void webProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason
 }
 
 WebKitWebView* newWebView(WebKitWebContext* context, WebKitUserContentManager* content) {
-  // Asked before the engine touches GL itself.
-  const bool cpuGl = softwareGl();
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view);
@@ -83,15 +81,7 @@ WebKitWebView* newWebView(WebKitWebContext* context, WebKitUserContentManager* c
 #endif
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  // With GL emulated on the processor, a WebGL frame costs about twice the
-  // pages' own software renderer, and a canvas drawn through GL costs more
-  // than one drawn by the processor and handed over as a picture. Compositing
-  // stays on: without it this engine version leaves old pictures behind in
-  // the transparent pet window.
-  if (cpuGl) {
-    webkit_settings_set_enable_webgl(settings, FALSE);
-    webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
-  }
+  setUpViewForGl(settings);
   g_signal_connect(view, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(webProcessTerminated), nullptr);
   return view;

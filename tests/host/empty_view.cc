@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "shell/software_gl.h"
+#include "shell/engine_gl.h"
 
 int main() {
   gdk_set_allowed_backends("x11");
@@ -36,11 +36,7 @@ int main() {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
-  if (pomu::shell::softwareGl()) {
-    WebKitSettings* settings = webkit_web_view_get_settings(view);
-    webkit_settings_set_enable_webgl(settings, FALSE);
-    webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
-  }
+  pomu::shell::setUpViewForGl(webkit_web_view_get_settings(view));
   GdkRGBA clear{0, 0, 0, 0};
   webkit_web_view_set_background_color(view, &clear);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
