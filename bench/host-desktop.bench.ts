@@ -3,6 +3,8 @@
 // made the same way, shown when its empty page has loaded), in the same run:
 //   start-up   process start to the pet window mapped; budget 1.3 × baseline
 //   memory     PSS of the host and its WebKit processes with the window up; budget 1.15 × baseline
+//              (also printed: the same for the baseline's --floor page, the least
+//              any live pet page costs in this engine)
 //   bridge     median round trip of 1,000 sequential page calls; budget 1 ms
 import { type ChildProcess, spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -34,11 +36,11 @@ interface Run {
   pss: number;
 }
 
-async function once(desktop: Desktop, binary: string, measureMemory: boolean): Promise<Run> {
+async function once(desktop: Desktop, binary: string, measureMemory: boolean, args: string[] = []): Promise<Run> {
   const env = profileEnv(newProfile(), desktop);
   delete env.POMU_TEST_CONTROL;
   const t0 = performance.now();
-  const proc: ChildProcess = spawn(binary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const proc: ChildProcess = spawn(binary, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let err = '';
   proc.stderr!.setEncoding('utf8');
   proc.stderr!.on('data', (c: string) => (err += c));
@@ -74,6 +76,12 @@ async function main(): Promise<void> {
     const petPss = pet[RUNS - 1]!.pss;
     console.error(`memory: empty web view ${(basePss / 1024).toFixed(0)} MB PSS, pet window ${(petPss / 1024).toFixed(0)} MB PSS`);
     report('host_memory_pss_ratio', petPss / basePss, 'x', 1.15);
+    const floorPss = (await once(desktop, emptyView, true, ['--floor'])).pss;
+    console.error(
+      `memory floor: a small script redrawing a pet-sized canvas and calling the host each frame ${(floorPss / 1024).toFixed(0)} MB PSS ` +
+        `(${(floorPss / basePss).toFixed(3)}x); room under the budget for the pet page itself ${((1.15 * basePss - floorPss) / 1024).toFixed(0)} MB, ` +
+        `used ${((petPss - floorPss) / 1024).toFixed(0)} MB`,
+    );
 
     const h = await startHost(desktop, newProfile());
     try {

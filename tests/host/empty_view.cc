@@ -3,14 +3,50 @@
 // and shown once that page has loaded. Prints "pomu-test: mapped main" like
 // the test build of the host. It sets up the engine for the machine's GL
 // exactly as the host does, so the figures compare the pages, not the set-up.
+//
+// With --floor it shows instead the least any live pet page costs: a small
+// script that redraws a pet-sized canvas at the settled pet's frame rate and
+// calls the host once a frame through a script message handler with replies.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "shell/engine_gl.h"
 
-int main() {
+namespace {
+
+constexpr const char* kEmptyPage = "<!doctype html><html><body></body></html>";
+
+constexpr const char* kFloorPage = R"(<!doctype html><html><body style="margin:0">
+<canvas id="c" width="280" height="430"></canvas>
+<script>
+const ctx = document.getElementById('c').getContext('2d');
+const picture = ctx.createImageData(280, 430);
+let t = 0;
+async function frame() {
+  t++;
+  const d = picture.data;
+  for (let i = 0; i < d.length; i += 4) { d[i] = (i + t) & 255; d[i + 1] = t & 255; d[i + 3] = 255; }
+  ctx.putImageData(picture, 0, 0);
+  await window.webkit.messageHandlers.pomu.postMessage({ cmd: 'frame', args: { t } });
+  setTimeout(frame, 165);
+}
+frame();
+</script></body></html>)";
+
+gboolean answer(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
+  JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), R"({"ok":true,"value":null})");
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+  return TRUE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool floor = argc > 1 && std::strcmp(argv[1], "--floor") == 0;
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return 1;
   pomu::shell::prepareEngineForGl();
@@ -51,7 +87,11 @@ int main() {
                    }),
                    nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  webkit_web_view_load_html(view, "<!doctype html><html><body></body></html>", "about:blank");
+  if (floor) {
+    g_signal_connect(content, "script-message-with-reply-received::pomu", G_CALLBACK(answer), nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "pomu", nullptr);
+  }
+  webkit_web_view_load_html(view, floor ? kFloorPage : kEmptyPage, "about:blank");
   gtk_main();
   return 0;
 }
