@@ -121,6 +121,12 @@ void setupTrayNow() {
   }
 }
 
+// A main-loop source that sets the tray up unless it is already there.
+gboolean setUpTrayOnce(gpointer) {
+  if (gApp) setupTrayNow();
+  return G_SOURCE_REMOVE;
+}
+
 // How long the tray waits for a pet window that never comes on screen.
 constexpr guint kTrayFallbackMs = 3000;
 
@@ -139,24 +145,12 @@ gboolean onLoopReady(gpointer) {
   if (shell::HostWindow* pet = app.shell->find("main")) {
     // Once the loop is idle: the pet's first frames go first.
     g_signal_connect(pet->window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
-                       g_idle_add_full(
-                           G_PRIORITY_LOW,
-                           +[](gpointer) -> gboolean {
-                             if (gApp) setupTrayNow();
-                             return G_SOURCE_REMOVE;
-                           },
-                           nullptr, nullptr);
+                       g_idle_add_full(G_PRIORITY_LOW, setUpTrayOnce, nullptr, nullptr);
                        return FALSE;
                      }),
                      nullptr);
   }
-  g_timeout_add(
-      kTrayFallbackMs,
-      +[](gpointer) -> gboolean {
-        if (gApp) setupTrayNow();
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
+  g_timeout_add(kTrayFallbackMs, setUpTrayOnce, nullptr);
   return G_SOURCE_REMOVE;
 }
 
