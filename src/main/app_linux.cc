@@ -106,9 +106,11 @@ gboolean onQuitSignal(gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
-void setupTrayNow() {
+// A main-loop source that sets the tray up unless it is already there (or
+// the program is on its way out).
+gboolean setUpTrayOnce(gpointer) {
+  if (!gApp || gApp->tray || gApp->quitting) return G_SOURCE_REMOVE;
   App& app = *gApp;
-  if (app.tray || app.quitting) return;
   tray::TrayActions actions{
       [&app](std::string script) { app.shell->openEditorWindow(std::move(script)); },
       [](int status) { exitApplication(status); },
@@ -119,11 +121,6 @@ void setupTrayNow() {
     std::fprintf(stderr, "Failed to setup app: %s\n", error.c_str());
     exitApplication(1);
   }
-}
-
-// A main-loop source that sets the tray up unless it is already there.
-gboolean setUpTrayOnce(gpointer) {
-  if (gApp) setupTrayNow();
   return G_SOURCE_REMOVE;
 }
 
