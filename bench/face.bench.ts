@@ -6,7 +6,7 @@
 import { withFixturePage } from './fixturePage';
 import { median, report } from './report';
 
-type Fixture = typeof import('../pages/pet3d/faceBench.fixture');
+type Fixture = typeof import('../pages/pet3d/testing/faceBench.fixture');
 
 declare global {
   // eslint-disable-next-line no-var
@@ -14,7 +14,7 @@ declare global {
 }
 
 async function main(): Promise<void> {
-  const got = await withFixturePage('pages/pet3d/faceBench.fixture.ts', '__faceBench', (page) =>
+  const got = await withFixturePage('pages/pet3d/testing/faceBench.fixture.ts', '__faceBench', (page) =>
     page.evaluate(() => {
       const m = globalThis.__faceBench!;
       m.redrawTimes(100, true);

@@ -5,7 +5,7 @@
 import { withFixturePage } from './fixturePage';
 import { median, report } from './report';
 
-type Fixture = typeof import('../pages/pet3d/rigBench.fixture');
+type Fixture = typeof import('../pages/pet3d/testing/rigBench.fixture');
 
 declare global {
   // eslint-disable-next-line no-var
@@ -13,7 +13,7 @@ declare global {
 }
 
 async function main(): Promise<void> {
-  const got = await withFixturePage('pages/pet3d/rigBench.fixture.ts', '__rigBench', (page) =>
+  const got = await withFixturePage('pages/pet3d/testing/rigBench.fixture.ts', '__rigBench', (page) =>
     page.evaluate(() => {
       const m = globalThis.__rigBench!;
       m.buildTimes(5, false);

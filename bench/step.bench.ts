@@ -4,7 +4,7 @@
 import { setFlagsFromString } from 'node:v8';
 import { runInNewContext } from 'node:vm';
 import { MemoryStorage } from '../tests/support';
-import { createTestPet, type TestPet } from '../pages/desk/behaviourFakes';
+import { createTestPet, type TestPet } from '../pages/desk/testing/behaviourFakes';
 import { petStep } from '../pages/desk/petStep';
 import { median, percentile, report } from './report';
 

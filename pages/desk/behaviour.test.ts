@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { FakeClock, MemoryStorage, seededRandom } from '../../tests/support';
-import { createTestPet, type TestPet } from './behaviourFakes';
+import { createTestPet, type TestPet } from './testing/behaviourFakes';
 import { petStep } from './petStep';
 
 const DT = 0.2;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { FakeClock, MemoryStorage, seededRandom } from '../../tests/support';
-import { createTestPet } from './behaviourFakes';
+import { createTestPet } from './testing/behaviourFakes';
 import type { SceneContext } from './behaviour';
 import type { SceneRun } from './life';
 import { baseWeights, drawScene, finishWeights, ACTIVITY_PRESETS } from './lifeChoice';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { FakeClock, MemoryStorage, seededRandom } from '../../tests/support';
-import { createTestPet } from './behaviourFakes';
+import { createTestPet } from './testing/behaviourFakes';
 import { petStep } from './petStep';
 
 function pet(seed: number) {

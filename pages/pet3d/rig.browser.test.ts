@@ -1,10 +1,10 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { BLANK_PATH, closeHarness, openPage, type PageHandle } from '../../tests/harness';
-import { ACCESSORY_NAMES } from './accessories';
-import { PROP_NAMES } from './propBuilders';
+import { ACCESSORY_NAMES } from './props/accessories';
+import { PROP_NAMES } from './props/propBuilders';
 
-type Fixture = typeof import('./rigCycles.fixture');
-const FIXTURE = 'pages/pet3d/rigCycles.fixture.ts';
+type Fixture = typeof import('./testing/rigCycles.fixture');
+const FIXTURE = 'pages/pet3d/testing/rigCycles.fixture.ts';
 let h: PageHandle;
 
 beforeAll(async () => {

@@ -1,13 +1,13 @@
 import { InstancedMesh, Material, Mesh, Object3D, Scene, Sprite, Texture, Vector3, type BufferGeometry } from 'three';
 import { describe, expect, it } from 'vitest';
 import { defaultConfig, type PetConfig } from '../shared';
-import { ACCESSORY_NAMES } from './accessories';
-import { deskCamera } from './deskCamera';
+import { ACCESSORY_NAMES } from './props/accessories';
+import { deskCamera } from './rig/deskCamera';
 import { buildRig, type Pet } from './rig';
-import { PROP_NAMES } from './propBuilders';
-import { rebuildKey } from './rebuildKey';
-import { EMOJI_CACHE_MAX } from './props';
-import type { CanvasFactory } from './rigKit';
+import { PROP_NAMES } from './props/propBuilders';
+import { rebuildKey } from './rig/rebuildKey';
+import { EMOJI_CACHE_MAX } from './props/props';
+import type { CanvasFactory } from './rig/rigKit';
 
 function config(edit: (c: PetConfig) => void = () => undefined): PetConfig {
   const c = defaultConfig();

@@ -1,48 +1,18 @@
-import { Group, Mesh, Texture } from 'three';
-import { Accessories } from './accessories';
-import { DragonCostume } from './costume';
-import { expressionsFx } from './expressionsFx';
-import { faceTexture } from './faceTexture';
-import type { JarModel } from './jar';
-import type { Prop } from './prop';
-import { Props } from './props';
-import { buildBody, type RigBody } from './rigBody';
-import { defaultCanvasFactory, RigKit, type CanvasFactory, type RigConfig, type RigColors, type RigLook } from './rigKit';
-import { RigPoser, type RigPoseInput } from './rigPose';
-import { TouchZones } from './touchZones';
+import { Group, Mesh } from 'three';
+import { Accessories } from './props/accessories';
+import { DragonCostume } from './props/costume';
+import { expressionsFx } from './expressions/expressionsFx';
+import { faceTexture } from './face/faceTexture';
+import type { JarModel } from './props/jar';
+import type { Prop } from './props/prop';
+import { Props } from './props/props';
+import { buildBody, type RigBody } from './rig/rigBody';
+import { defaultCanvasFactory, RigKit, type CanvasFactory, type RigConfig } from './rig/rigKit';
+import { RigPoser, type RigPoseInput } from './rig/rigPose';
+import { TouchZones } from './rig/touchZones';
+import type { RigFace, RigFaceMaker, RigFxMaker } from './rig/rigParts';
 
-/** The face screen as the rig sees it: a texture to show and the calls the pages make on it. */
-export interface RigFace {
-  tex: Texture;
-  set(mood: string, openness: number, gx: number, gy: number, time: number, fire?: number | null): boolean;
-  show(name?: string | null, data?: unknown): void;
-  readonly showing: string | null;
-  dispose?(): void;
-}
-
-export type RigFaceMaker = (colors: RigColors, look: RigLook, simplified: boolean) => RigFace;
-
-/** Floating symbols, the chest's badge and lights: the expressions layer plugs these into the rig. */
-export interface RigFx {
-  emit(symbol: string, options?: Record<string, unknown>): void;
-  clear(): void;
-  /** Advances the symbols; true while any is alive. */
-  tick(dt: number, reduced: boolean): boolean;
-  chest(kind?: string | null, colour?: string): void;
-  lights(time: number, options?: Record<string, unknown>): void;
-  dispose(): void;
-}
-
-/** What the expressions layer may use of a rig to build its effects. */
-export interface RigFxParts {
-  kit: RigKit;
-  body: RigBody;
-  root: Group;
-  lite: boolean;
-  head: number;
-}
-
-export type RigFxMaker = (parts: RigFxParts) => RigFx;
+export type { RigFace, RigFaceMaker, RigFx, RigFxMaker, RigFxParts } from './rig/rigParts';
 
 export interface RigOptions {
   /** True on the software and still-picture tiers: face canvases are made for frequent reading. */

@@ -1,0 +1,79 @@
+import { GESTURES, type GestureClip } from './clips';
+import { calmPose } from './expressionsCalm';
+import type { PoseRecord } from '../rig/poseRecord';
+
+/** The hop and squash a clip may kick off. */
+export interface HopState {
+  /** Hop height; 0 on the ground. */
+  h: number;
+  /** Hop speed. */
+  hopV: number;
+  /** Squash velocity. */
+  sqV: number;
+}
+
+/**
+ * Plays one gesture clip at a time into each frame's pose record, releasing
+ * the clip's symbol once when its moment comes.
+ */
+export class ClipPlayer {
+  private clip: GestureClip | null = null;
+  private clipName: string | null = null;
+  private elapsed = 0;
+  private released = false;
+
+  /** The running clip's name, or null. */
+  get playing(): string | null {
+    return this.clipName;
+  }
+
+  /** Seconds into the running clip. */
+  get time(): number {
+    return this.elapsed;
+  }
+
+  /**
+   * Starts a clip by name (replacing any running one); false for a name
+   * without a clip. A clip with a hop launches the pet when it stands on the ground.
+   */
+  play(name: string, hop?: HopState): boolean {
+    const clip = Object.hasOwn(GESTURES, name) ? GESTURES[name] : undefined;
+    if (!clip) return false;
+    this.clip = clip;
+    this.clipName = name;
+    this.elapsed = 0;
+    this.released = false;
+    if (clip.hop && hop && hop.h <= 0) {
+      hop.hopV = clip.hop;
+      hop.sqV = 2.5;
+    }
+    return true;
+  }
+
+  stop(): void {
+    this.clip = null;
+    this.clipName = null;
+  }
+
+  /**
+   * Advances the clip by dt and fills the frame's record. Returns whether a
+   * clip is still running. `emit` releases the clip's symbol.
+   */
+  step(dt: number, p: PoseRecord, emit: (symbol: string) => void, reduced = false): boolean {
+    const clip = this.clip;
+    if (!clip) return false;
+    this.elapsed += dt;
+    const x = this.elapsed / clip.dur;
+    if (x >= 1) {
+      this.stop();
+      return false;
+    }
+    clip.pose(x, p);
+    if (clip.emote && !this.released && x >= (clip.emoteAt ?? 0)) {
+      this.released = true;
+      emit(clip.emote);
+    }
+    if (reduced) calmPose(p);
+    return true;
+  }
+}

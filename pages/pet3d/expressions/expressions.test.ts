@@ -1,0 +1,123 @@
+import { describe, expect, it } from 'vitest';
+import { scriptedRandom, seededRandom } from '../../../tests/support';
+import { BLINK_SECONDS, blink, newBlinkState } from './expressionsBlink';
+import { calmPose } from './expressionsCalm';
+import { expressionsMoodPose } from './expressionsMoodPose';
+import { ExpressionsPose, type PosablePet } from './expressionsPose';
+import { newPose, type PoseRecord } from '../rig/poseRecord';
+
+describe('blink', () => {
+  it('closes fully between phase 0.33 and 0.46 of its 0.21 s', () => {
+    const s = newBlinkState();
+    expect(blink(s, 2, scriptedRandom(0.5))).toBe(1);
+    expect(s.blinkP).toBe(0);
+    const curve: [number, number][] = [];
+    for (let i = 0; i < 20; i++) {
+      const o = blink(s, BLINK_SECONDS / 25, scriptedRandom(0.5));
+      curve.push([s.blinkP, o]);
+    }
+    for (const [phase, o] of curve) {
+      if (phase >= 0.33 && phase <= 0.46) expect(o).toBe(0);
+      if (phase > 0 && phase < 0.33) expect(o).toBeGreaterThan(0);
+    }
+  });
+
+  it('schedules blinks 2 to 6 s apart with occasional doubles', () => {
+    const s = newBlinkState();
+    const rnd = seededRandom(7);
+    const gaps: number[] = [];
+    let t = 0;
+    let last = -1;
+    let wasOpen = true;
+    for (let i = 0; i < 60 * 60 * 10; i++) {
+      t += 1 / 60;
+      blink(s, 1 / 60, rnd);
+      const blinking = s.blinkP >= 0;
+      if (blinking && wasOpen) {
+        if (last >= 0) gaps.push(t - last);
+        last = t;
+      }
+      wasOpen = !blinking;
+    }
+    const doubles = gaps.filter((g) => g < 1);
+    const singles = gaps.filter((g) => g >= 1);
+    expect(doubles.length).toBeGreaterThan(0);
+    expect(doubles.length / gaps.length).toBeGreaterThan(0.08);
+    expect(doubles.length / gaps.length).toBeLessThan(0.25);
+    for (const g of doubles) expect(g).toBeCloseTo(BLINK_SECONDS + 0.16, 1);
+    for (const g of singles) {
+      expect(g).toBeGreaterThanOrEqual(2 + BLINK_SECONDS - 0.02);
+      expect(g).toBeLessThanOrEqual(6 + BLINK_SECONDS + 0.02);
+    }
+  });
+});
+
+describe('calmPose and mood offsets', () => {
+  it('damps motion in place and leaves attention and arms alone', () => {
+    const p = Object.assign(newPose(), { spin: 3, flick: 1, squish: 0.1, sway: 1, bounce: 1, yaw: 1, roll: 1, pitch: 1, stamp: 1, ears: 1, attn: 0.4, armL: 1.2, fwdR: 0.5 });
+    calmPose(p);
+    expect(p).toMatchObject({ spin: 0, flick: 0, squish: 0, sway: 0.22, bounce: 0.15, yaw: 0.5, roll: 0.5, pitch: 0.6, stamp: 0.35, ears: 0.5, attn: 0.4, armL: 1.2, fwdR: 0.5 });
+  });
+
+  it('looks up the offsets per mood, nothing for others', () => {
+    expect(expressionsMoodPose('worried')).toEqual({ pitch: 0.15, ears: 0.52, tailLift: 0, curl: 0.46 });
+    expect(expressionsMoodPose('furious').ears).toBe(0.94);
+    expect(expressionsMoodPose('happy')).toEqual({ pitch: 0, ears: 0, tailLift: 0, curl: 0 });
+    expect(expressionsMoodPose('toString')).toEqual({ pitch: 0, ears: 0, tailLift: 0, curl: 0 });
+  });
+});
+
+function fakePet() {
+  const v3 = () => ({ x: 0, y: 0, z: 0, set(x: number, y: number, z: number) { this.x = x; this.y = y; this.z = z; } });
+  const calls = { poses: [] as PoseRecord[], emits: [] as string[], faces: [] as unknown[][], lights: [] as unknown[] };
+  const pet: PosablePet = {
+    rig: { rotation: v3(), scale: v3(), position: { y: 0 } },
+    headPivot: { rotation: v3() },
+    face: { set: (...a: unknown[]) => (calls.faces.push(a), true) },
+    pose: (p) => calls.poses.push({ ...p }),
+    lights: (_t, o) => calls.lights.push(o),
+    tickFx: () => false,
+    emit: (s) => calls.emits.push(s),
+  };
+  return { pet, calls };
+}
+
+describe('basic pose application', () => {
+  it('hops with a clip, lands with a squash and keeps volume while squashed', () => {
+    const ep = new ExpressionsPose({ random: seededRandom(1) });
+    const { pet } = fakePet();
+    ep.play('cheer');
+    let peak = 0;
+    let landed = false;
+    for (let i = 0; i < 120; i++) {
+      const p = ep.record(1 / 60, pet, false);
+      ep.apply(pet, p, { t: i / 60, dt: 1 / 60, mood: 'joy', lookX: 0, lookY: 0, reduced: false });
+      peak = Math.max(peak, pet.rig.position.y);
+      if (ep.h === 0 && ep.sqV < 0) landed = true;
+    }
+    expect(peak).toBeGreaterThan(0.5);
+    expect(landed).toBe(true);
+    const s = pet.rig.scale as unknown as { x: number; y: number };
+    expect(s.x * s.x * (s.y - 0.015 * Math.sin(2.2 * (119 / 60)))).toBeCloseTo(1, 6);
+  });
+
+  it('fills the rig record from the page and the mood', () => {
+    const ep = new ExpressionsPose();
+    const { pet, calls } = fakePet();
+    const p = Object.assign(newPose(), { stamp: 0.5, ears: 0.1 });
+    ep.apply(pet, p, { t: 0, dt: 1, mood: 'furious', lookX: 1, lookY: 0, reduced: true, sit: 1 });
+    const sent = calls.poses[0]!;
+    expect(sent).toMatchObject({ stepR: -0.5, ears: expect.closeTo(1.04, 6), wag: 0, sit: 1, curl: 0 });
+    expect(sent.armL).toBeCloseTo(0.3, 6);
+    expect(calls.lights[0]).toMatchObject({ furious: true });
+    expect(ep.gx).toBeCloseTo(1 - Math.exp(-7), 6);
+  });
+
+  it('stills the dizzy spiral under reduced motion', () => {
+    const ep = new ExpressionsPose();
+    const { pet, calls } = fakePet();
+    ep.apply(pet, newPose(), { t: 5, dt: 0.016, mood: 'dizzy', lookX: 0, lookY: 0, reduced: true });
+    ep.apply(pet, newPose(), { t: 5, dt: 0.016, mood: 'dizzy', lookX: 0, lookY: 0, reduced: false });
+    expect(calls.faces.map((a) => a[4])).toEqual([0, 5]);
+  });
+});
