@@ -1,223 +1,25 @@
 import { clamp } from '../shared';
-import type { Clock, Personality, RandomSource } from '../shared';
-import { emptyCursorSample, type CursorSample } from './cursor';
-import { createLife, type Life, type Scene, type SceneModule, type SceneWait } from './life';
+import { emptyCursorSample } from './cursor';
+import { createLife, type Life, type SceneWait } from './life';
 import { LIFE_SCENES } from './lifeScenes';
-import type { PetMemory, StateWithMemory } from './memory';
-import type { Needs } from './needs';
-import {
-  createPetState,
-  emptyWant,
-  hop,
-  petMode,
-  pulse,
-  setMood,
-  type PetAct,
-  type PetMode,
-  type PetState,
-  type PetStateSeed,
-} from './petState';
-import type { StepHooks, StepStage } from './petStep';
-import { createPoseFrame, type PoseFrame } from './poseSynth';
-import { startQuirk, type QuirkTable } from './quirks';
-import { beginWalk, nearerSide, walkDistance, type WalkPlacement } from './walk';
+import { createPetState, emptyWant, hop, petMode, pulse, setMood, type PetAct } from './petState';
+import { createPoseFrame } from './poseFrame';
+import { startQuirk } from './quirks';
+import { beginWalk, nearerSide, walkDistance } from './walk';
+import type { Behaviour, BehaviourDeps, PetContext, PetUi, SceneContext } from './behaviourTypes';
 
-/** The configuration the behaviour reads (a narrow view of the pet configuration). */
-export interface BehaviourConfig {
-  size: number;
-  lite: boolean;
-  reduceMotion?: boolean;
-  personality: Pick<Personality, 'activity' | 'energy' | 'wanderlust' | 'cuddly' | 'chatty' | 'sulk' | 'sleepAfterMin'>;
-}
+export type {
+  Behaviour,
+  BehaviourConfig,
+  BehaviourDeps,
+  BehaviourRig,
+  FacePicture,
+  PetContext,
+  PetUi,
+  SceneContext,
+  StepPlacement,
+} from './behaviourTypes';
 
-/** What the step needs of the placement; the page's placement record fits it. */
-export interface StepPlacement extends WalkPlacement {
-  cursor: { x: number; y: number };
-  abs: { x: number; y: number };
-  held: boolean;
-  falling: boolean;
-  vx: number;
-  over: boolean;
-  perched: boolean;
-  hidden: boolean;
-  ghost: boolean;
-  sense: { fg: { id: string | number } | null };
-  tick(dt: number, pollHz: number): void;
-}
-
-/** Flags of the page's controls that the behaviour looks at; their owners set them. */
-export interface PetUi {
-  menuOpen: boolean;
-  stripOpen: boolean;
-  replyOpen: boolean;
-  /** A speech bubble is on show. */
-  bubble: boolean;
-  /** The desk layout is the small one. */
-  small: boolean;
-  /** A passage pose runs (the pet goes through the corner portal). */
-  passage: boolean;
-  /** A partner scene is running or a partner moment waits. */
-  partnerWaiting: boolean;
-  /** Delivery from the partner is paused. */
-  deliveryPaused: boolean;
-}
-
-/** The rig as the behaviour uses it (emotes and props); absent members do nothing. */
-export interface BehaviourRig {
-  emit?(symbol: string, options?: Record<string, unknown>): void;
-  show?(prop: string, on?: boolean): void;
-  /** Holds an emoji item up, or puts it down with null. */
-  hold?(emoji?: string | null): void;
-}
-
-/** A picture on the face screen. */
-export interface FacePicture {
-  name: string;
-  arg: unknown;
-}
-
-/**
- * The pet context handed to the scheduler, the scenes and the partner
- * handler. Members that belong to other features start as quiet defaults;
- * each feature replaces its own when it is installed.
- */
-export interface PetContext {
-  S: PetState;
-  P: StepPlacement;
-  st: StateWithMemory;
-  mem: PetMemory;
-  pet(): BehaviourRig | null;
-  cfg(): BehaviourConfig;
-  say(text: string, seconds?: number, opts?: unknown): void;
-  ask(text: string, seconds?: number, opts?: unknown): void;
-  hush(): void;
-  chat(text: string, seconds?: number): void;
-  backgroundChat(): void;
-  pokeBubble(): void;
-  setMood(name: string, seconds: number): void;
-  hop(v?: number): void;
-  quirk(name: string): number;
-  sleep(seconds: number): void;
-  sfx(name: string): void;
-  /** Fires a reaction trigger; true when a card answered. */
-  fire(trigger: string, always?: boolean): boolean;
-  show(picture: string | null, seconds?: number, arg?: unknown): void;
-  emit(symbol: string, options?: Record<string, unknown>): void;
-  mode(): PetMode;
-  pulse(seconds: number, strength?: number): void;
-  reduceMotion(): boolean;
-  offer(kind: string, data?: unknown): void;
-  gesture(name: string): void;
-  paired(): boolean;
-  lastWord(): number | null;
-  isCurrentAnger(ref: unknown): boolean;
-  visitor(): unknown;
-  away(): boolean;
-  reveal(): void;
-  nightcap(seconds: number): void;
-  weather(): { kind?: string } | null;
-  grey(): boolean;
-  busy(): boolean;
-  stay(): boolean;
-  serious(): boolean;
-  /** The partner pet's accent colour when paired and known. */
-  partnerAccent(): string | null;
-  /** Emoji of a gift by id. */
-  giftEmoji(id: string): string | null;
-  /** The offer on show is a sealed whisper from the partner. */
-  sealedWhisper(): boolean;
-}
-
-/** What every scene is given. */
-export interface SceneContext {
-  S: PetState;
-  P: StepPlacement;
-  c: PetContext;
-  st: StateWithMemory;
-  need: Needs;
-  want: PetState['want'];
-  random: RandomSource;
-  walkTo(x: number, pace?: number, beyond?: number): SceneWait;
-  move(quirk: string): number;
-  out(dir?: number, pace?: number): SceneWait;
-  back(x?: number, pace?: number): SceneWait;
-  side(): number;
-  chat(text: string, seconds?: number): void;
-  near(): boolean;
-  noticed(): boolean;
-  until(p: () => boolean, maxSeconds: number): (dt: number) => boolean;
-  settled(): boolean;
-  /** A number in [lo, hi). */
-  rand(lo: number, hi: number): number;
-  /** One element at random. */
-  pick<T>(list: readonly T[]): T;
-  /** The local hour, 0..23. */
-  hour(): number;
-}
-
-export interface BehaviourDeps {
-  clock: Clock;
-  random: RandomSource;
-  placement: StepPlacement;
-  cfg: () => BehaviourConfig;
-  st: StateWithMemory;
-  mem: PetMemory;
-  clips: QuirkTable;
-  /** The rig, once built. */
-  pet?: () => BehaviourRig | null;
-  /** Reduced motion from the configuration or the system. */
-  reduceMotion?: () => boolean;
-  /** Scenes the pet knows without any feature module (the everyday ones by default). */
-  scenes?: Record<string, Scene<SceneContext>>;
-  modules?: ReadonlyArray<SceneModule<SceneContext, PetContext>>;
-  hooks?: StepHooks;
-  /** Called with each stage name as the step enters it (tests, profiling). */
-  trace?: (stage: StepStage) => void;
-  /** Extra clean-up after a scene on the page's side (held items, offers). */
-  onSceneEnd?: (name: string) => void;
-  log?: (...args: unknown[]) => void;
-  /** Stored do-not-disturb flag and focus session. */
-  seed?: PetStateSeed;
-  /** The local hour (0..23); defaults to the clock's local hour. */
-  hour?: () => number;
-}
-
-/** The pet's behaviour: the live state, the scheduler and the operations on them. */
-export interface Behaviour {
-  S: PetState;
-  P: StepPlacement;
-  clock: Clock;
-  random: RandomSource;
-  st: StateWithMemory;
-  mem: PetMemory;
-  life: Life;
-  ctx: PetContext;
-  ui: PetUi;
-  clips: QuirkTable;
-  hooks: StepHooks;
-  trace: ((stage: StepStage) => void) | undefined;
-  sample: CursorSample;
-  pose: PoseFrame;
-  picture: FacePicture | null;
-  /** Puts the frame's pose on the rig; the page installs it once the rig exists. */
-  applyPose: ((frame: PoseFrame, dt: number) => void) | null;
-  /** The ball's drawn x while a ball game runs (negative: on the pet's left), else null. */
-  ballX: number | null;
-  /** Poses a dance into the frame's record while music plays; false when not dancing. */
-  dance: ((rec: PoseFrame['rec'], dt: number, time: number) => boolean) | null;
-  /** Seconds the butterfly still sits on the pet's hand (the scene waits meanwhile). */
-  perchT: number;
-  /** Cursor polls per second chosen by the last step. */
-  pollHz: number;
-  /** Frame time (s) of the last step. */
-  time: number;
-  cfg(): BehaviourConfig;
-  reduced(): boolean;
-  setAct(name: PetAct): void;
-  sleep(seconds: number): void;
-  quirk(name: string): number;
-  log(...args: unknown[]): void;
-}
 
 const PROPS = ['heart', 'laptop', 'butterfly', 'cup', 'umbrella', 'ball', 'jar', 'atlas', 'sprout'];
 

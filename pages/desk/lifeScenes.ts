@@ -1,5 +1,5 @@
 import { clamp } from '../shared';
-import type { SceneContext } from './behaviour';
+import type { SceneContext } from './behaviourTypes';
 import type { Scene, SceneRun } from './life';
 import { activityPreset } from './lifeChoice';
 

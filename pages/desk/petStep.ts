@@ -1,49 +1,9 @@
-import type { Behaviour } from './behaviour';
+import type { Behaviour, HookStage } from './behaviourTypes';
 import { cursorPollRate, sampleCursor } from './cursor';
 import { sleepStage } from './sleep';
 import { synthesisePose } from './poseSynth';
 
-/**
- * The stages of one pet step, in the order they run. The interaction stages
- * between "calls" and "offers" are filled by the features that own them
- * (touch, bubbles, music, desk layout, planning, daily rhythm, focus and
- * care, weather, partner); until a feature installs its hook the stage is
- * empty.
- */
-export const STEP_STAGES = [
-  'time',
-  'cursor',
-  'timers',
-  'calls',
-  'pickup',
-  'cuddle',
-  'poke',
-  'land',
-  'sleep',
-  'petting',
-  'music',
-  'cursorReactions',
-  'deskLayout',
-  'playStrip',
-  'waiting',
-  'work',
-  'dailyClock',
-  'focus',
-  'care',
-  'weather',
-  'partner',
-  'focusHover',
-  'offers',
-  'pose',
-] as const;
-export type StepStage = (typeof STEP_STAGES)[number];
-
-/** A feature's part of the step; `time` is frame time in seconds. */
-export type StepHook = (b: Behaviour, dt: number, time: number) => void;
-
-/** Stages a feature may fill. */
-export type HookStage = Exclude<StepStage, 'time' | 'cursor' | 'timers' | 'land' | 'sleep' | 'pose'>;
-export type StepHooks = Partial<Record<HookStage, StepHook>>;
+export { STEP_STAGES, type HookStage, type StepHook, type StepHooks, type StepStage } from './behaviourTypes';
 
 function runHook(b: Behaviour, stage: HookStage, dt: number, time: number): void {
   b.trace?.(stage);

@@ -1,4 +1,4 @@
-import type { Behaviour } from './behaviour';
+import type { Behaviour } from './behaviourTypes';
 import { gate, setMood } from './petState';
 
 /** Seconds of dozing before the pet is really asleep. */

@@ -3,6 +3,7 @@
 // anything and returns a complete, valid record with its keys in a fixed
 // order (the editor compares records as JSON text).
 import { defaultCards } from './defaultCards';
+import type { ReactionCard } from './reactionCard';
 import { type StorageLike, pageStorage } from './inject';
 import { clamp } from './numeric';
 import { loadJson, loadText, saveJson } from './storage';
@@ -10,8 +11,10 @@ import { cleanLine } from './text';
 import { isPlainObject, toNumber } from './values';
 import {
   ACTIONS, ACTIVITY_LEVELS, EARS, EYE_SHAPES, HATS, MOODS, STYLE_COLORS, STYLES, SYMBOLS, isOneOf, isTrigger,
-  type Action, type ActivityLevel, type Ears, type EmoteSymbol, type EyeShape, type Hat, type Mood, type Style, type Trigger,
+  type ActivityLevel, type Ears, type EyeShape, type Hat, type Style,
 } from './vocab';
+
+export type { ReactionCard } from './reactionCard';
 
 export const CONFIG_KEY = 'nibbo.cfg';
 export const CONFIG_VERSION = 2;
@@ -93,15 +96,6 @@ export interface SpecialDay {
   label: string;
   m: number;
   d: number;
-}
-
-/** What the pet does when `when` fires; an empty field means nothing of that kind. */
-export interface ReactionCard {
-  when: Trigger;
-  do: Action | '';
-  mood: Mood | '';
-  say: string;
-  emote: EmoteSymbol | '';
 }
 
 export interface PetConfig {

@@ -1,4 +1,4 @@
-import type { ReactionCard } from './config';
+import type { ReactionCard } from './reactionCard';
 
 type Row = [ReactionCard['when'], ReactionCard['do'], ReactionCard['mood'], string, ReactionCard['emote']];
 
