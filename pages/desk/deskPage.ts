@@ -10,6 +10,9 @@ import {
   pageStorage,
   rawConfigText,
   saveState,
+  STORAGE_KEYS,
+  storedFlag,
+  storedFocus,
   systemClock,
   systemRandom,
   todayKey,
@@ -32,15 +35,12 @@ import { headLine } from './headLine';
 import { HostPlacement } from './hostPlacement';
 import { createMemory, type StateWithMemory } from './memory';
 import type { PetPlacement } from './petPlacement';
-import type { PetFocus } from './petState';
 import { petStep } from './petStep';
 import { StandalonePlacement } from './standalonePlacement';
 import { createStorageReactions } from './storageReactions';
 
 /** How often the stored configuration text is compared, besides storage events (ms). */
 const CONFIG_POLL_MS = 5000;
-/** A stored focus session is picked up again only this soon after it ended (ms). */
-const FOCUS_KEEP_MS = 60 * 60 * 1000;
 
 export interface DeskPageOptions {
   doc?: Document;
@@ -77,14 +77,6 @@ export interface DeskPage {
 
 function rigConfig(cfg: PetConfig, reduced: boolean) {
   return { colors: cfg.colors, look: cfg.look, lite: cfg.lite, reduceMotion: reduced };
-}
-
-function storedFocus(store: StorageLike | null, now: number): PetFocus {
-  const f = loadJson('nibbo.focus', null, store);
-  if (!f || typeof f !== 'object' || Array.isArray(f)) return null;
-  const { phase, until } = f as { phase?: unknown; until?: unknown };
-  if (typeof phase !== 'string' || typeof until !== 'number' || !Number.isFinite(until)) return null;
-  return now - until < FOCUS_KEEP_MS ? (f as PetFocus) : null;
 }
 
 export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage> {
@@ -209,7 +201,10 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     clips: GESTURES,
     pet: () => pet,
     reduceMotion: reduced,
-    seed: { dnd: loadJson('nibbo.dnd', false, store) === true, focus: storedFocus(store, clock.now()) },
+    seed: {
+      dnd: storedFlag(loadJson(STORAGE_KEYS.dnd, false, store)),
+      focus: storedFocus(loadJson(STORAGE_KEYS.focus, null, store), clock.now()),
+    },
   });
   behaviourRef = behaviour;
   const S = behaviour.S;

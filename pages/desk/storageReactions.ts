@@ -2,7 +2,7 @@
 // code running there) writes into the shared local storage. Each key has one
 // reaction; the pair keys reload the page after a short pause, and several
 // quick changes share that one reload.
-import type { Clock } from '../shared';
+import { deskRequest, parseStored, sessionUser, STORAGE_KEYS as K, storedFlag, type Clock, type DeskRequestAction } from '../shared';
 import type { DeskTimers } from './deskTimers';
 
 /** Cross-window requests older (or newer) than this are ignored (ms). */
@@ -10,7 +10,7 @@ export const REQUEST_MAX_AGE = 5000;
 /** Pause before the page reloads after a pair change (ms). */
 export const PAIR_RELOAD_DELAY = 1500;
 
-export type DeskRequestAction = 'show' | 'home';
+export type { DeskRequestAction } from '../shared';
 
 export interface StorageReactionHandlers {
   /** "nibbo.cfg" changed: compare and rebuild. */
@@ -36,22 +36,6 @@ export interface StorageReactions {
   dispose(): void;
 }
 
-function parse(text: string | null): unknown {
-  if (text === null) return null;
-  try {
-    return JSON.parse(text);
-  } catch {
-    return null;
-  }
-}
-
-function sessionUser(text: string | null): string | null {
-  const v = parse(text);
-  if (!v || typeof v !== 'object') return null;
-  const user = (v as { user?: unknown }).user;
-  return typeof user === 'string' && user !== '' ? user : null;
-}
-
 export function createStorageReactions(
   h: StorageReactionHandlers,
   clock: Clock,
@@ -67,16 +51,6 @@ export function createStorageReactions(
     }, PAIR_RELOAD_DELAY);
   };
 
-  const deskRequest = (text: string | null) => {
-    const v = parse(text);
-    if (!v || typeof v !== 'object') return;
-    const { action, at } = v as { action?: unknown; at?: unknown };
-    if (action !== 'show' && action !== 'home') return;
-    if (typeof at !== 'number' || !Number.isFinite(at) || Math.abs(clock.now() - at) > REQUEST_MAX_AGE) return;
-    h.desk?.(action);
-    h.wake();
-  };
-
   return {
     onStorage(key, newValue, oldValue) {
       switch (key) {
@@ -84,53 +58,57 @@ export function createStorageReactions(
           // Everything was cleared: start over from what storage holds now.
           h.reload();
           return;
-        case 'nibbo.cfg':
+        case K.config:
           h.config();
           return;
-        case 'nibbo.rem':
-        case 'nibbo.tasks':
-        case 'nibbo.personalTasks':
+        case K.reminders:
+        case K.tasks:
+        case K.personalTasks:
           h.recheckItems?.();
           h.wake();
           return;
-        case 'nibbo.dnd':
-          h.dnd?.(parse(newValue) === true);
+        case K.dnd:
+          h.dnd?.(storedFlag(parseStored(newValue)));
           h.wake();
           return;
-        case 'nibbo.desk.request':
-          deskRequest(newValue);
-          return;
-        case 'nibbo.cmd':
-        case 'nibbo.cloud.profile':
-        case 'nibbo.cloud.service':
-          h.reload();
-          return;
-        case 'nibbo.cloud.session': {
-          const user = sessionUser(newValue);
-          if (user === null || user !== sessionUser(oldValue)) h.reload();
+        case K.deskRequest: {
+          const action = deskRequest(parseStored(newValue), clock.now(), REQUEST_MAX_AGE);
+          if (action === null) return;
+          h.desk?.(action);
+          h.wake();
           return;
         }
-        case 'nibbo.outbox':
-        case 'nibbo.cloud.changed':
+        case K.command:
+        case K.cloudProfile:
+        case K.cloudService:
+          h.reload();
+          return;
+        case K.cloudSession: {
+          const user = sessionUser(parseStored(newValue));
+          if (user === null || user !== sessionUser(parseStored(oldValue))) h.reload();
+          return;
+        }
+        case K.outbox:
+        case K.cloudChanged:
           h.deliverNow?.();
           return;
-        case 'nibbo.pair.paused':
+        case K.pairPaused:
           h.pairPaused?.();
           h.wake();
           return;
-        case 'nibbo.pair':
+        case K.pair:
           h.pair?.();
           reloadSoon();
           return;
-        case 'nibbo.wipe':
+        case K.wipe:
           if (newValue === null || newValue === '') return;
           h.wipe?.();
           reloadSoon();
           return;
-        case 'nibbo.weather':
+        case K.weather:
           h.weather?.();
           return;
-        case 'nibbo.ask':
+        case K.ask:
           h.ask?.(newValue);
           return;
         default:

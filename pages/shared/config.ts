@@ -7,6 +7,7 @@ import type { ReactionCard } from './reactionCard';
 import { type StorageLike, pageStorage } from './inject';
 import { clamp } from './numeric';
 import { loadJson, loadText, saveJson } from './storage';
+import { STORAGE_KEYS } from './storageKeys';
 import { cleanLine } from './text';
 import { isPlainObject, toNumber } from './values';
 import {
@@ -16,7 +17,7 @@ import {
 
 export type { ReactionCard } from './reactionCard';
 
-export const CONFIG_KEY = 'nibbo.cfg';
+export const CONFIG_KEY = STORAGE_KEYS.config;
 export const CONFIG_VERSION = 2;
 
 export interface PetColors {

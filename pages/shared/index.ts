@@ -7,6 +7,7 @@ export * from './values';
 export * from './text';
 export * from './encoding';
 export * from './storage';
+export * from './storageKeys';
 export * from './el';
 export * from './icon';
 export * from './rubStep';

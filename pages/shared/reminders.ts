@@ -3,11 +3,12 @@
 import { type StorageLike, pageStorage } from './inject';
 import { clamp } from './numeric';
 import { loadJson, saveJson } from './storage';
+import { STORAGE_KEYS } from './storageKeys';
 import { cleanLine } from './text';
 import { isPlainObject, toNumber } from './values';
 
-export const REMINDERS_KEY = 'nibbo.rem';
-export const SENT_REMINDERS_KEY = 'nibbo.remOut';
+export const REMINDERS_KEY = STORAGE_KEYS.reminders;
+export const SENT_REMINDERS_KEY = STORAGE_KEYS.sentReminders;
 export const REMINDERS_MAX = 60;
 export const SENT_REMINDERS_MAX = 30;
 

@@ -3,9 +3,10 @@
 // repaired to its default instead of spreading NaN through the pages.
 import { type StorageLike, pageStorage } from './inject';
 import { loadJson, saveJson } from './storage';
+import { STORAGE_KEYS } from './storageKeys';
 import { isPlainObject, toNumber } from './values';
 
-export const STATE_KEY = 'nibbo.state';
+export const STATE_KEY = STORAGE_KEYS.state;
 
 export interface PetStateRecord {
   /** First start, ms since 1970; 0 until then. */

@@ -2,12 +2,13 @@
 // so they reach the partner) and personal ("nibbo.personalTasks").
 import { type StorageLike, pageStorage } from './inject';
 import { loadJson, saveJson } from './storage';
+import { STORAGE_KEYS } from './storageKeys';
 import { cleanLine } from './text';
 import { isPlainObject } from './values';
 import { type Repeat, asRepeat, changeStamp, cleanId } from './reminders';
 
-export const TASKS_KEY = 'nibbo.tasks';
-export const PERSONAL_TASKS_KEY = 'nibbo.personalTasks';
+export const TASKS_KEY = STORAGE_KEYS.tasks;
+export const PERSONAL_TASKS_KEY = STORAGE_KEYS.personalTasks;
 /** Stored shared tasks, tombstones included. */
 export const TASKS_MAX = 120;
 /** Live shared tasks; enforced where tasks are added. */

@@ -1,10 +1,10 @@
 // The owner's place and the current weather there, from Open-Meteo. The
 // editor looks a city up once and stores only the place; the pet page asks
 // for the current conditions and keeps the reading in memory.
-import { type StorageLike, clamp, cleanLine, isPlainObject, loadJson, pageStorage, saveJson, toNumber } from '../shared';
+import { type StorageLike, STORAGE_KEYS, clamp, cleanLine, isPlainObject, loadJson, pageStorage, saveJson, toNumber } from '../shared';
 import { WEATHER_HOSTS, type WeatherHosts } from './weatherHosts';
 
-export const WEATHER_KEY = 'nibbo.weather';
+export const WEATHER_KEY = STORAGE_KEYS.weather;
 export const WEATHER_TIMEOUT_MS = 12000;
 
 export const WEATHER_TYPE_CITY = 'Type a city first.';

@@ -1,0 +1,100 @@
+// Every key the pages keep in local storage, in one table. A new key goes
+// here, with what it holds and the function that turns whatever is stored
+// into a usable value; code names keys through this table, never as text.
+// Readers of the larger records live beside their types and are named here;
+// the small ones are below.
+import { isPlainObject } from './values';
+
+export const STORAGE_KEYS = Object.freeze({
+  /** The owner's configuration: `loadConfig` / `normaliseConfig` (config.ts). */
+  config: 'nibbo.cfg',
+  /** The pet's running state: `loadState` (state.ts). */
+  state: 'nibbo.state',
+  /** The owner's reminders: `loadReminders` (reminders.ts). */
+  reminders: 'nibbo.rem',
+  /** Reminders set for the partner: `loadSentReminders` (reminders.ts). */
+  sentReminders: 'nibbo.remOut',
+  /** Tasks shared with the partner, tombstones included: `loadTasks` (tasks.ts). */
+  tasks: 'nibbo.tasks',
+  /** The owner's own tasks: `loadPersonalTasks` (tasks.ts). */
+  personalTasks: 'nibbo.personalTasks',
+  /** Do not disturb, JSON true or absent: `storedFlag`. */
+  dnd: 'nibbo.dnd',
+  /** The focus session under way: `storedFocus`. */
+  focus: 'nibbo.focus',
+  /** The owner's place for the weather: `readWeatherPlace` (weather folder). */
+  weather: 'nibbo.weather',
+  /** The editor asks the desk to show the pet or send it home: `deskRequest`. */
+  deskRequest: 'nibbo.desk.request',
+  /** A one-shot command for the pet page (a gift opened, …); the page reloads. */
+  command: 'nibbo.cmd',
+  /** The signed-in profile, service and session of the cloud link: `sessionUser`. */
+  cloudProfile: 'nibbo.cloud.profile',
+  cloudService: 'nibbo.cloud.service',
+  cloudSession: 'nibbo.cloud.session',
+  /** Written when the cloud side has news to deliver. */
+  cloudChanged: 'nibbo.cloud.changed',
+  /** What waits to go to the partner. */
+  outbox: 'nibbo.outbox',
+  /** The pairing with a partner, and whether delivery from it is paused. */
+  pair: 'nibbo.pair',
+  pairPaused: 'nibbo.pair.paused',
+  /** A request to wipe the pet's records (a non-empty value). */
+  wipe: 'nibbo.wipe',
+  /** A question for the pet to ask on the desk (text). */
+  ask: 'nibbo.ask',
+} as const);
+
+export type StorageKeyName = keyof typeof STORAGE_KEYS;
+export type StorageKey = (typeof STORAGE_KEYS)[StorageKeyName];
+
+/** A focus session survives a reload for this long after its end (ms). */
+export const FOCUS_KEEP_MS = 60 * 60 * 1000;
+
+/** A focus session as stored; its other members belong to the focus feature. */
+export interface StoredFocus {
+  phase: string;
+  until: number;
+  [member: string]: unknown;
+}
+
+/** The JSON text parsed, or null when absent or not JSON. */
+export function parseStored(text: string | null): unknown {
+  if (text === null) return null;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return null;
+  }
+}
+
+/** A stored flag: only JSON true is on. */
+export function storedFlag(value: unknown): boolean {
+  return value === true;
+}
+
+/** The stored focus session, or null when unusable or ended more than `FOCUS_KEEP_MS` before `now`. */
+export function storedFocus(value: unknown, now: number): StoredFocus | null {
+  if (!isPlainObject(value)) return null;
+  const { phase, until } = value;
+  if (typeof phase !== 'string' || typeof until !== 'number' || !Number.isFinite(until)) return null;
+  return now - until < FOCUS_KEEP_MS ? (value as StoredFocus) : null;
+}
+
+export type DeskRequestAction = 'show' | 'home';
+
+/** The action of a desk request made within `maxAgeMs` of `now` (either side), else null. */
+export function deskRequest(value: unknown, now: number, maxAgeMs: number): DeskRequestAction | null {
+  if (!value || typeof value !== 'object') return null;
+  const { action, at } = value as { action?: unknown; at?: unknown };
+  if (action !== 'show' && action !== 'home') return null;
+  if (typeof at !== 'number' || !Number.isFinite(at) || Math.abs(now - at) > maxAgeMs) return null;
+  return action;
+}
+
+/** The user a stored cloud session belongs to, or null. */
+export function sessionUser(value: unknown): string | null {
+  if (!value || typeof value !== 'object') return null;
+  const user = (value as { user?: unknown }).user;
+  return typeof user === 'string' && user !== '' ? user : null;
+}
