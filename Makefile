@@ -6,7 +6,7 @@ BUILD := build
 RELEASE_DIR := $(BUILD)/cmake-release
 TEST_DIR := $(BUILD)/cmake-test
 
-.PHONY: all deps pages build build-test run test typecheck test-host-unit test-unit test-browser test-host bench format clean
+.PHONY: all deps pages build build-test run test typecheck test-host-unit test-unit test-browser test-host test-relay relay bench format clean
 
 all: build
 
@@ -32,7 +32,7 @@ run: build
 	GDK_BACKEND=x11 ./$(BUILD)/pomu
 
 test: build build-test
-	$(MAKE) --no-print-directory typecheck test-host-unit test-unit test-browser test-host
+	$(MAKE) --no-print-directory typecheck test-host-unit test-unit test-browser test-host test-relay
 
 typecheck:
 	npx tsc --noEmit -p tsconfig.json
@@ -51,6 +51,10 @@ test-browser:
 
 test-host:
 	npx vitest run --project host --passWithNoTests
+
+# The relay is its own npm package; its tests run it in workerd on loopback.
+test-relay: deps
+	cd relay && npx tsc --noEmit -p tsconfig.json && npx tsc --noEmit -p test/tsconfig.json && npx vitest run
 
 bench: build build-test
 	bench/run.sh

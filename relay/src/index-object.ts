@@ -1,0 +1,99 @@
+// One object per account ("acct:" + id): which pair the account is in. One
+// per e-mail address ("mail:" + its SHA-256): the connection requests sent to
+// that address. Small records in the object's key-value storage.
+import { DurableObject } from 'cloudflare:workers';
+import { capture, fail, type Result } from './errors';
+import { RateLimiter, ratePerMinute } from './limits';
+import type { Env } from './env';
+
+export interface Membership {
+  pair: string | null;
+  role: 'a' | 'b' | null;
+  // The pair this account was last in, so its devices can learn it ended.
+  lastPair: string | null;
+}
+
+export interface Invitation {
+  id: string;
+  pair: string;
+  sender: string;
+  recipient: string;
+  expires: number;
+}
+
+const none: Membership = { pair: null, role: null, lastPair: null };
+
+export class IndexObject extends DurableObject<Env> {
+  private readonly limiter: RateLimiter;
+
+  constructor(ctx: DurableObjectState, env: Env) {
+    super(ctx, env);
+    this.limiter = new RateLimiter(ratePerMinute(env.RATE_LIMIT_PER_MINUTE));
+  }
+
+  private async membership(): Promise<Membership> {
+    return (await this.ctx.storage.get<Membership>('membership')) ?? none;
+  }
+
+  // Rate-limited read, for calls that reach no pair object.
+  async lookup(limited: boolean): Promise<Result<Membership>> {
+    return capture(async () => {
+      if (limited) {
+        const wait = this.limiter.take('account');
+        if (wait > 0) fail(429, 'too_many_requests', 'Too many requests. Wait, then try again.', wait);
+      }
+      return this.membership();
+    });
+  }
+
+  // Joins a pair unless the account is in another one. `fresh` tells the
+  // caller whether to undo the claim if the pair refuses the account.
+  async claim(pair: string, role: 'a' | 'b'): Promise<Result<{ fresh: boolean }>> {
+    return capture(async () => {
+      const m = await this.membership();
+      if (m.pair === pair && m.role === role) return { fresh: false };
+      if (m.pair !== null) fail(409, 'pair_exists', 'This account already has a pair. Restore it instead.');
+      await this.ctx.storage.put('membership', { pair, role, lastPair: m.lastPair } satisfies Membership);
+      return { fresh: true };
+    });
+  }
+
+  async release(pair: string, remember: boolean): Promise<void> {
+    const m = await this.membership();
+    if (m.pair !== pair) return;
+    await this.ctx.storage.put('membership', {
+      pair: null,
+      role: null,
+      lastPair: remember ? pair : m.lastPair,
+    } satisfies Membership);
+  }
+
+  async invitations(now: number): Promise<Invitation[]> {
+    const all = (await this.ctx.storage.get<Invitation[]>('invitations')) ?? [];
+    const live = all.filter((i) => i.expires > now);
+    if (live.length !== all.length) await this.ctx.storage.put('invitations', live);
+    return live;
+  }
+
+  async invitation(id: string): Promise<Invitation | null> {
+    const all = (await this.ctx.storage.get<Invitation[]>('invitations')) ?? [];
+    return all.find((i) => i.id === id) ?? null;
+  }
+
+  // At most 20 open requests per address; the oldest gives way.
+  async invite(inv: Invitation): Promise<void> {
+    const all = ((await this.ctx.storage.get<Invitation[]>('invitations')) ?? []).filter(
+      (i) => i.id !== inv.id && i.pair !== inv.pair,
+    );
+    all.push(inv);
+    await this.ctx.storage.put('invitations', all.slice(-20));
+  }
+
+  async withdraw(id: string): Promise<boolean> {
+    const all = (await this.ctx.storage.get<Invitation[]>('invitations')) ?? [];
+    const rest = all.filter((i) => i.id !== id);
+    if (rest.length === all.length) return false;
+    await this.ctx.storage.put('invitations', rest);
+    return true;
+  }
+}

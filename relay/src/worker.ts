@@ -1,0 +1,272 @@
+// The relay's front door: origin and CORS, sizes, tokens and body shapes are
+// checked here; each call then goes to the object that owns its data.
+import { verifyToken, type Account } from './auth';
+import { deviceCalls, isCall, mfaCalls, parseBody, secret32, uuid, type Body, type CallName } from './calls';
+import { randomToken, sha256Hex } from './crypto';
+import { errors, fail, RelayError, unwrap } from './errors';
+import { limits } from './limits';
+import type { Env } from './env';
+import type { Caller, StatusAnswer } from './pair';
+
+export { IndexObject } from './index-object';
+export { PairObject } from './pair';
+export { RoomObject } from './room';
+
+const allowHeaders = 'Authorization, Content-Type, X-Nibbo-Device, X-Nibbo-Credential';
+
+export function allowedOrigins(list: string | undefined): Set<string> {
+  return new Set((list ?? '').split(/[\s,]+/).map((o) => o.trim().replace(/\/+$/, '')).filter(Boolean));
+}
+
+function corsHeaders(origin: string | null): Headers {
+  const h = new Headers({ Vary: 'Origin' });
+  if (origin) {
+    h.set('Access-Control-Allow-Origin', origin);
+    h.set('Access-Control-Expose-Headers', 'Retry-After');
+  }
+  return h;
+}
+
+function answer(status: number, value: object, origin: string | null, retryAfter?: number): Response {
+  const headers = corsHeaders(origin);
+  headers.set('Content-Type', 'application/json');
+  headers.set('Cache-Control', 'no-store');
+  if (retryAfter !== undefined) headers.set('Retry-After', String(retryAfter));
+  return new Response(JSON.stringify(value), { status, headers });
+}
+
+const index = (env: Env, account: string) => env.INDEX.get(env.INDEX.idFromName(`acct:${account}`));
+const pairOf = (env: Env, pair: string) => env.PAIRS.get(env.PAIRS.idFromName(pair));
+async function mailbox(env: Env, email: string) {
+  return env.INDEX.get(env.INDEX.idFromName(`mail:${await sha256Hex(email)}`));
+}
+
+async function readBody(request: Request, longest: number): Promise<string> {
+  const declared = Number(request.headers.get('Content-Length') ?? '0');
+  if (declared > longest) fail(413, 'too_large', `The body is larger than ${longest} bytes.`);
+  const bytes = new Uint8Array(await request.arrayBuffer());
+  if (bytes.byteLength > longest) fail(413, 'too_large', `The body is larger than ${longest} bytes.`);
+  try {
+    return new TextDecoder('utf-8', { fatal: true, ignoreBOM: false }).decode(bytes);
+  } catch {
+    throw errors.invalid('The body is not UTF-8 text.');
+  }
+}
+
+async function deviceHeaders(request: Request): Promise<Caller['device']> {
+  const id = request.headers.get('X-Nibbo-Device');
+  const credential = request.headers.get('X-Nibbo-Credential');
+  if (id === null && credential === null) return null;
+  if (!uuid.safeParse(id).success) throw errors.invalid('X-Nibbo-Device must be a lower-case UUID.');
+  if (!secret32.safeParse(credential).success) throw errors.invalid('X-Nibbo-Credential must be 32 bytes in base64url.');
+  return { id: id!, credential: await sha256Hex(credential!) };
+}
+
+async function membership(env: Env, account: string, limited = false) {
+  return unwrap(await index(env, account).lookup(limited));
+}
+
+async function requirePair(env: Env, account: string, limited = false): Promise<string> {
+  const m = await membership(env, account, limited);
+  if (!m.pair) throw errors.pairEnded();
+  return m.pair;
+}
+
+async function status(env: Env, who: Account, caller: Caller) {
+  const [m, incoming] = await Promise.all([
+    membership(env, who.account, true),
+    who.email ? (await mailbox(env, who.email)).invitations(Date.now()) : Promise.resolve([]),
+  ]);
+  let st: StatusAnswer = { pair: null, role: null, canLeave: false };
+  if (m.pair) {
+    st = await pairOf(env, m.pair).status(caller);
+    // The partner ended the pair: this account is free again.
+    if (st.pair === null) await index(env, who.account).release(m.pair, true);
+  } else if (m.lastPair && caller.device) {
+    st = await pairOf(env, m.lastPair).status(caller);
+  }
+  return { ...st, emailRequests: true, incoming: incoming.map((i) => ({ id: i.id, sender: i.sender })) };
+}
+
+async function call<C extends CallName>(env: Env, name: C, body: Body<C>, who: Account, caller: Caller): Promise<object> {
+  const b = body as Body<CallName>;
+  switch (name) {
+    case 'status':
+      return status(env, who, caller);
+    case 'create': {
+      const { pair } = b as Body<'create'>;
+      const claim = unwrap(await index(env, who.account).claim(pair, 'a'));
+      const r = await pairOf(env, pair).create(caller, b as Body<'create'>);
+      if (!r.ok && claim.fresh) await index(env, who.account).release(pair, false);
+      return unwrap(r);
+    }
+    case 'connect-request': {
+      const pair = await requirePair(env, who.account, true);
+      const recipient = (b as Body<'connect-request'>).recipient.trim().toLowerCase();
+      const r = unwrap(await pairOf(env, pair).connectRequest(caller, recipient));
+      await (await mailbox(env, recipient)).invite({ id: r.id, pair, sender: who.email, recipient, expires: r.expires });
+      if (r.replaced && r.replaced.id !== r.id) await (await mailbox(env, r.replaced.recipient)).withdraw(r.replaced.id);
+      return { id: r.id, recipient: r.recipient, expires: r.expires };
+    }
+    case 'connect-accept': {
+      const { id } = b as Body<'connect-accept'>;
+      const box = who.email ? await mailbox(env, who.email) : null;
+      const inv = box ? await box.invitation(id) : null;
+      const m = await membership(env, who.account, true);
+      // Without the invitation this can still be a repeat of an accept that worked.
+      const pair = inv?.pair ?? (m.role === 'b' ? m.pair : null);
+      if (!pair) fail(409, 'connection_unavailable', 'That request is no longer available.');
+      const claim = unwrap(await index(env, who.account).claim(pair!, 'b'));
+      const r = await pairOf(env, pair!).accept(caller, b as Body<'connect-accept'>);
+      if (!r.ok && claim.fresh) await index(env, who.account).release(pair!, false);
+      const joined = unwrap(r);
+      if (box) await box.withdraw(id);
+      return joined;
+    }
+    case 'connect-dismiss': {
+      const { id } = b as Body<'connect-dismiss'>;
+      const box = who.email ? await mailbox(env, who.email) : null;
+      const inv = box ? await box.invitation(id) : null;
+      if (inv && box) {
+        await box.withdraw(id);
+        await pairOf(env, inv.pair).dismiss(caller, id);
+        return { dismissed: true };
+      }
+      const m = await membership(env, who.account, true);
+      const gone = m.pair ? await pairOf(env, m.pair).dismiss(caller, id) : null;
+      if (gone) await (await mailbox(env, gone.recipient)).withdraw(id);
+      return { dismissed: gone !== null };
+    }
+    case 'request':
+      return unwrap(await pairOf(env, await requirePair(env, who.account, true)).request(caller, b as Body<'request'>));
+    case 'approve':
+      return unwrap(await pairOf(env, await requirePair(env, who.account)).approve(caller, b as Body<'approve'>));
+    case 'activate':
+      return unwrap(await pairOf(env, await requirePair(env, who.account)).activate(caller));
+    case 'revoke':
+      return unwrap(await pairOf(env, await requirePair(env, who.account)).revoke(caller, b as Body<'revoke'>));
+    case 'leave': {
+      const { pair } = b as Body<'leave'>;
+      const m = await membership(env, who.account);
+      if (m.pair !== pair && m.lastPair !== pair) throw errors.pairEnded();
+      const ended = unwrap(await pairOf(env, pair).leave(caller, pair));
+      try {
+        await Promise.all(ended.accounts.map((a) => index(env, a).release(pair, true)));
+        if (ended.invitation) await (await mailbox(env, ended.invitation.recipient)).withdraw(ended.invitation.id);
+      } catch (e) {
+        console.error('leave: releasing accounts failed', e);
+        fail(503, 'leave_retry', 'The relay could not finish closing the pair. Try again.');
+      }
+      return { pair: null };
+    }
+    case 'history':
+      return unwrap(await pairOf(env, await requirePair(env, who.account)).history(caller, b as Body<'history'>));
+    case 'snapshot':
+      return unwrap(await pairOf(env, await requirePair(env, who.account)).snapshot(caller));
+    case 'append':
+      return unwrap(await pairOf(env, await requirePair(env, who.account)).append(caller, b as Body<'append'>));
+    case 'purge':
+      return unwrap(await pairOf(env, await requirePair(env, who.account)).purge(caller));
+    case 'ticket-mint': {
+      const pair = await requirePair(env, who.account);
+      const secret = randomToken();
+      const r = unwrap(await pairOf(env, pair).mint(caller, pair, await sha256Hex(secret)));
+      return { ticket: `${pair}.${secret}`, expires: r.expires };
+    }
+    case 'live':
+      return unwrap(await pairOf(env, await requirePair(env, who.account)).live(caller, b as Body<'live'>));
+    case 'recovery-set': {
+      const { proof, cipher } = b as Body<'recovery-set'>;
+      const pair = await requirePair(env, who.account);
+      return unwrap(await pairOf(env, pair).recoverySet(caller, await sha256Hex(proof), cipher));
+    }
+    case 'recover': {
+      const { proof } = b as Body<'recover'>;
+      const pair = await requirePair(env, who.account);
+      return unwrap(await pairOf(env, pair).recover(caller, await sha256Hex(proof)));
+    }
+  }
+  return fail(404, 'not_found', 'Unknown call.');
+}
+
+async function handleCall(request: Request, env: Env, name: string): Promise<object> {
+  if (!isCall(name)) fail(404, 'not_found', 'The relay has no such call. Update the relay, then try again.');
+  const c = name as CallName;
+  if (request.method !== 'POST') fail(405, 'method_not_allowed', 'Relay calls are POST requests.');
+  const declared = Number(request.headers.get('Content-Length') ?? '0');
+  const longest = c === 'append' ? limits.appendBodyBytes : limits.bodyBytes;
+  if (declared > longest) fail(413, 'too_large', `The body is larger than ${longest} bytes.`);
+  const who = await verifyToken(request, env.SUPABASE_URL);
+  const text = await readBody(request, longest);
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    throw errors.invalid('The body is not JSON.');
+  }
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) throw errors.invalid('The body must be a JSON object.');
+  const body = parseBody(c, value);
+  const device = await deviceHeaders(request);
+  if (deviceCalls.has(c) && !device) throw errors.device('This call needs the device headers.');
+  if (mfaCalls.has(c) && !who.recentMfa) throw errors.mfa();
+  return call(env, c, body, who, { account: who.account, email: who.email, device });
+}
+
+function upgradeOnly(request: Request): void {
+  if (request.method !== 'GET' || request.headers.get('Upgrade')?.toLowerCase() !== 'websocket') {
+    fail(426, 'upgrade_required', 'This address takes WebSocket connections only.');
+  }
+}
+
+async function handleSocket(request: Request, env: Env): Promise<Response> {
+  upgradeOnly(request);
+  const offered = (request.headers.get('Sec-WebSocket-Protocol') ?? '').split(',').map((p) => p.trim());
+  const ticket = offered.map((p) => /^([0-9a-f-]{36})\.([A-Za-z0-9_-]{43})$/.exec(p)).find(Boolean);
+  if (!offered.includes('nibbo-v2') || !ticket || !uuid.safeParse(ticket[1]).success) {
+    fail(401, 'ticket_invalid', 'Open the socket with the subprotocols "nibbo-v2" and a ticket.');
+  }
+  const headers = new Headers(request.headers);
+  headers.set('X-Ticket-Hash', await sha256Hex(ticket![2]!));
+  return pairOf(env, ticket![1]!).fetch(new Request(request.url, { method: 'GET', headers }));
+}
+
+async function handleRoom(request: Request, env: Env, url: URL): Promise<Response> {
+  upgradeOnly(request);
+  const m = /^\/v1\/room\/([0-9a-f]{32})$/.exec(url.pathname);
+  const side = url.searchParams.get('side');
+  if (!m || (side !== 'a' && side !== 'b')) fail(400, 'invalid_request', 'A room is 32 hexadecimal digits with side a or b.');
+  const headers = new Headers(request.headers);
+  headers.delete('X-Ticket-Hash');
+  return env.ROOMS.get(env.ROOMS.idFromName(m![1]!)).fetch(new Request(request.url, { method: 'GET', headers }));
+}
+
+export default {
+  async fetch(request: Request, env: Env): Promise<Response> {
+    const url = new URL(request.url);
+    const origin = request.headers.get('Origin');
+    const allowed = origin !== null && allowedOrigins(env.APP_ORIGINS).has(origin);
+    const echo = allowed ? origin : null;
+    try {
+      if (request.method === 'OPTIONS') {
+        if (!allowed) fail(403, 'origin_not_allowed', 'This origin may not use the relay.');
+        const headers = corsHeaders(origin);
+        headers.set('Access-Control-Allow-Methods', 'POST, OPTIONS');
+        headers.set('Access-Control-Allow-Headers', allowHeaders);
+        headers.set('Access-Control-Max-Age', '600');
+        return new Response(null, { status: 204, headers });
+      }
+      if (!allowed) fail(403, 'origin_not_allowed', 'This origin may not use the relay.');
+      if (url.pathname === '/v2/socket') return await handleSocket(request, env);
+      if (url.pathname.startsWith('/v1/room/')) return await handleRoom(request, env, url);
+      const m = /^\/v2\/([a-z-]+)$/.exec(url.pathname);
+      if (!m) fail(404, 'not_found', 'The relay has no such address.');
+      return answer(200, await handleCall(request, env, m![1]!), echo);
+    } catch (e) {
+      if (e instanceof RelayError) {
+        return answer(e.status, { error: e.code, message: e.message }, echo, e.retryAfter);
+      }
+      console.error('relay: unexpected failure', e);
+      return answer(500, { error: 'relay_error', message: 'The relay failed. Try again.' }, echo);
+    }
+  },
+} satisfies ExportedHandler<Env>;

@@ -1,0 +1,71 @@
+// Runs the relay in workerd (through Miniflare) on a loopback port, built
+// from the same sources `wrangler deploy` ships.
+import { build } from 'esbuild';
+import { Miniflare } from 'miniflare';
+import { fileURLToPath } from 'node:url';
+import path from 'node:path';
+import { readFileSync } from 'node:fs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const bundle = path.join(root, 'dist', 'worker.js');
+
+// wrangler.jsonc is the one place for the date; comments are stripped to read it.
+const wranglerConfig = JSON.parse(
+  readFileSync(path.join(root, 'wrangler.jsonc'), 'utf8').replace(/^\s*\/\/.*$/gm, ''),
+) as { compatibility_date: string };
+
+let built: Promise<void> | null = null;
+
+export function buildRelay(): Promise<void> {
+  built ??= build({
+    entryPoints: [path.join(root, 'src', 'worker.ts')],
+    outfile: bundle,
+    bundle: true,
+    format: 'esm',
+    platform: 'neutral',
+    target: 'es2022',
+    conditions: ['workerd', 'worker', 'browser'],
+    mainFields: ['module', 'main'],
+    external: ['cloudflare:*'],
+    logLevel: 'warning',
+  }).then(() => undefined);
+  return built;
+}
+
+export interface RelayOptions {
+  supabaseUrl: string;
+  origins: string;
+  // A folder to keep the objects' storage in, so a restart finds it again.
+  persist?: string;
+  ratePerMinute?: number;
+  port?: number;
+}
+
+export interface Relay {
+  url: string;
+  stop(): Promise<void>;
+}
+
+export async function startRelay(options: RelayOptions): Promise<Relay> {
+  await buildRelay();
+  const mf = new Miniflare({
+    host: '127.0.0.1',
+    port: options.port ?? 0,
+    modules: true,
+    scriptPath: bundle,
+    compatibilityDate: wranglerConfig.compatibility_date,
+    bindings: {
+      SUPABASE_URL: options.supabaseUrl,
+      APP_ORIGINS: options.origins,
+      ...(options.ratePerMinute ? { RATE_LIMIT_PER_MINUTE: String(options.ratePerMinute) } : {}),
+    },
+    durableObjects: {
+      PAIRS: { className: 'PairObject', useSQLite: true },
+      INDEX: { className: 'IndexObject', useSQLite: true },
+      ROOMS: { className: 'RoomObject', useSQLite: true },
+    },
+    durableObjectsPersist: options.persist ?? false,
+  });
+  const url = (await mf.ready).origin;
+  return { url, stop: () => mf.dispose() };
+}
