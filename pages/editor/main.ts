@@ -1,4 +1,15 @@
-// Editor page entry. Stand-in until the editor shell lands.
-const title = document.createElement('h1');
-title.textContent = 'Customize your pet';
-document.body.append(title);
+// Editor page entry.
+import './editor.css';
+import { bootEditor, type EditorShell } from './shell';
+
+declare global {
+  // eslint-disable-next-line no-var
+  var __pomuEditor: EditorShell | undefined;
+}
+
+bootEditor()
+  .then((ed) => {
+    // Kept for the program's own tests and benchmarks.
+    globalThis.__pomuEditor = ed;
+  })
+  .catch((err: unknown) => console.error('The editor could not start:', err));

@@ -1,0 +1,26 @@
+// The do-not-disturb switch, shown in the side panel and in the Desk section;
+// every copy on the page follows the stored value.
+import { el, icon, loadJson, saveJson, type StorageLike } from '../shared';
+import { attrs } from './controls';
+
+export const DND_KEY = 'nibbo.dnd';
+
+export function dndOn(store: StorageLike | null): boolean {
+  return loadJson(DND_KEY, false, store) === true;
+}
+
+/** Marks every switch on the page. */
+export function updateDndSwitches(doc: Document, store: StorageLike | null): void {
+  const on = dndOn(store);
+  for (const b of doc.querySelectorAll('.dnd-switch')) attrs(b, { 'aria-pressed': on ? 'true' : 'false' });
+}
+
+export function dndSwitch(doc: Document, store: StorageLike | null): HTMLButtonElement {
+  const b = el('button', { type: 'button', class: 'dnd-switch' }, icon('night'), el('span', { text: 'Do not disturb' }));
+  attrs(b, { 'aria-pressed': dndOn(store) ? 'true' : 'false' });
+  b.addEventListener('click', () => {
+    saveJson(DND_KEY, !dndOn(store), store);
+    updateDndSwitches(doc, store);
+  });
+  return b;
+}

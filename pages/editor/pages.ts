@@ -1,0 +1,52 @@
+// Draws each page of the editor into the panel.
+import { el } from '../shared';
+import { title } from './controls';
+import type { Editor } from './editor';
+import { PERSONALIZE_SECTIONS, PLAN_SECTIONS, type PageName, type PersonalizeSection } from './pageTable';
+import { SECTIONS } from './sections';
+
+/** Names of the Personalize sections: showing one opens Personalize there. */
+export const SECTION_DRAWERS: ReadonlySet<string> = new Set(PERSONALIZE_SECTIONS);
+
+function personalize(ed: Editor): void {
+  ed.panel.append(
+    title('Personalize'),
+    ed.sectionNav(PERSONALIZE_SECTIONS, ed.personalize, (n: PersonalizeSection) => {
+      ed.personalize = n;
+      ed.showPage('Personalize');
+    }),
+  );
+  const box = el('div', { class: 'settings-content' });
+  ed.panel.append(box);
+  SECTIONS[ed.personalize](ed, box);
+}
+
+// Pages whose features come later: their entry says what they will hold.
+function later(name: string, lines: readonly string[]): (ed: Editor) => void {
+  return (ed) => {
+    ed.panel.append(title(name), el('section', { class: 'group later' }, ...lines.map((t) => el('p', { text: t }))));
+  };
+}
+
+const DRAWERS: Record<string, (ed: Editor) => void> = {
+  Personalize: personalize,
+  Together: later('Together', [
+    'Messages, shared tasks, reminders for your partner and sky notes will live here once your pets are paired.',
+    'Pair your pet with a partner’s in Connect first.',
+  ]),
+  Memories: later('Memories', ['Your memory jar: hugs, gifts, finished tasks and the moments you share, counted as they happen.']),
+  Connect: later('Connect', ['Your account, the computers you approved, encrypted backups and recovery codes will be managed here.']),
+  Plan: (ed) => {
+    ed.panel.append(title('Plan'), ed.sectionNav(PLAN_SECTIONS, ed.plan, (n) => {
+      ed.plan = n;
+      ed.showPage('Plan');
+    }));
+  },
+  Gift: (ed) => {
+    ed.panel.append(title('Gift'));
+  },
+};
+
+export function drawPage(ed: Editor, name: PageName): void {
+  (DRAWERS[name] ?? personalize)(ed);
+}

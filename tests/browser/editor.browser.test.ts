@@ -1,0 +1,128 @@
+// The editor page in headless Chromium, beside a pet page on the same origin:
+// saving, deep links, the theme across windows, and a look at every page.
+import type { Page } from 'playwright-core';
+import { afterAll, describe, expect, it } from 'vitest';
+import { closeHarness, openPage, type PageHandle } from '../harness';
+
+afterAll(async () => {
+  await closeHarness();
+});
+
+const VIEW = { width: 900, height: 700 };
+
+async function ready(p: Page): Promise<void> {
+  await p.waitForFunction(() => globalThis.__pomuEditor !== undefined);
+}
+
+async function openEditor(hash = '', options: Parameters<typeof openPage>[1] = {}): Promise<PageHandle> {
+  const h = await openPage(`/editor.html${hash}`, { viewport: VIEW, ...options });
+  await ready(h.page);
+  return h;
+}
+
+const shown = (p: Page) =>
+  p.evaluate(() => ({
+    page: document.documentElement.dataset['page'],
+    section: document.getElementById('panel')!.dataset['section'],
+    hash: location.hash,
+    title: document.title,
+  }));
+
+const saves = (p: Page) => p.evaluate(() => globalThis.__pomuEditor!.saves);
+
+describe('editor beside the pet page', () => {
+  it('changes the configuration and the pet rebuilds once', async () => {
+    const pet = await openPage('/index.html', { viewport: { width: 300, height: 330 } });
+    await pet.page.waitForFunction(() => (globalThis.__pomuDesk?.renders ?? 0) > 0);
+    const editor = await pet.openSibling('/editor.html', { viewport: VIEW });
+    await ready(editor.page);
+    await editor.page.click('nav.sections button[data-name="Appearance"]');
+    await editor.page.click('.palette[data-name="Midnight"]');
+    await pet.page.waitForFunction(() => globalThis.__pomuDesk!.rebuilds === 1);
+    await pet.page.waitForTimeout(400);
+    expect(await pet.page.evaluate(() => globalThis.__pomuDesk!.rebuilds)).toBe(1);
+    expect(await pet.page.evaluate(() => globalThis.__pomuDesk!.cfg().colors.accent)).toBe('#ffd35e');
+    expect(await editor.page.textContent('#side .hint')).toBe('Changes saved');
+    expect(editor.errors).toEqual([]);
+    await pet.close();
+  });
+
+  it('makes one save of three quick changes, and saves a change made just before closing', async () => {
+    const h = await openEditor();
+    const first = await saves(h.page);
+    await h.page.locator('input[placeholder=""]').first().waitFor();
+    const name = h.page.getByLabel('Pet name');
+    await name.fill('');
+    await h.page.waitForTimeout(200);
+    const before = await saves(h.page);
+    expect(before).toBe(first + 1);
+    await name.pressSequentially('Abc', { delay: 5 });
+    await h.page.waitForTimeout(250);
+    expect(await saves(h.page)).toBe(before + 1);
+    expect(await h.page.title()).toBe('Pomu - Abc');
+
+    const other = await h.openSibling('/editor.html', { viewport: VIEW });
+    await ready(other.page);
+    await other.page.getByLabel('Pet name').fill('Quick');
+    await other.page.close({ runBeforeUnload: true });
+    await h.page.waitForTimeout(50);
+    const stored = JSON.parse((await h.storage())['nibbo.cfg']!) as { name: string };
+    expect(stored.name).toBe('Quick');
+    await h.close();
+  });
+
+  it('opens deep links and keeps an unknown hash', async () => {
+    const h = await openEditor('#desk');
+    expect(await shown(h.page)).toMatchObject({ page: 'Personalize', section: 'Desk', hash: '', title: 'Pomu - Nibbo' });
+    await h.page.evaluate(() => {
+      location.hash = 'bogus';
+    });
+    await h.page.waitForTimeout(50);
+    expect(await shown(h.page)).toMatchObject({ page: 'Personalize', hash: '#bogus' });
+    await h.close();
+
+    const odd = await openEditor('#bogus');
+    expect(await shown(odd.page)).toMatchObject({ page: 'Personalize', section: 'Profile', hash: '#bogus' });
+    await odd.page.click('#tabs button:has-text("Gift")');
+    expect(await shown(odd.page)).toMatchObject({ page: 'Gift', title: 'Pomu - Gift' });
+    await odd.close();
+  });
+
+  it('opens the Connect page once when the session flag is set', async () => {
+    const h = await openEditor('', { init: "sessionStorage.setItem('tandrel.connect', '1')" });
+    expect((await shown(h.page)).page).toBe('Connect');
+    expect(await h.page.evaluate(() => sessionStorage.getItem('tandrel.connect'))).toBeNull();
+    await h.close();
+  });
+
+  it('carries the theme to another editor window', async () => {
+    const a = await openEditor('#desk', { colorScheme: 'light' });
+    const b = await a.openSibling('/editor.html', { viewport: VIEW });
+    await ready(b.page);
+    expect(await b.page.evaluate(() => document.documentElement.dataset['theme'])).toBe('light');
+    await a.page.click('.seg[aria-label="Panel theme"] button:has-text("Night")');
+    expect(await a.page.evaluate(() => document.documentElement.dataset['theme'])).toBe('dark');
+    await b.page.waitForFunction(() => document.documentElement.dataset['theme'] === 'dark');
+    await a.close();
+  });
+});
+
+describe('every page in both themes', () => {
+  it('draws without errors', async () => {
+    for (const theme of ['light', 'dark'] as const) {
+      const h = await openEditor('', { colorScheme: theme });
+      for (const section of ['Profile', 'Desk', 'Appearance', 'Personality', 'Care', 'Senses', 'Behaviour']) {
+        await h.page.click(`nav.sections button[data-name="${section}"]`);
+        await h.page.waitForTimeout(60);
+        await h.screenshot(`editor-${theme}-${section.toLowerCase()}`);
+      }
+      for (const page of ['Together', 'Plan', 'Memories', 'Connect', 'Gift']) {
+        await h.page.click(`#tabs button:has-text("${page}")`);
+        await h.page.waitForTimeout(60);
+        await h.screenshot(`editor-${theme}-${page.toLowerCase()}`);
+      }
+      expect(h.errors).toEqual([]);
+      await h.close();
+    }
+  });
+});
