@@ -4,6 +4,7 @@
 
 #include "assets/scheme.h"
 #include "build_config.h"
+#include "shell/window_shell_linux.h"
 
 namespace pomu::assets {
 namespace {
@@ -46,7 +47,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void registerAppScheme(WebKitWebContext* context, const AssetServer& server) {
+void registerAppScheme(shell::NativeContext& native, const AssetServer& server) {
+  WebKitWebContext* context = native.context;
   webkit_web_context_register_uri_scheme(context, config::kAppScheme, serve, const_cast<AssetServer*>(&server),
                                          nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

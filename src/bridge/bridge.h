@@ -1,6 +1,6 @@
-// The host side of the page bridge: one script message handler "pomu" with
-// reply on each window's own content manager. A call runs only after the
-// permission table and the argument checks allow it.
+// The host side of the page bridge: a call from a window's page is checked
+// against the command table (name, caller, arguments) and runs the row's
+// handler on the row's thread; the answer goes back on the main thread.
 #pragma once
 
 #include <functional>
@@ -8,37 +8,38 @@
 #include <memory>
 #include <string>
 
-#include "bridge/call_result.h"
+#include "bridge/command_table.h"
+#include "bridge/host_services.h"
 #include "shell/window_shell.h"
 
 namespace pomu::bridge {
 
 class Bridge {
  public:
-  // Runs on the main thread; `caller` is the window that sent the call.
-  using MainHandler = std::function<CallResult(shell::HostWindow& caller, const nlohmann::json& args)>;
-  // Runs on a worker thread; must be safe to run concurrently with itself.
-  using WorkerHandler = std::function<CallResult(const nlohmann::json& args)>;
+  using Handler = std::function<CallResult(CallContext& context, const nlohmann::json& args)>;
 
-  explicit Bridge(shell::WindowShell& shell);
+  // `shell` and `host` must outlive the bridge, and the shell's windows must
+  // be gone before it.
+  Bridge(shell::WindowShell& shell, HostServices& host);
   ~Bridge();
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
-  // Registers the handler on a new window's content manager.
+  // Takes the calls of a new window's page.
   void attach(shell::HostWindow& window);
 
-  void setMainHandler(std::string command, MainHandler handler);
-  void setWorkerHandler(std::string command, WorkerHandler handler);
+  // Runs `handler` instead of the table's for `command` (the test channel's
+  // slow stand-ins); the row's thread and checks still apply.
+  void replaceHandler(std::string_view command, Handler handler);
 
   struct Pending;
-  // Called by the message handler; public for the C callback only.
+  // Called by the platform's message handler.
   void receive(const std::string& label, std::unique_ptr<Pending> pending, const std::string& messageJson);
 
  private:
   shell::WindowShell& shell_;
-  std::map<std::string, MainHandler, std::less<>> main_;
-  std::map<std::string, std::shared_ptr<const WorkerHandler>, std::less<>> workers_;
+  HostServices& host_;
+  std::map<std::string, std::shared_ptr<const Handler>, std::less<>> replaced_;
 };
 
 }  // namespace pomu::bridge

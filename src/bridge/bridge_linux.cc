@@ -2,7 +2,9 @@
 
 #include "bridge/bridge.h"
 #include "bridge/command_table.h"
+#include "bridge/window_ops.h"
 #include "shell/app_origin.h"
+#include "shell/window_shell_linux.h"
 
 namespace pomu::bridge {
 
@@ -51,7 +53,8 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
 }
 
 struct WorkerJob {
-  std::shared_ptr<const Bridge::WorkerHandler> handler;
+  std::shared_ptr<const Bridge::Handler> handler;
+  HostServices* host;
   json args;
   std::string replyText;
   std::unique_ptr<Bridge::Pending> pending;
@@ -62,7 +65,8 @@ std::string toReply(const CallResult& r) { return r.error ? replyError(*r.error)
 void runWorkerJob(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto* job = static_cast<WorkerJob*>(data);
   try {
-    job->replyText = toReply((*job->handler)(job->args));
+    CallContext context{*job->host, nullptr};
+    job->replyText = toReply((*job->handler)(context, job->args));
   } catch (const std::exception& e) {
     job->replyText = replyError(e.what());
   }
@@ -71,31 +75,28 @@ void runWorkerJob(GTask* task, gpointer, gpointer data, GCancellable*) {
 
 }  // namespace
 
-Bridge::Bridge(shell::WindowShell& shell) : shell_(shell) {}
+Bridge::Bridge(shell::WindowShell& shell, HostServices& host) : shell_(shell), host_(host) {}
 
 Bridge::~Bridge() = default;
 
 void Bridge::attach(shell::HostWindow& window) {
   auto* a = new Attachment{this, window.label};
+  WebKitUserContentManager* content = window.native->content;
   g_signal_connect_data(
-      window.content, "script-message-with-reply-received::pomu", G_CALLBACK(onMessage), a,
+      content, "script-message-with-reply-received::pomu", G_CALLBACK(onMessage), a,
       +[](gpointer data, GClosure*) { delete static_cast<Attachment*>(data); }, GConnectFlags(0));
-  webkit_user_content_manager_register_script_message_handler_with_reply(window.content, "pomu", nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "pomu", nullptr);
 }
 
-void Bridge::setMainHandler(std::string command, MainHandler handler) {
-  main_[std::move(command)] = std::move(handler);
-}
-
-void Bridge::setWorkerHandler(std::string command, WorkerHandler handler) {
-  workers_[std::move(command)] = std::make_shared<const WorkerHandler>(std::move(handler));
+void Bridge::replaceHandler(std::string_view command, Handler handler) {
+  replaced_[std::string(command)] = std::make_shared<const Handler>(std::move(handler));
 }
 
 void Bridge::receive(const std::string& label, std::unique_ptr<Pending> pending, const std::string& messageJson) {
   shell::HostWindow* caller = shell_.find(label);
   // Only a document at the app's own origin may call: a window that was led
   // elsewhere (it cannot be, but a check costs nothing) gets no host.
-  const char* uri = caller ? webkit_web_view_get_uri(caller->view) : nullptr;
+  const char* uri = caller ? webkit_web_view_get_uri(caller->native->view) : nullptr;
   if (!caller || !uri || !shell::isAppUri(uri)) {
     pending->send(replyError("This page may not call the host."));
     return;
@@ -107,15 +108,12 @@ void Bridge::receive(const std::string& label, std::unique_ptr<Pending> pending,
     return;
   }
   auto& call = std::get<PreparedCall>(prepared);
-  const std::string_view name = call.command->name;
+  const CommandInfo& command = *call.command;
+  auto replaced = replaced_.find(command.name);
+  auto handler = replaced != replaced_.end() ? replaced->second : std::make_shared<const Handler>(command.run);
 
-  if (call.command->runsOn == RunsOn::kWorker) {
-    auto it = workers_.find(name);
-    if (it == workers_.end()) {
-      pending->send(replyError("This is not available yet."));
-      return;
-    }
-    auto* job = new WorkerJob{it->second, std::move(call.args), {}, std::move(pending)};
+  if (command.runsOn == RunsOn::kWorker) {
+    auto* job = new WorkerJob{std::move(handler), &host_, std::move(call.args), {}, std::move(pending)};
     GTask* task = g_task_new(
         nullptr, nullptr,
         +[](GObject*, GAsyncResult* result, gpointer) {
@@ -132,13 +130,10 @@ void Bridge::receive(const std::string& label, std::unique_ptr<Pending> pending,
     return;
   }
 
-  auto it = main_.find(name);
-  if (it == main_.end()) {
-    pending->send(replyError("This is not available yet."));
-    return;
-  }
+  std::unique_ptr<WindowOps> window = windowOpsFor(*caller);
+  CallContext context{host_, window.get()};
   try {
-    pending->send(toReply(it->second(*caller, call.args)));
+    pending->send(toReply((*handler)(context, call.args)));
   } catch (const std::exception& e) {
     pending->send(replyError(e.what()));
   }

@@ -3,69 +3,99 @@
 #include <array>
 #include <cmath>
 
-#include "bridge/permissions.h"
+#include "bridge/setup_pages.h"
+#include "bridge/window_ops.h"
+#include "shell/section_script.h"
+#include "shell/window_labels.h"
 
 namespace pomu::bridge {
 namespace {
 
 using nlohmann::json;
+namespace window = window_commands;
 
-constexpr std::array<CommandInfo, 21> kCommands{{
-    {"sense", RunsOn::kWorker},
-    {"open_editor", RunsOn::kMain},
-    {"open_setup_url", RunsOn::kMain},
-    {"cloud_google_login", RunsOn::kWorker},
-    {"local_secret", RunsOn::kMain},
-    {"window.available_monitors", RunsOn::kMain},
-    {"window.current_monitor", RunsOn::kMain},
-    {"window.cursor_position", RunsOn::kMain},
-    {"window.scale_factor", RunsOn::kMain},
-    {"window.outer_size", RunsOn::kMain},
-    {"window.set_size", RunsOn::kMain},
-    {"window.set_position", RunsOn::kMain},
-    {"window.show", RunsOn::kMain},
-    {"window.hide", RunsOn::kMain},
-    {"window.close", RunsOn::kMain},
-    {"window.set_focus", RunsOn::kMain},
-    {"window.set_focusable", RunsOn::kMain},
-    {"window.set_always_on_top", RunsOn::kMain},
-    {"window.set_fullscreen", RunsOn::kMain},
-    {"window.set_ignore_cursor_events", RunsOn::kMain},
-    {"window.set_skip_taskbar", RunsOn::kMain},
-}};
+// The handlers of the commands that have no role of their own.
 
-enum class Kind { kBoolean, kText, kOptionalTextOrNull, kFiniteNumber, kNumberOrNull, kPositiveNumber, kByteList };
+CallResult openEditor(CallContext& context, const json& args) {
+  std::optional<std::string> page;
+  if (auto it = args.find("page"); it != args.end() && it->is_string()) page = it->get<std::string>();
+  context.host.openEditorWindow(shell::sectionScript(page));
+  return CallResult::ok();
+}
 
-struct ArgumentRule {
-  std::string_view command;
-  std::string_view key;
-  Kind kind;
+CallResult openSetupUrl(CallContext& context, const json& args) {
+  auto url = setupPageUrl(args.at("page").get_ref<const std::string&>());
+  if (!url) return CallResult::fail(std::string(kUnknownSetupPage));
+  if (!context.host.openInBrowser(*url)) return CallResult::fail(std::string(kBrowserFailed));
+  return CallResult::ok();
+}
+
+// Rows waiting for their roles: `sense` (desktop senses), `cloud_google_login`
+// (browser sign-in) and `local_secret` (sealing secrets for this user).
+CallResult senseNotYet(CallContext&, const json&) { return CallResult::fail("Desktop senses are not available yet."); }
+
+CallResult googleLoginNotYet(CallContext&, const json&) {
+  return CallResult::fail("Google sign-in is not available yet.");
+}
+
+CallResult localSecretNotYet(CallContext&, const json&) {
+  return CallResult::fail("Local secret protection is not available yet.");
+}
+
+// Argument lists, one per command that takes any.
+constexpr ArgumentRule kSenseArgs[] = {
+    {"music", Kind::kBoolean},      {"calls", Kind::kBoolean},      {"windows", Kind::kBoolean},
+    {"fullscreen", Kind::kBoolean}, {"perch", Kind::kNumberOrNull},
 };
+constexpr ArgumentRule kOpenEditorArgs[] = {{"page", Kind::kOptionalTextOrNull}};
+constexpr ArgumentRule kSetupPageArgs[] = {{"page", Kind::kText}};
+constexpr ArgumentRule kGoogleLoginArgs[] = {
+    {"challenge", Kind::kText}, {"nonce", Kind::kText}, {"providerOrigin", Kind::kText}};
+constexpr ArgumentRule kLocalSecretArgs[] = {
+    {"data", Kind::kByteList}, {"binding", Kind::kText}, {"protect", Kind::kBoolean}};
+constexpr ArgumentRule kSizeArgs[] = {{"width", Kind::kPositiveNumber}, {"height", Kind::kPositiveNumber}};
+constexpr ArgumentRule kPositionArgs[] = {{"x", Kind::kFiniteNumber}, {"y", Kind::kFiniteNumber}};
+constexpr ArgumentRule kFocusableArgs[] = {{"focusable", Kind::kBoolean}};
+constexpr ArgumentRule kOnTopArgs[] = {{"onTop", Kind::kBoolean}};
+constexpr ArgumentRule kFullscreenArgs[] = {{"fullscreen", Kind::kBoolean}};
+constexpr ArgumentRule kIgnoreArgs[] = {{"ignore", Kind::kBoolean}};
+constexpr ArgumentRule kSkipArgs[] = {{"skip", Kind::kBoolean}};
+constexpr std::span<const ArgumentRule> kNone;
 
-constexpr std::array<ArgumentRule, 22> kArguments{{
-    {"sense", "music", Kind::kBoolean},
-    {"sense", "calls", Kind::kBoolean},
-    {"sense", "windows", Kind::kBoolean},
-    {"sense", "fullscreen", Kind::kBoolean},
-    {"sense", "perch", Kind::kNumberOrNull},
-    {"open_editor", "page", Kind::kOptionalTextOrNull},
-    {"open_setup_url", "page", Kind::kText},
-    {"cloud_google_login", "challenge", Kind::kText},
-    {"cloud_google_login", "nonce", Kind::kText},
-    {"cloud_google_login", "providerOrigin", Kind::kText},
-    {"local_secret", "data", Kind::kByteList},
-    {"local_secret", "binding", Kind::kText},
-    {"local_secret", "protect", Kind::kBoolean},
-    {"window.set_size", "width", Kind::kPositiveNumber},
-    {"window.set_size", "height", Kind::kPositiveNumber},
-    {"window.set_position", "x", Kind::kFiniteNumber},
-    {"window.set_position", "y", Kind::kFiniteNumber},
-    {"window.set_focusable", "focusable", Kind::kBoolean},
-    {"window.set_always_on_top", "onTop", Kind::kBoolean},
-    {"window.set_fullscreen", "fullscreen", Kind::kBoolean},
-    {"window.set_ignore_cursor_events", "ignore", Kind::kBoolean},
-    {"window.set_skip_taskbar", "skip", Kind::kBoolean},
+constexpr RunsOn kMain = RunsOn::kMain;
+constexpr RunsOn kWorker = RunsOn::kWorker;
+
+// Every command, one row each. Window operations act on the calling window,
+// so only the pet window, which owns its placement, may use them.
+constexpr std::array<CommandInfo, 21> kCommands{{
+    {"sense", kWorker, kPetWindow, kSenseArgs, senseNotYet},
+    {"open_editor", kMain, kPetWindow, kOpenEditorArgs, openEditor},
+    {"open_setup_url", kMain, kEditorWindow, kSetupPageArgs, openSetupUrl},
+    {"cloud_google_login", kWorker, kEditorWindow, kGoogleLoginArgs, googleLoginNotYet},
+    {"local_secret", kMain, kBothWindows, kLocalSecretArgs, localSecretNotYet},
+    {"window.available_monitors", kMain, kPetWindow, kNone, window::availableMonitors},
+    {"window.current_monitor", kMain, kPetWindow, kNone, window::currentMonitor},
+    {"window.cursor_position", kMain, kPetWindow, kNone, window::cursorPosition},
+    {"window.scale_factor", kMain, kPetWindow, kNone, window::scaleFactor},
+    {"window.outer_size", kMain, kPetWindow, kNone, window::outerSize},
+    {"window.set_size", kMain, kPetWindow, kSizeArgs, window::setSize},
+    {"window.set_position", kMain, kPetWindow, kPositionArgs, window::setPosition},
+    {"window.show", kMain, kPetWindow, kNone, window::show},
+    {"window.hide", kMain, kPetWindow, kNone, window::hide},
+    {"window.close", kMain, kPetWindow, kNone, window::close},
+    {"window.set_focus", kMain, kPetWindow, kNone, window::setFocus},
+    {"window.set_focusable", kMain, kPetWindow, kFocusableArgs, window::setFocusable},
+    {"window.set_always_on_top", kMain, kPetWindow, kOnTopArgs, window::setAlwaysOnTop},
+    {"window.set_fullscreen", kMain, kPetWindow, kFullscreenArgs, window::setFullscreen},
+    {"window.set_ignore_cursor_events", kMain, kPetWindow, kIgnoreArgs, window::setIgnoreCursorEvents},
+    {"window.set_skip_taskbar", kMain, kPetWindow, kSkipArgs, window::setSkipTaskbar},
 }};
+
+unsigned callerOf(std::string_view label) {
+  if (label == shell::kPetLabel) return kPetWindow;
+  if (label == shell::kEditorLabel) return kEditorWindow;
+  return 0;
+}
 
 bool isFiniteNumber(const json& v) { return v.is_number() && std::isfinite(v.get<double>()); }
 
@@ -137,15 +167,19 @@ const CommandInfo* findCommand(std::string_view name) {
 
 std::span<const CommandInfo> allCommands() { return kCommands; }
 
-std::string checkArguments(std::string_view command, const json& args) {
-  for (const auto& a : kArguments) {
-    if (a.command != command) continue;
+bool mayCall(std::string_view label, std::string_view command) {
+  const CommandInfo* info = findCommand(command);
+  return info && (info->callers & callerOf(label)) != 0;
+}
+
+std::string checkArguments(const CommandInfo& command, const json& args) {
+  for (const auto& a : command.arguments) {
     auto it = args.find(a.key);
     if (it == args.end()) {
       if (a.kind == Kind::kOptionalTextOrNull) continue;
-      return badArgument(command, a.key, describe(a.kind), true);
+      return badArgument(command.name, a.key, describe(a.kind), true);
     }
-    if (!fits(a.kind, *it)) return badArgument(command, a.key, describe(a.kind), false);
+    if (!fits(a.kind, *it)) return badArgument(command.name, a.key, describe(a.kind), false);
   }
   return {};
 }
@@ -157,14 +191,14 @@ std::variant<PreparedCall, std::string> prepareCall(std::string_view label, cons
   const std::string& name = cmd->get_ref<const std::string&>();
   const CommandInfo* info = findCommand(name);
   if (!info) return "The host has no command \"" + name + "\".";
-  if (!mayCall(label, name)) return "This window may not use \"" + name + "\".";
+  if ((info->callers & callerOf(label)) == 0) return "This window may not use \"" + name + "\".";
 
   json args = json::object();
   if (auto a = message.find("args"); a != message.end() && !a->is_null()) {
     if (!a->is_object()) return "The arguments of \"" + name + "\" must be an object.";
     args = *a;
   }
-  if (std::string bad = checkArguments(name, args); !bad.empty()) return bad;
+  if (std::string bad = checkArguments(*info, args); !bad.empty()) return bad;
   return PreparedCall{info, std::move(args)};
 }
 

@@ -1,5 +1,11 @@
-// The commands the pages may call, with their exact argument checks. Nothing
-// here touches a window: the platform side runs a call once it is prepared.
+// The commands the pages may call: one row per command with its name, the
+// thread it runs on, the windows that may call it, its argument checks and
+// its handler. Nothing here touches the platform: the bridge looks a call's
+// name up once, checks it against its row and runs the row's handler.
+//
+// Adding a command: write its handler (in its role's folder, platform calls
+// behind HostServices or the role's own seam) and add its row to kCommands in
+// command_table.cc. The page side needs no change.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -9,18 +15,42 @@
 #include <string_view>
 #include <variant>
 
+#include "bridge/call_result.h"
+#include "bridge/host_services.h"
+
 namespace pomu::bridge {
 
 enum class RunsOn {
   // Short; on the event-loop thread, one at a time in call order.
   kMain,
-  // On a worker thread; never on the event-loop thread.
+  // On a worker thread; never on the event-loop thread. The handler gets no
+  // window and may run concurrently with itself.
   kWorker,
 };
+
+// Which windows may call a command (a bit set).
+enum Callers : unsigned {
+  kPetWindow = 1u << 0,
+  kEditorWindow = 1u << 1,
+  kBothWindows = kPetWindow | kEditorWindow,
+};
+
+enum class Kind { kBoolean, kText, kOptionalTextOrNull, kFiniteNumber, kNumberOrNull, kPositiveNumber, kByteList };
+
+struct ArgumentRule {
+  std::string_view key;
+  Kind kind;
+};
+
+// `args` have passed the row's checks.
+using CommandHandler = CallResult (*)(CallContext& context, const nlohmann::json& args);
 
 struct CommandInfo {
   std::string_view name;
   RunsOn runsOn;
+  unsigned callers;
+  std::span<const ArgumentRule> arguments;
+  CommandHandler run;
 };
 
 // The command of that exact name, or null. Window operations are listed as
@@ -30,9 +60,12 @@ const CommandInfo* findCommand(std::string_view name);
 // Every command and window operation, in table order.
 std::span<const CommandInfo> allCommands();
 
+// Whether the window `label` may call `command` (a name as above).
+bool mayCall(std::string_view label, std::string_view command);
+
 // Describes the first missing or mistyped argument, or gives "" when the
 // arguments suit the command. `args` must be a JSON object.
-std::string checkArguments(std::string_view command, const nlohmann::json& args);
+std::string checkArguments(const CommandInfo& command, const nlohmann::json& args);
 
 struct PreparedCall {
   const CommandInfo* command;

@@ -1,51 +1,23 @@
-#include <cmath>
-#include <cstdio>
-
 #include "bridge/window_ops.h"
-#include "shell/window_shell.h"
+#include "shell/window_shell_linux.h"
 
 namespace pomu::bridge {
 namespace {
 
-using nlohmann::json;
-
-json point(int x, int y) { return {{"x", x}, {"y", y}}; }
-json size(int w, int h) { return {{"width", w}, {"height", h}}; }
-
-json monitorRecord(GdkMonitor* monitor) {
-  int scale = gdk_monitor_get_scale_factor(monitor);
+Monitor monitorOf(GdkMonitor* monitor) {
   GdkRectangle g, wa;
   gdk_monitor_get_geometry(monitor, &g);
   gdk_monitor_get_workarea(monitor, &wa);
   const char* model = gdk_monitor_get_model(monitor);
-  return {
-      {"name", model ? json(model) : json(nullptr)},
-      {"position", point(g.x * scale, g.y * scale)},
-      {"size", size(g.width * scale, g.height * scale)},
-      {"scaleFactor", scale},
-      {"workArea",
-       {{"position", point(wa.x * scale, wa.y * scale)}, {"size", size(wa.width * scale, wa.height * scale)}}},
-  };
+  Monitor m;
+  if (model) m.name = model;
+  m.position = {g.x, g.y};
+  m.size = {g.width, g.height};
+  m.workAreaPosition = {wa.x, wa.y};
+  m.workAreaSize = {wa.width, wa.height};
+  m.scale = gdk_monitor_get_scale_factor(monitor);
+  return m;
 }
-
-GdkDisplay* displayOf(GtkWindow* window) { return gtk_widget_get_display(GTK_WIDGET(window)); }
-
-// The primary monitor comes first, then the others in the display's order.
-json monitors(GtkWindow* window) {
-  GdkDisplay* display = displayOf(window);
-  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
-  json list = json::array();
-  if (primary) list.push_back(monitorRecord(primary));
-  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
-    GdkMonitor* m = gdk_display_get_monitor(display, i);
-    if (m != primary) list.push_back(monitorRecord(m));
-  }
-  return list;
-}
-
-int scaleOf(GtkWindow* window) { return gtk_widget_get_scale_factor(GTK_WIDGET(window)); }
-
-int toLogical(double physical, int scale) { return static_cast<int>(std::lround(physical / scale)); }
 
 void closeLater(GtkWindow* window) {
   // The page's call is answered before its window goes.
@@ -91,91 +63,83 @@ void ignoreCursor(GtkWindow* window, bool ignore) {
   applyInputShape(window);
 }
 
-}  // namespace
+class GtkWindowOps final : public WindowOps {
+ public:
+  explicit GtkWindowOps(GtkWindow* window) : window_(window) {}
 
-CallResult runWindowOp(std::string_view op, GtkWindow* window, const json& args) {
-  int scale = scaleOf(window);
-  if (op == "available_monitors") return CallResult::ok(monitors(window));
-  if (op == "current_monitor") {
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-    GdkMonitor* m = gdk ? gdk_display_get_monitor_at_window(displayOf(window), gdk)
-                        : gdk_display_get_primary_monitor(displayOf(window));
-    return CallResult::ok(m ? monitorRecord(m) : json(nullptr));
+  std::vector<Monitor> monitors() override {
+    GdkDisplay* display = this->display();
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    std::vector<Monitor> list;
+    if (primary) list.push_back(monitorOf(primary));
+    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+      GdkMonitor* m = gdk_display_get_monitor(display, i);
+      if (m != primary) list.push_back(monitorOf(m));
+    }
+    return list;
   }
-  if (op == "cursor_position") {
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(displayOf(window)));
+
+  std::optional<Monitor> currentMonitor() override {
+    GdkWindow* gdk = gtk_widget_get_window(widget());
+    GdkMonitor* m =
+        gdk ? gdk_display_get_monitor_at_window(display(), gdk) : gdk_display_get_primary_monitor(display());
+    if (!m) return std::nullopt;
+    return monitorOf(m);
+  }
+
+  int scale() override { return gtk_widget_get_scale_factor(widget()); }
+
+  Point cursor() override {
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display()));
     int x = 0, y = 0;
     if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
-    return CallResult::ok(point(x * scale, y * scale));
+    return {x, y};
   }
-  if (op == "scale_factor") return CallResult::ok(scale);
-  if (op == "outer_size") {
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-    if (gdk && gtk_widget_get_visible(GTK_WIDGET(window))) {
+
+  Size outerSize() override {
+    GdkWindow* gdk = gtk_widget_get_window(widget());
+    if (gdk && gtk_widget_get_visible(widget())) {
       GdkRectangle frame;
       gdk_window_get_frame_extents(gdk, &frame);
-      return CallResult::ok(size(frame.width * scale, frame.height * scale));
+      return {frame.width, frame.height};
     }
     int w = 0, h = 0;
-    gtk_window_get_size(window, &w, &h);
-    return CallResult::ok(size(w * scale, h * scale));
+    gtk_window_get_size(window_, &w, &h);
+    return {w, h};
   }
-  if (op == "set_size") {
-    int w = std::max(1, static_cast<int>(std::lround(args.at("width").get<double>())));
-    int h = std::max(1, static_cast<int>(std::lround(args.at("height").get<double>())));
-    shell::setFixedSize(window, w, h);
-    return CallResult::ok();
-  }
-  if (op == "set_position") {
-    gtk_window_move(window, toLogical(args.at("x").get<double>(), scale), toLogical(args.at("y").get<double>(), scale));
-    return CallResult::ok();
-  }
-  if (op == "show") {
-#ifdef POMU_TEST_BUILD
-    std::fprintf(stderr, "pomu-test: call window.show\n");
-#endif
-    gtk_widget_show(GTK_WIDGET(window));
-    return CallResult::ok();
-  }
-  if (op == "hide") {
-    gtk_widget_hide(GTK_WIDGET(window));
-    return CallResult::ok();
-  }
-  if (op == "close") {
-    closeLater(window);
-    return CallResult::ok();
-  }
-  if (op == "set_focus") {
-    gtk_window_present(window);
-    return CallResult::ok();
-  }
-  if (op == "set_focusable") {
-    gtk_window_set_accept_focus(window, args.at("focusable").get<bool>());
-    return CallResult::ok();
-  }
-  if (op == "set_always_on_top") {
-    gtk_window_set_keep_above(window, args.at("onTop").get<bool>());
-    return CallResult::ok();
-  }
-  if (op == "set_fullscreen") {
-    if (args.at("fullscreen").get<bool>()) {
-      gtk_window_fullscreen(window);
+
+  void setSize(Size size) override { shell::setFixedSize(window_, size.width, size.height); }
+  void move(Point p) override { gtk_window_move(window_, p.x, p.y); }
+  void show() override { gtk_widget_show(widget()); }
+  void hide() override { gtk_widget_hide(widget()); }
+  void close() override { closeLater(window_); }
+  void focus() override { gtk_window_present(window_); }
+  void setFocusable(bool focusable) override { gtk_window_set_accept_focus(window_, focusable); }
+  void setAlwaysOnTop(bool onTop) override { gtk_window_set_keep_above(window_, onTop); }
+  void setFullscreen(bool fullscreen) override {
+    if (fullscreen) {
+      gtk_window_fullscreen(window_);
     } else {
-      gtk_window_unfullscreen(window);
+      gtk_window_unfullscreen(window_);
     }
-    return CallResult::ok();
   }
-  if (op == "set_ignore_cursor_events") {
-    ignoreCursor(window, args.at("ignore").get<bool>());
-    return CallResult::ok();
+  void setIgnoreCursor(bool ignore) override { ignoreCursor(window_, ignore); }
+  void setSkipTaskbar(bool skip) override {
+    gtk_window_set_skip_taskbar_hint(window_, skip);
+    gtk_window_set_skip_pager_hint(window_, skip);
   }
-  if (op == "set_skip_taskbar") {
-    bool skip = args.at("skip").get<bool>();
-    gtk_window_set_skip_taskbar_hint(window, skip);
-    gtk_window_set_skip_pager_hint(window, skip);
-    return CallResult::ok();
-  }
-  return CallResult::fail("The host has no window operation \"" + std::string(op) + "\".");
+
+ private:
+  GtkWidget* widget() { return GTK_WIDGET(window_); }
+  GdkDisplay* display() { return gtk_widget_get_display(widget()); }
+
+  GtkWindow* window_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowOps> windowOpsFor(shell::HostWindow& window) {
+  return std::make_unique<GtkWindowOps>(window.native->window);
 }
 
 }  // namespace pomu::bridge

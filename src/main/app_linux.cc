@@ -11,44 +11,48 @@
 #include "assets/nonce.h"
 #include "assets/scheme.h"
 #include "bridge/bridge.h"
-#include "bridge/browser.h"
-#include "bridge/command_table.h"
-#include "bridge/setup_pages.h"
-#include "bridge/window_ops.h"
+#include "bridge/host_services.h"
 #include "build_config.h"
 #include "main/app.h"
+#include "shell/browser.h"
 #include "shell/engine_gl.h"
-#include "shell/window_shell.h"
-#include "tray/section_script.h"
-#include "tray/tray.h"
-#ifdef POMU_TEST_BUILD
+#include "shell/window_shell_linux.h"
 #include "testing/control.h"
-#endif
+#include "tray/tray.h"
 
 namespace pomu::app {
 namespace {
 
-using bridge::CallResult;
-using nlohmann::json;
+// What the commands ask of the program.
+class AppServices final : public bridge::HostServices {
+ public:
+  explicit AppServices(shell::WindowShell& shell) : shell_(shell) {}
+  void openEditorWindow(std::string script) override { shell_.openEditorWindow(std::move(script)); }
+  bool openInBrowser(std::string_view url) override { return shell::openInBrowser(url); }
+
+ private:
+  shell::WindowShell& shell_;
+};
 
 // Everything the running program owns, torn down in reverse order.
 struct App {
   assets::AssetServer assets{assets::builtinAssets(), assets::randomNonce};
-  WebKitWebContext* context = nullptr;
+  shell::NativeContext context;
   std::unique_ptr<shell::WindowShell> shell;
+  std::unique_ptr<AppServices> services;
   std::unique_ptr<bridge::Bridge> bridge;
   std::unique_ptr<tray::Tray> tray;
-#ifdef POMU_TEST_BUILD
   std::unique_ptr<testing::TestControl> control;
-#endif
   int exitStatus = 0;
   bool quitting = false;
 
   ~App() {
+    control.reset();
     tray.reset();
     bridge.reset();
+    services.reset();
     shell.reset();
-    if (context) g_object_unref(context);
+    if (context.context) g_object_unref(context.context);
   }
 };
 
@@ -68,37 +72,6 @@ WebKitWebContext* newWebContext() {
   if (!context) throw std::runtime_error("could not create the web view's context");
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   return context;
-}
-
-void registerCommands(App& app) {
-  auto& b = *app.bridge;
-  shell::WindowShell& shell = *app.shell;
-  b.setMainHandler("open_editor", [&shell](shell::HostWindow&, const json& args) {
-    std::optional<std::string> page;
-    if (auto it = args.find("page"); it != args.end() && it->is_string()) page = it->get<std::string>();
-    shell.openEditorWindow(tray::sectionScript(page));
-    return CallResult::ok();
-  });
-  b.setMainHandler("open_setup_url", [](shell::HostWindow&, const json& args) {
-    auto url = bridge::setupPageUrl(args.at("page").get_ref<const std::string&>());
-    if (!url) return CallResult::fail(std::string(bridge::kUnknownSetupPage));
-    if (!bridge::openInBrowser(*url)) return CallResult::fail(std::string(bridge::kBrowserFailed));
-    return CallResult::ok();
-  });
-  b.setMainHandler("local_secret", [](shell::HostWindow&, const json&) {
-    return CallResult::fail("Local secret protection is not available yet.");
-  });
-  b.setWorkerHandler("sense", [](const json&) { return CallResult::fail("Desktop senses are not available yet."); });
-  b.setWorkerHandler("cloud_google_login",
-                     [](const json&) { return CallResult::fail("Google sign-in is not available yet."); });
-  for (const auto& c : bridge::allCommands()) {
-    std::string_view name = c.name;
-    if (!name.starts_with("window.")) continue;
-    std::string op(name.substr(7));
-    b.setMainHandler(std::string(name), [op](shell::HostWindow& caller, const json& args) {
-      return bridge::runWindowOp(op, caller.window, args);
-    });
-  }
 }
 
 gboolean onQuitSignal(gpointer) {
@@ -139,9 +112,9 @@ gboolean onLoopReady(gpointer) {
     exitApplication(1);
     return G_SOURCE_REMOVE;
   }
-  if (shell::HostWindow* pet = app.shell->find("main")) {
+  if (shell::HostWindow* pet = app.shell->find(shell::kPetLabel)) {
     // Once the loop is idle: the pet's first frames go first.
-    g_signal_connect(pet->window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+    g_signal_connect(pet->native->window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
                        g_idle_add_full(G_PRIORITY_LOW, setUpTrayOnce, nullptr, nullptr);
                        return FALSE;
                      }),
@@ -172,17 +145,16 @@ int run() {
     // Before the engine starts its first process, which inherits it.
     shell::prepareEngineForGl();
     app = std::make_unique<App>();
-    app->context = newWebContext();
+    app->context.context = newWebContext();
     assets::registerAppScheme(app->context, app->assets);
     app->shell = std::make_unique<shell::WindowShell>(app->context);
-    app->bridge = std::make_unique<bridge::Bridge>(*app->shell);
+    app->services = std::make_unique<AppServices>(*app->shell);
+    app->bridge = std::make_unique<bridge::Bridge>(*app->shell, *app->services);
     app->shell->addWindowHook([b = app->bridge.get()](shell::HostWindow& w) { b->attach(w); });
-    registerCommands(*app);
-#ifdef POMU_TEST_BUILD
+    // Null in release builds, which carry no test channel.
     app->control = testing::startTestControl(
         *app->shell, *app->bridge, [a = app.get()] { return a->tray.get(); },
         [](int status) { exitApplication(status); });
-#endif
   } catch (const std::exception& e) {
     std::fprintf(stderr, "error while running Pomu: %s\n", e.what());
     return 1;

@@ -2,8 +2,6 @@
 // and for the empty-view baseline of the benchmarks.
 #pragma once
 
-#include <webkit2/webkit2.h>
-
 namespace pomu::shell {
 
 // Sets emulatedGlEngineEnvironment() in this process when GL is emulated, for
@@ -11,11 +9,15 @@ namespace pomu::shell {
 // any thread starts.
 void prepareEngineForGl();
 
-// With GL emulated on the processor, a WebGL frame costs about twice the
-// pages' own software renderer, and a canvas drawn through GL costs more than
-// one drawn by the processor and handed over as a picture: both are turned
-// off in the view's settings. Compositing stays on: without it this engine
-// version leaves old pictures behind in the transparent pet window.
-void setUpViewForGl(WebKitSettings* settings);
+// What a web view turns off on this machine. With GL emulated on the
+// processor, a WebGL frame costs about twice the pages' own software
+// renderer, and a canvas drawn through GL costs more than one drawn by the
+// processor and handed over as a picture. Compositing stays on: without it
+// this engine version leaves old pictures behind in the transparent pet window.
+struct ViewGl {
+  bool webgl = true;
+  bool canvasAcceleration = true;
+};
+ViewGl viewGl();
 
 }  // namespace pomu::shell

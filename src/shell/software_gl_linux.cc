@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/engine_gl.h"
+#include "shell/engine_gl_linux.h"
 #include "shell/software_gl.h"
 
 namespace pomu::shell {
@@ -112,10 +112,16 @@ void prepareEngineForGl() {
   for (const auto& [name, value] : emulatedGlEngineEnvironment()) g_setenv(name, value, FALSE);
 }
 
+ViewGl viewGl() {
+  if (!softwareGl()) return {};
+  return {.webgl = false, .canvasAcceleration = false};
+}
+
 void setUpViewForGl(WebKitSettings* settings) {
-  if (!softwareGl()) return;
-  webkit_settings_set_enable_webgl(settings, FALSE);
-  webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
+  // Only what is turned off is set; the engine's defaults stay otherwise.
+  ViewGl gl = viewGl();
+  if (!gl.webgl) webkit_settings_set_enable_webgl(settings, FALSE);
+  if (!gl.canvasAcceleration) webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
 }
 
 }  // namespace pomu::shell

@@ -1,9 +1,7 @@
-// The host's two windows, each a GTK window around one web view, found by
-// label. All of it lives on the main thread.
+// The host's two windows, each a native window around one web view, found by
+// label. All of it lives on the main thread. The platform's own objects stay
+// behind opaque handles, so this header is the same for every backend.
 #pragma once
-
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include <functional>
 #include <map>
@@ -12,25 +10,27 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/window_labels.h"
+
 namespace pomu::shell {
+
+// The platform's web engine context (shared profile) and a window's native
+// objects; each backend defines them (window_shell_linux.h).
+struct NativeContext;
+struct NativeWindow;
 
 struct HostWindow {
   std::string label;
-  GtkWindow* window = nullptr;
-  WebKitWebView* view = nullptr;
-  // The window's own content manager: a message it delivers came from this window.
-  WebKitUserContentManager* content = nullptr;
+  // Owned by the shell; valid until the window is destroyed.
+  NativeWindow* native = nullptr;
 };
-
-// Gives a window a size the owner cannot change. (GTK's own non-resizable
-// mode never lets such a window shrink again, and the pet page resizes it.)
-void setFixedSize(GtkWindow* window, int width, int height);
 
 class WindowShell {
  public:
   using WindowHook = std::function<void(HostWindow&)>;
 
-  explicit WindowShell(WebKitWebContext* context);
+  // `context` must outlive the shell.
+  explicit WindowShell(NativeContext& context);
   ~WindowShell();
   WindowShell(const WindowShell&) = delete;
   WindowShell& operator=(const WindowShell&) = delete;
@@ -49,16 +49,18 @@ class WindowShell {
   HostWindow* find(std::string_view label);
   std::vector<HostWindow*> all();
 
+  // Destroys every window now.
   void closeAll();
 
  private:
-  HostWindow& add(std::string label, GtkWindow* window, WebKitUserContentManager* content);
+  struct Entry;
+  HostWindow& add(std::string label, std::unique_ptr<Entry> entry);
   void createOrRaiseEditor(const std::string& script);
-  void forget(GtkWindow* window);
+  void forget(const Entry* entry);
 
-  WebKitWebContext* context_;
+  NativeContext& context_;
   std::vector<WindowHook> hooks_;
-  std::map<std::string, std::unique_ptr<HostWindow>, std::less<>> windows_;
+  std::map<std::string, std::unique_ptr<Entry>, std::less<>> windows_;
 };
 
 }  // namespace pomu::shell

@@ -1,8 +1,8 @@
-// Test builds only: a loopback control channel (a Unix socket named by
+// A loopback control channel (a Unix socket named by
 // POMU_TEST_CONTROL) through which the host tests evaluate script in a
 // window, list the windows and their X11 state, read and click the tray
-// menu, and quit. Release builds do
-// not contain this file.
+// menu, and quit. Test builds only: release builds link control_release.cc,
+// which starts nothing.
 #pragma once
 
 #include <functional>

@@ -6,8 +6,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "bridge/command_table.h"
+#include "shell/section_script.h"
+#include "shell/window_labels.h"
+#include "shell/window_shell_linux.h"
 #include "testing/control.h"
-#include "tray/section_script.h"
 
 namespace pomu::testing {
 namespace {
@@ -34,9 +37,10 @@ struct Connection {
 
 void readNext(Connection* c);
 
-json windowState(shell::HostWindow& w) {
+json windowState(shell::HostWindow& host) {
+  shell::NativeWindow& w = *host.native;
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
-  json state{{"label", w.label},
+  json state{{"label", host.label},
              {"title", gtk_window_get_title(w.window) ? gtk_window_get_title(w.window) : ""},
              {"visible", static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(w.window)))},
              {"viewable", gdk ? static_cast<bool>(gdk_window_is_viewable(gdk)) : false},
@@ -92,17 +96,17 @@ void handle(Connection* c, const std::string& line) {
     }
     std::string body = request.value("script", "");
     g_object_ref(c->socket);
-    webkit_web_view_call_async_javascript_function(w->view, body.c_str(), static_cast<gssize>(body.size()), nullptr,
-                                                   nullptr, nullptr, nullptr, onEvaluated, new EvalJob{c, id});
+    webkit_web_view_call_async_javascript_function(w->native->view, body.c_str(), static_cast<gssize>(body.size()),
+                                                   nullptr, nullptr, nullptr, nullptr, onEvaluated, new EvalJob{c, id});
   } else if (op == "open_editor") {
     std::optional<std::string> page;
     if (request.contains("page") && request["page"].is_string()) page = request["page"].get<std::string>();
-    c->shell->openEditorWindow(tray::sectionScript(page));
+    c->shell->openEditorWindow(shell::sectionScript(page));
     c->ok(id, nullptr);
   } else if (op == "close") {
     // As the frame's close button does.
     shell::HostWindow* w = c->shell->find(request.value("label", ""));
-    if (w) gtk_window_close(w->window);
+    if (w) gtk_window_close(w->native->window);
     c->ok(id, w != nullptr);
   } else if (op == "tray") {
     tray::Tray* t = (*c->tray)();
@@ -120,7 +124,7 @@ void handle(Connection* c, const std::string& line) {
     // Worker commands that take `ms` and report which thread ran them.
     int ms = request.value("ms", 0);
     for (const char* name : {"sense", "cloud_google_login"}) {
-      c->bridge->setWorkerHandler(name, [ms](const json&) {
+      c->bridge->replaceHandler(name, [ms](bridge::CallContext&, const json&) {
         g_usleep(static_cast<gulong>(ms) * 1000);
         return bridge::CallResult::ok({{"mainThread", static_cast<bool>(g_main_context_is_owner(nullptr))}});
       });
@@ -203,12 +207,21 @@ std::unique_ptr<TestControl> startTestControl(shell::WindowShell& shell, bridge:
                                               std::function<tray::Tray*()> tray, std::function<void(int)> exit) {
   // The tests and benchmarks time start-up to this line: the moment the
   // window is mapped.
-  shell.addWindowHook([](shell::HostWindow& w) {
+  shell.addWindowHook([](shell::HostWindow& host) {
+    shell::NativeWindow& w = *host.native;
+    // Page console messages go to the host's output, where the tests read them.
+    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(w.view), TRUE);
+    const bool pet = host.label == shell::kPetLabel;
     g_signal_connect(w.window, "map", G_CALLBACK(+[](GtkWidget*, gpointer label) {
                        std::fprintf(stderr, "pomu-test: mapped %s\n", static_cast<const char*>(label));
                        std::fflush(stderr);
                      }),
-                     const_cast<char*>(w.label == "main" ? "main" : "editor"));
+                     const_cast<char*>(pet ? shell::kPetLabel.data() : shell::kEditorLabel.data()));
+  });
+  // The tests order the page's show call against the map.
+  bridge.replaceHandler("window.show", [](bridge::CallContext& context, const json& args) {
+    std::fprintf(stderr, "pomu-test: call window.show\n");
+    return bridge::findCommand("window.show")->run(context, args);
   });
   const char* path = std::getenv("POMU_TEST_CONTROL");
   if (!path || !*path) return nullptr;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "tray/section_script.h"
+#include "shell/section_script.h"
 
 namespace pomu::tray {
 
@@ -23,7 +23,7 @@ std::span<const MenuItem> menuItems() {
 
 MenuCommand menuCommand(std::string_view id) {
   if (id == "together" || id == "task" || id == "reminder" || id == "desk") {
-    return {MenuAction::kOpenEditor, sectionScript(id)};
+    return {MenuAction::kOpenEditor, shell::sectionScript(id)};
   }
   if (id == "edit") return {MenuAction::kOpenEditor, ""};
   if (id == "auto") return {MenuAction::kToggleStart, ""};

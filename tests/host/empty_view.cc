@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/engine_gl.h"
+#include "shell/engine_gl_linux.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "assets/asset_table.h"
-#include "bridge/browser.h"
 #include "build_config.h"
 #include "shell/app_origin.h"
-#include "shell/engine_gl.h"
-#include "shell/window_shell.h"
+#include "shell/browser.h"
+#include "shell/engine_gl_linux.h"
+#include "shell/window_shell_linux.h"
 
 namespace pomu::shell {
 namespace {
@@ -49,7 +49,7 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
   }
   webkit_policy_decision_ignore(decision);
   if (isOutsideWebAddress(address) && webkit_navigation_action_is_user_gesture(navigation)) {
-    bridge::openInBrowser(address);
+    openInBrowser(address);
   }
   return TRUE;
 }
@@ -76,9 +76,6 @@ WebKitWebView* newWebView(WebKitWebContext* context, WebKitUserContentManager* c
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view);
-#ifdef POMU_TEST_BUILD
-  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-#endif
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   setUpViewForGl(settings);
@@ -133,8 +130,13 @@ void downloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
   g_signal_connect(download, "decide-destination", G_CALLBACK(decideDestination), nullptr);
 }
 
-WindowShell::WindowShell(WebKitWebContext* context) : context_(context) {
-  g_signal_connect(context, "download-started", G_CALLBACK(downloadStarted), nullptr);
+struct WindowShell::Entry {
+  HostWindow host;
+  NativeWindow native;
+};
+
+WindowShell::WindowShell(NativeContext& context) : context_(context) {
+  g_signal_connect(context.context, "download-started", G_CALLBACK(downloadStarted), nullptr);
 }
 
 WindowShell::~WindowShell() { closeAll(); }
@@ -143,52 +145,58 @@ void WindowShell::addWindowHook(WindowHook hook) { hooks_.push_back(std::move(ho
 
 HostWindow* WindowShell::find(std::string_view label) {
   auto it = windows_.find(label);
-  return it == windows_.end() ? nullptr : it->second.get();
+  return it == windows_.end() ? nullptr : &it->second->host;
 }
 
 std::vector<HostWindow*> WindowShell::all() {
   std::vector<HostWindow*> out;
-  for (auto& [label, w] : windows_) out.push_back(w.get());
+  for (auto& [label, w] : windows_) out.push_back(&w->host);
   return out;
 }
 
 void WindowShell::closeAll() {
   while (!windows_.empty()) {
-    GtkWindow* window = windows_.begin()->second->window;
-    forget(window);
+    GtkWindow* window = windows_.begin()->second->native.window;
+    forget(windows_.begin()->second.get());
     gtk_widget_destroy(GTK_WIDGET(window));
   }
 }
 
-void WindowShell::forget(GtkWindow* window) {
+void WindowShell::forget(const Entry* entry) {
   for (auto it = windows_.begin(); it != windows_.end(); ++it) {
-    if (it->second->window == window) {
+    if (it->second.get() == entry) {
       windows_.erase(it);
       return;
     }
   }
 }
 
-HostWindow& WindowShell::add(std::string label, GtkWindow* window, WebKitUserContentManager* content) {
-  auto w = std::make_unique<HostWindow>();
-  w->label = label;
-  w->window = window;
-  w->content = content;
-  w->view = newWebView(context_, content);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(w->view));
-  gtk_widget_show(GTK_WIDGET(w->view));
-  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
-                     static_cast<WindowShell*>(self)->forget(GTK_WINDOW(widget));
-                   }),
-                   this);
-  HostWindow& ref = *w;
-  windows_[std::move(label)] = std::move(w);
+HostWindow& WindowShell::add(std::string label, std::unique_ptr<Entry> entry) {
+  NativeWindow& native = entry->native;
+  entry->host.label = label;
+  entry->host.native = &native;
+  native.view = newWebView(context_.context, native.content);
+  gtk_container_add(GTK_CONTAINER(native.window), GTK_WIDGET(native.view));
+  gtk_widget_show(GTK_WIDGET(native.view));
+  struct Forget {
+    WindowShell* shell;
+    const Entry* entry;
+  };
+  g_signal_connect_data(
+      native.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+        auto* f = static_cast<Forget*>(data);
+        f->shell->forget(f->entry);
+      }),
+      new Forget{this, entry.get()}, +[](gpointer data, GClosure*) { delete static_cast<Forget*>(data); },
+      GConnectFlags(0));
+  HostWindow& ref = entry->host;
+  windows_[std::move(label)] = std::move(entry);
   for (auto& hook : hooks_) hook(ref);
   return ref;
 }
 
 bool WindowShell::createPetWindow(std::string& error) {
-  if (find("main")) return true;
+  if (find(kPetLabel)) return true;
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   if (!window) {
     error = "could not create the pet window";
@@ -209,7 +217,10 @@ bool WindowShell::createPetWindow(std::string& error) {
   if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window), rgba);
   gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
 
-  HostWindow& w = add("main", window, webkit_user_content_manager_new());
+  auto entry = std::make_unique<Entry>();
+  entry->native.window = window;
+  entry->native.content = webkit_user_content_manager_new();
+  NativeWindow& w = *add(std::string(kPetLabel), std::move(entry)).native;
   g_object_unref(w.content);  // the web view holds it now
   GdkRGBA clear{0, 0, 0, 0};
   webkit_web_view_set_background_color(w.view, &clear);
@@ -233,7 +244,8 @@ void WindowShell::openEditorWindow(std::string script) {
 }
 
 void WindowShell::createOrRaiseEditor(const std::string& script) {
-  if (HostWindow* editor = find("editor")) {
+  if (HostWindow* found = find(kEditorLabel)) {
+    NativeWindow* editor = found->native;
     gtk_window_deiconify(editor->window);
     if (!script.empty()) {
       webkit_web_view_evaluate_javascript(editor->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
@@ -255,7 +267,10 @@ void WindowShell::createOrRaiseEditor(const std::string& script) {
     webkit_user_content_manager_add_script(content, nav);
     webkit_user_script_unref(nav);
   }
-  HostWindow& w = add("editor", window, content);
+  auto entry = std::make_unique<Entry>();
+  entry->native.window = window;
+  entry->native.content = content;
+  NativeWindow& w = *add(std::string(kEditorLabel), std::move(entry)).native;
   g_object_unref(content);
   GdkGeometry hints{};
   hints.min_width = kEditorMinWidth;

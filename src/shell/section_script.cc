@@ -1,8 +1,8 @@
-#include "tray/section_script.h"
+#include "shell/section_script.h"
 
 #include <array>
 
-namespace pomu::tray {
+namespace pomu::shell {
 
 std::string sectionScript(std::optional<std::string_view> section) {
   // Only these names ever reach the script, so no quoting is needed.
@@ -16,4 +16,4 @@ std::string sectionScript(std::optional<std::string_view> section) {
   return {};
 }
 
-}  // namespace pomu::tray
+}  // namespace pomu::shell

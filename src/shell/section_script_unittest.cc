@@ -1,8 +1,8 @@
-#include "tray/section_script.h"
+#include "shell/section_script.h"
 
 #include <gtest/gtest.h>
 
-namespace pomu::tray {
+namespace pomu::shell {
 namespace {
 
 TEST(SectionScript, EightSectionsAndNothingElse) {
@@ -14,4 +14,4 @@ TEST(SectionScript, EightSectionsAndNothingElse) {
 }
 
 }  // namespace
-}  // namespace pomu::tray
+}  // namespace pomu::shell

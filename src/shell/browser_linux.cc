@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "bridge/browser.h"
+#include "shell/browser.h"
 
-namespace pomu::bridge {
+namespace pomu::shell {
 
 bool openInBrowser(std::string_view url) {
   std::string address(url);
@@ -14,4 +14,4 @@ bool openInBrowser(std::string_view url) {
   return ok;
 }
 
-}  // namespace pomu::bridge
+}  // namespace pomu::shell

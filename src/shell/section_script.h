@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace pomu::tray {
+namespace pomu::shell {
 
 // "location.hash = '<name>'" for a known section, "" for anything else.
 std::string sectionScript(std::optional<std::string_view> section);
 
-}  // namespace pomu::tray
+}  // namespace pomu::shell

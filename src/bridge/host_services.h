@@ -1,0 +1,30 @@
+// What the commands ask of the program around them, one implementation per
+// platform (app_linux.cc). A command that needs something new of the platform
+// gets a member here; its own logic stays in its role's folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pomu::bridge {
+
+class WindowOps;
+
+class HostServices {
+ public:
+  virtual ~HostServices() = default;
+
+  // Main thread. Starts opening the editor (see shell::WindowShell); returns at once.
+  virtual void openEditorWindow(std::string script) = 0;
+  // Any thread. False when no browser could be started.
+  virtual bool openInBrowser(std::string_view url) = 0;
+};
+
+// What a command's handler runs with.
+struct CallContext {
+  HostServices& host;
+  // The calling window's operations; null for commands that run on a worker.
+  WindowOps* window = nullptr;
+};
+
+}  // namespace pomu::bridge
