@@ -14,6 +14,8 @@ const sealed = (longest: number) =>
   z.string().min(38).max(longest).regex(/^[A-Za-z0-9_-]+$/, 'base64url');
 const email = z
   .string()
+  .trim()
+  .toLowerCase()
   .max(254)
   .regex(/^[^\s@]+@[^\s@]+\.[^\s@]+$/, 'an e-mail address');
 const empty = z.strictObject({});

@@ -102,7 +102,7 @@ async function call<C extends CallName>(env: Env, name: C, body: Body<C>, who: A
     }
     case 'connect-request': {
       const pair = await requirePair(env, who.account, true);
-      const recipient = (b as Body<'connect-request'>).recipient.trim().toLowerCase();
+      const { recipient } = b as Body<'connect-request'>;
       const r = unwrap(await pairOf(env, pair).connectRequest(caller, recipient));
       await (await mailbox(env, recipient)).invite({ id: r.id, pair, sender: who.email, recipient, expires: r.expires });
       if (r.replaced && r.replaced.id !== r.id) await (await mailbox(env, r.replaced.recipient)).withdraw(r.replaced.id);

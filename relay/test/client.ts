@@ -132,7 +132,9 @@ export class LiveSocket {
   }
 
   static connect(url: string, protocols: string[], origin = appOrigin): Promise<LiveSocket> {
-    const ws = new WebSocket(url, protocols, { origin });
+    // Locally workerd leaves the TCP connection open after its closing frame;
+    // like a browser, give up waiting soon and report the code it sent.
+    const ws = new WebSocket(url, protocols, { origin, closeTimeout: 300 });
     return new Promise((resolve, reject) => {
       ws.once('open', () => resolve(new LiveSocket(ws)));
       ws.once('unexpected-response', (_req, res) => reject(new Error(`upgrade refused: ${res.statusCode}`)));
