@@ -134,7 +134,9 @@ export class LiveSocket {
   static connect(url: string, protocols: string[], origin = appOrigin): Promise<LiveSocket> {
     // Locally workerd leaves the TCP connection open after its closing frame;
     // like a browser, give up waiting soon and report the code it sent.
-    const ws = new WebSocket(url, protocols, { origin, closeTimeout: 300 });
+    // (`closeTimeout` is a ws option its type definitions do not list yet.)
+    const options: WebSocket.ClientOptions & { closeTimeout: number } = { origin, closeTimeout: 300 };
+    const ws = new WebSocket(url, protocols, options);
     return new Promise((resolve, reject) => {
       ws.once('open', () => resolve(new LiveSocket(ws)));
       ws.once('unexpected-response', (_req, res) => reject(new Error(`upgrade refused: ${res.statusCode}`)));

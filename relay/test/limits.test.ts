@@ -1,0 +1,19 @@
+// Rate limits answer 429 with Retry-After, per device, and leave others alone.
+import { expect, it } from 'vitest';
+import { makePair } from './pairs';
+import { useRelay } from './setup';
+
+const w = useRelay({ ratePerMinute: 60 });
+
+it('answers 429 with Retry-After past the rate, for that device only', async () => {
+  const { a, b } = await makePair(w.relay.url, w.auth);
+  let refused = null;
+  for (let i = 0; i < 15 && !refused; i++) {
+    const r = await a.call('snapshot');
+    if (r.status === 429) refused = r;
+  }
+  expect(refused?.body.error).toBe('too_many_requests');
+  expect(Number(refused?.headers.get('retry-after'))).toBeGreaterThanOrEqual(1);
+  expect(refused?.headers.get('access-control-expose-headers')).toContain('Retry-After');
+  expect((await b.call('snapshot')).status).toBe(200);
+});
