@@ -3,10 +3,22 @@
 // under /__harness/: an empty page on the same origin (used to seed local
 // storage before a page's scripts run) and bundled test modules.
 import { createReadStream } from 'node:fs';
-import { stat } from 'node:fs/promises';
+import { readFile, stat } from 'node:fs/promises';
 import { createServer, type Server } from 'node:http';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { listenLoopback } from '../support/loopbackServer';
+import { cloudBuildJson, fillCloudBuild } from '../../tools/assets/cloudBuild';
+
+// Pages are served as a test build of the program serves them: cloud services
+// on loopback count, and there is no default service.
+const TEST_CLOUD_BUILD = cloudBuildJson({
+  workersDomain: 'workers.dev',
+  supabaseDomain: 'supabase.co',
+  loopback: true,
+  defaultRelay: '',
+  defaultAuth: '',
+  defaultKey: '',
+});
 
 const TYPES: Readonly<Record<string, string>> = {
   '.html': 'text/html; charset=utf-8',
@@ -69,6 +81,11 @@ export async function startStaticServer(root: string): Promise<StaticServer> {
     try {
       const info = await stat(file);
       if (!info.isFile()) return send(404, 'not found');
+      if (file.endsWith('.html')) {
+        const html = Buffer.from(fillCloudBuild(await readFile(file, 'utf8'), TEST_CLOUD_BUILD), 'utf8');
+        res.writeHead(200, { 'content-type': contentType(file), 'content-length': html.length, 'cache-control': 'no-store' });
+        return res.end(req.method === 'HEAD' ? undefined : html);
+      }
       res.writeHead(200, { 'content-type': contentType(file), 'content-length': info.size, 'cache-control': 'no-store' });
       if (req.method === 'HEAD') return res.end();
       createReadStream(file).pipe(res);

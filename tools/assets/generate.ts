@@ -5,11 +5,13 @@
 //   tsx tools/assets/generate.ts --pages build/pages --out asset_data.cc \
 //     --workers-domain workers.dev --supabase-domain supabase.co \
 //     --forecast-host api.open-meteo.com --geocoding-host geocoding-api.open-meteo.com \
-//     --icons icons/32x32.png,icons/128x128.png [--connect-extra "http://127.0.0.1:* …"]
+//     --icons icons/32x32.png,icons/128x128.png [--connect-extra "http://127.0.0.1:* …"] \
+//     [--cloud-loopback 1] [--default-relay URL --default-auth URL --default-key KEY]
 import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync, existsSync } from 'node:fs';
 import { dirname, join, relative, sep } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
+import { cloudBuildJson, fillCloudBuild } from './cloudBuild';
 import { buildPolicy } from './policy';
 
 function args(argv: string[]): Map<string, string> {
@@ -71,9 +73,20 @@ function main(): void {
     .map((full) => ({ full, path: `/${relative(pagesDir, full).split(sep).join('/')}` }))
     .sort((x, y) => (x.path < y.path ? -1 : x.path > y.path ? 1 : 0));
 
+  // The pages' cloud rules come from the same settings as their connect sources.
+  const cloudJson = cloudBuildJson({
+    workersDomain: need(a, 'workers-domain'),
+    supabaseDomain: need(a, 'supabase-domain'),
+    loopback: a.get('cloud-loopback') === '1',
+    defaultRelay: a.get('default-relay') ?? '',
+    defaultAuth: a.get('default-auth') ?? '',
+    defaultKey: a.get('default-key') ?? '',
+  });
+
   const scriptHashes: string[] = [];
   const entries = files.map(({ full, path }) => {
-    const plain = readFileSync(full);
+    const raw = readFileSync(full);
+    const plain = path.endsWith('.html') ? Buffer.from(fillCloudBuild(raw.toString('utf8'), cloudJson), 'utf8') : raw;
     if (path.endsWith('.js')) scriptHashes.push(`'sha256-${createHash('sha256').update(plain).digest('base64')}'`);
     const data = brotliCompressSync(plain, {
       params: {

@@ -1,0 +1,8 @@
+// The cloud account and service modules other page folders use.
+export * from './cloudError';
+export * from './cloudBuild';
+export * from './locks';
+export * from './serviceSettings';
+export * from './service';
+export * from './serviceTest';
+export * from './setupShare';
