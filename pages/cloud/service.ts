@@ -1,15 +1,15 @@
 // The effective service of a page: read once when the page loads, together
 // with the raw stored text (the stamp) that tells whether another window has
 // saved different settings since. Saving runs under the session lock.
-import { loadText, pageStorage, removeKey, type StorageLike } from '../shared';
+import { STORAGE_KEYS, loadText, pageStorage, removeKey, type StorageLike } from '../shared';
 import { serviceChanged, notConfigured } from './cloudError';
 import { pageCloudBuild, type CloudBuild } from './cloudBuild';
 import { SESSION_LOCK, withLock, type LockManagerLike } from './locks';
 import { validateSettings, type ServiceSettings } from './serviceSettings';
 
-export const SERVICE_KEY = 'nibbo.cloud.service';
-export const SESSION_KEY = 'nibbo.cloud.session';
-export const STATUS_KEY = 'nibbo.cloud.status';
+export const SERVICE_KEY = STORAGE_KEYS.cloudService;
+export const SESSION_KEY = STORAGE_KEYS.cloudSession;
+export const STATUS_KEY = STORAGE_KEYS.cloudStatus;
 
 export const MSG_SERVICE_CHANGED = 'Service settings changed. Reopen Connect and try again.';
 export const MSG_SAVE_FAILED = 'Pomu could not store the service settings. Free some space and try again.';

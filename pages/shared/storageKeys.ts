@@ -30,8 +30,12 @@ export const STORAGE_KEYS = Object.freeze({
   command: 'nibbo.cmd',
   /** The signed-in profile, service and session of the cloud link: `sessionUser`. */
   cloudProfile: 'nibbo.cloud.profile',
+  /** The owner's own service settings: `loadEffectiveService` (cloud folder). */
   cloudService: 'nibbo.cloud.service',
+  /** The account session: `readSession` (cloud folder). */
   cloudSession: 'nibbo.cloud.session',
+  /** The archive sync's status, dropped with the session when the service changes. */
+  cloudStatus: 'nibbo.cloud.status',
   /** Written when the cloud side has news to deliver. */
   cloudChanged: 'nibbo.cloud.changed',
   /** What waits to go to the partner. */
