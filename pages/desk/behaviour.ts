@@ -3,7 +3,7 @@ import { emptyCursorSample } from './cursor';
 import { createLife, type Life, type SceneWait } from './life';
 import { LIFE_SCENES } from './lifeScenes';
 import { createPetState, emptyWant, hop, petMode, pulse, setMood, type PetAct } from './petState';
-import { createPoseFrame } from './poseFrame';
+import { createPoseFrame } from '../pet3d';
 import { startQuirk } from './quirks';
 import { beginWalk, nearerSide, walkDistance } from './walk';
 import type { Behaviour, BehaviourDeps, PetContext, PetUi, SceneContext } from './behaviourTypes';

@@ -7,7 +7,7 @@ import type { Life, Scene, SceneModule, SceneWait } from './life';
 import type { PetMemory, StateWithMemory } from './memory';
 import type { Needs } from './needs';
 import type { PetAct, PetMode, PetState, PetStateSeed } from './petState';
-import type { PoseFrame } from './poseFrame';
+import type { PoseFrame } from '../pet3d';
 import type { QuirkTable } from './quirks';
 import type { WalkPlacement } from './walk';
 

@@ -22,8 +22,7 @@ import {
   type StorageLike,
 } from '../shared';
 import { createFrameScheduler, createRenderer, frameRate, isSlowRenderer, type FrameScheduler, type Renderer } from '../render';
-import { applyLights, buildRig, deskCamera, GESTURES, rebuildKey, type Pet } from '../pet3d';
-import { applyPoseFrame } from './applyPoseFrame';
+import { applyLights, applyPoseFrame, buildRig, deskCamera, GESTURES, rebuildKey, type Pet } from '../pet3d';
 import { createBehaviour, type Behaviour } from './behaviour';
 import { awayPlacement, bubblePlacement } from './bubbleLayout';
 import { canvasLayoutKey, canvasPlacement, canvasTransform, type DeskView } from './canvasLayout';
@@ -318,7 +317,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     if (dragon) pet.wearDragon(true);
     rebuilds++;
     frame?.markRenderDue();
-    S.sqV = 3;
+    S.squashVelocity = 3;
   };
   const checkConfig = () => {
     const text = rawConfigText(store);

@@ -1,3 +1,4 @@
+import { hopTakeOff, type PoseMotion } from '../pet3d';
 /** The pet's acts; every change of act stops the running scene. */
 export type PetAct = 'idle' | 'held' | 'fall' | 'land' | 'sleep';
 
@@ -18,9 +19,6 @@ export interface PetWant {
 /** Smoothed pose values: the wants plus what the pose step keeps itself. */
 export interface PetNow extends PetWant {
   lie: number;
-  moodPitch: number;
-  tailCurl: number;
-  tailLift: number;
   cuddle: number;
 }
 
@@ -38,7 +36,7 @@ export type PetFocus = { phase?: string; [key: string]: unknown } | null;
  * window reads and writes it; the behaviour loop and the pose step own the
  * fields near the top.
  */
-export interface PetState {
+export interface PetState extends PoseMotion {
   act: PetAct;
   t: number;
   mood: string;
@@ -51,26 +49,13 @@ export interface PetState {
   ay: number;
   dir: number;
   flips: number[];
-  lx: number;
-  ly: number;
-  gx: number;
-  gy: number;
-  gazeIn: number;
-  headX: number;
-  headY: number;
-  blinkIn: number;
-  blinkP: number;
-  sq: number;
-  sqV: number;
-  hopY: number;
-  hopV: number;
-  ant: number;
-  antV: number;
-  prevYaw: number;
+  idleLookX: number;
+  idleLookY: number;
+  idleLookIn: number;
   rub: number;
   lean: number;
   flinch: number;
-  zIn: number;
+  sleepSymbolIn: number;
   quirk: string | null;
   quirkT: number;
   quirkFx: boolean;
@@ -80,10 +65,6 @@ export interface PetState {
   beyond: number;
   facing: number;
   swing: number;
-  aL: number;
-  aR: number;
-  fL: number;
-  fR: number;
   want: PetWant;
   now: PetNow;
   look: (() => { x: number; y: number }) | null;
@@ -96,9 +77,6 @@ export interface PetState {
   ignored: number;
   showT: number;
   wearIn: number;
-  earIn: number;
-  ear: number;
-  earSide: number;
   crownT: number;
   flowerT: number;
   capT: number;
@@ -202,26 +180,29 @@ class LivePetState implements PetState {
   declare ay: number;
   declare dir: number;
   declare flips: number[];
-  declare lx: number;
-  declare ly: number;
-  declare gx: number;
-  declare gy: number;
-  declare gazeIn: number;
-  declare headX: number;
-  declare headY: number;
+  declare lookX: number;
+  declare lookY: number;
+  declare idleLookX: number;
+  declare idleLookY: number;
+  declare idleLookIn: number;
+  declare headLookX: number;
+  declare headLookY: number;
   declare blinkIn: number;
-  declare blinkP: number;
-  declare sq: number;
-  declare sqV: number;
+  declare blinkPhase: number;
+  declare squash: number;
+  declare squashVelocity: number;
   declare hopY: number;
   declare hopV: number;
-  declare ant: number;
-  declare antV: number;
-  declare prevYaw: number;
+  declare antenna: number;
+  declare antennaVelocity: number;
+  declare lastHeadYaw: number;
+  declare moodPitch: number;
+  declare tailCurl: number;
+  declare tailLift: number;
   declare rub: number;
   declare lean: number;
   declare flinch: number;
-  declare zIn: number;
+  declare sleepSymbolIn: number;
   declare quirk: string | null;
   declare quirkT: number;
   declare quirkFx: boolean;
@@ -231,10 +212,10 @@ class LivePetState implements PetState {
   declare beyond: number;
   declare facing: number;
   declare swing: number;
-  declare aL: number;
-  declare aR: number;
-  declare fL: number;
-  declare fR: number;
+  declare armL: number;
+  declare armR: number;
+  declare fwdL: number;
+  declare fwdR: number;
   declare want: PetWant;
   declare now: PetNow;
   declare look: (() => { x: number; y: number }) | null;
@@ -247,9 +228,9 @@ class LivePetState implements PetState {
   declare ignored: number;
   declare showT: number;
   declare wearIn: number;
-  declare earIn: number;
-  declare ear: number;
-  declare earSide: number;
+  declare earFlickIn: number;
+  declare earFlick: number;
+  declare earFlickSide: number;
   declare crownT: number;
   declare flowerT: number;
   declare capT: number;
@@ -337,26 +318,29 @@ class LivePetState implements PetState {
     this.ay = 0;
     this.dir = 0;
     this.flips = [];
-    this.lx = 0;
-    this.ly = 0;
-    this.gx = 0;
-    this.gy = 0;
-    this.gazeIn = 0;
-    this.headX = 0;
-    this.headY = 0;
+    this.lookX = 0;
+    this.lookY = 0;
+    this.idleLookX = 0;
+    this.idleLookY = 0;
+    this.idleLookIn = 0;
+    this.headLookX = 0;
+    this.headLookY = 0;
     this.blinkIn = 2;
-    this.blinkP = -1;
-    this.sq = 1;
-    this.sqV = 0;
+    this.blinkPhase = -1;
+    this.squash = 1;
+    this.squashVelocity = 0;
     this.hopY = 0;
     this.hopV = 0;
-    this.ant = 0;
-    this.antV = 0;
-    this.prevYaw = 0;
+    this.antenna = 0;
+    this.antennaVelocity = 0;
+    this.lastHeadYaw = 0;
+    this.moodPitch = 0;
+    this.tailCurl = 0;
+    this.tailLift = 0;
     this.rub = 0;
     this.lean = 0;
     this.flinch = 0;
-    this.zIn = 0;
+    this.sleepSymbolIn = 0;
     this.quirk = null;
     this.quirkT = 0;
     this.quirkFx = false;
@@ -366,13 +350,13 @@ class LivePetState implements PetState {
     this.beyond = 0;
     this.facing = 0;
     this.swing = 0;
-    this.aL = 0.3;
-    this.aR = 0.3;
-    this.fL = 0;
-    this.fR = 0;
+    this.armL = 0.3;
+    this.armR = 0.3;
+    this.fwdL = 0;
+    this.fwdR = 0;
     this.want = emptyWant();
     // Spelled out (not spread) so every member keeps a plain number slot.
-    this.now = { sit: 0, turn: 0, duck: 0, hold: 0, type: 0, up: 0, ears: 0, lie: 0, moodPitch: 0, tailCurl: 0, tailLift: 0, cuddle: 0 };
+    this.now = { sit: 0, turn: 0, duck: 0, hold: 0, type: 0, up: 0, ears: 0, lie: 0, cuddle: 0 };
     this.look = null;
     this.care = 0;
     this.caring = false;
@@ -383,9 +367,9 @@ class LivePetState implements PetState {
     this.ignored = 0;
     this.showT = 0;
     this.wearIn = 0;
-    this.earIn = 5;
-    this.ear = 0;
-    this.earSide = 0;
+    this.earFlickIn = 5;
+    this.earFlick = 0;
+    this.earFlickSide = 0;
     this.crownT = 0;
     this.flowerT = 0;
     this.capT = 0;
@@ -500,10 +484,7 @@ export function setMood(S: PetState, name: string, seconds: number): void {
 
 /** Hop when on the ground. */
 export function hop(S: PetState, v = 3.2): void {
-  if (S.hopY <= 0) {
-    S.hopV = v;
-    S.sqV = 2.5;
-  }
+  hopTakeOff(S, v);
 }
 
 /** Make the chest light pulse for at least `seconds`. */

@@ -3,6 +3,8 @@ import { FakeClock, MemoryStorage, seededRandom } from '../../tests/support';
 import { createTestPet } from './testing/behaviourFakes';
 import { petStep } from './petStep';
 import { hop } from './petState';
+import { ExpressionsPose, newPoseMotion, type PoseFrame } from '../pet3d';
+import { fakePosablePet } from '../pet3d/testing/posablePet';
 
 const HZ = 60;
 const DT = 1 / HZ;
@@ -57,14 +59,14 @@ describe('pose synthesis', () => {
     for (let i = 0; i < HZ * 2 && (b.S.hopY > 0 || i === 0); i++) {
       frames(1);
       airborne += DT;
-      landedSqV = b.S.sqV;
+      landedSqV = b.S.squashVelocity;
     }
     expect(airborne).toBeGreaterThan(0.43);
     expect(airborne).toBeLessThan(0.49);
     expect(landedSqV).toBeLessThan(-1);
     frames(HZ * 2);
-    expect(Math.abs(b.S.sqV)).toBeLessThan(0.2);
-    expect(Math.abs(b.S.sq - 1)).toBeLessThan(0.01);
+    expect(Math.abs(b.S.squashVelocity)).toBeLessThan(0.2);
+    expect(Math.abs(b.S.squash - 1)).toBeLessThan(0.01);
   });
 
   it('swings a carried pet against its motion, by at most 0.6', () => {
@@ -89,15 +91,15 @@ describe('pose synthesis', () => {
     b.S.careT = 1000;
     P.pointNear(4000, 3000);
     frames(HZ * 2);
-    expect(b.S.lx).toBeGreaterThan(0.9);
-    expect(b.S.lx).toBeLessThanOrEqual(1);
-    expect(b.S.ly).toBeLessThanOrEqual(1);
+    expect(b.S.lookX).toBeGreaterThan(0.9);
+    expect(b.S.lookX).toBeLessThanOrEqual(1);
+    expect(b.S.lookY).toBeLessThanOrEqual(1);
 
     b.S.want.turn = 1.6;
     P.pointNear(4000, 0);
     frames(HZ * 3);
     expect(Math.abs(b.S.now.turn)).toBeGreaterThan(1.2);
-    expect(b.S.lx).toBeLessThanOrEqual(0.6);
+    expect(b.S.lookX).toBeLessThanOrEqual(0.6);
   });
 
   it('under reduced motion a sleeping pet reports still, does not breathe and its antenna stays put', () => {
@@ -129,12 +131,12 @@ describe('pose synthesis', () => {
     b.ballX = -0.8;
     expect(b.quirk('bat')).toBeCloseTo(0.73);
     frames(Math.round(HZ * 0.4));
-    expect(b.S.fL).toBeGreaterThan(0.3);
-    expect(b.S.fR).toBeLessThan(0.1);
+    expect(b.S.fwdL).toBeGreaterThan(0.3);
+    expect(b.S.fwdR).toBeLessThan(0.1);
     b.ballX = 0.8;
     b.quirk('bat');
     frames(Math.round(HZ * 0.4));
-    expect(b.S.fR).toBeGreaterThan(0.3);
+    expect(b.S.fwdR).toBeGreaterThan(0.3);
   });
 
   it('starts the heartbeat duet once both hearts beat, in love and glowing', () => {
@@ -153,5 +155,27 @@ describe('pose synthesis', () => {
     b.S.dnd = true;
     frames(1);
     expect(b.pose.duet).toBe(false);
+  });
+
+  it('poses the pet exactly as the development view does for the same clip, time and state', () => {
+    const { b, frames } = restingPet();
+    frames(HZ * 3);
+    // Nothing chosen at random while the clip plays: no blink, ear flick, new gaze or spell of attention.
+    Object.assign(b.S, { blinkIn: 100, earFlickIn: 100, idleLookIn: 100, careT: 100, caring: false, care: 0 });
+    const view = new ExpressionsPose({ gazeRate: 5 });
+    for (const key of Object.keys(newPoseMotion()) as (keyof ReturnType<typeof newPoseMotion>)[]) view.motion[key] = b.S[key];
+    const { pet } = fakePosablePet();
+    const body = (f: PoseFrame) => ({ ...f, rec: { ...f.rec }, faceAnimates: false, fxAlive: false });
+    let time = 10;
+    expect(b.quirk('cheer')).toBeGreaterThan(0);
+    view.play('cheer');
+    for (let i = 0; i < HZ * 1.5; i++) {
+      time += DT;
+      petStep(b, DT, time);
+      const rec = view.record(DT, pet, false);
+      view.apply(pet, rec, { t: time, dt: DT, mood: b.S.mood, lookX: b.S.idleLookX, lookY: b.S.idleLookY, reduced: false });
+      expect(body(view.frame)).toEqual(body(b.pose));
+    }
+    expect(b.S.hopY + view.motion.hopY).toBe(0);
   });
 });

@@ -1,19 +1,16 @@
-import { clamp, damp, lerp, springStep } from '../shared';
-import { blink, calmPose, expressionsMoodPose, NEUTRAL_POSE, type MoodPose } from '../pet3d';
+import { clamp, damp, lerp } from '../shared';
+import { calmPose, clipMood, NEUTRAL_POSE, newPoseInput, posePet } from '../pet3d';
 import type { Behaviour } from './behaviourTypes';
 import { hop, pulse, setMood } from './petState';
 import { advanceQuirk } from './quirks';
 import { stepWalk } from './walk';
 
-export { createPoseFrame, type PoseFrame } from './poseFrame';
-
-const HAPPY_WAG = new Set(['happy', 'joy', 'love', 'excited']);
-const NO_OFFSETS: MoodPose = Object.freeze({ pitch: 0, ears: 0, tailLift: 0, curl: 0 });
+export { createPoseFrame, type PoseFrame } from '../pet3d';
 
 // What one frame's stages hand each other. The work is split into small
 // functions sharing this one object so the optimiser can inline the maths
 // helpers in each; one large function would box every number it passes on.
-const X = {
+const step = {
   b: null as unknown as Behaviour,
   dt: 0.016,
   time: 0.5,
@@ -23,20 +20,18 @@ const X = {
   cuddly: 0.5,
   sulk: false,
   walking: false,
-  sitT: 0.5,
-  lieT: 0.5,
-  turnT: 0.5,
-  lx0: 0.5,
-  ly0: 0.5,
-  q: 0.5,
-  g: 0.5,
-  stepL: 0.5,
-  stepR: 0.5,
-  faceMood: 'neutral',
-  mo: NO_OFFSETS,
+  sitTarget: 0.5,
+  lieTarget: 0.5,
+  turnTarget: 0.5,
+  lookXBefore: 0.5,
+  lookYBefore: 0.5,
+  glow: 0.5,
   calmLetter: false,
   dancing: false,
 };
+
+// The pose rules' inputs, rewritten every frame.
+const input = newPoseInput();
 
 const MAIL = Object.freeze({ name: 'mail', arg: undefined });
 
@@ -46,53 +41,51 @@ function offerIsWhisper(b: Behaviour): boolean {
 
 /**
  * The last stage of the pet step: ticks the scheduler, plays quirks and
- * walks, eases every pose value, runs the springs, decides the gaze and
- * fills the frame. Returns whether anything still moves.
+ * walks, eases the body goals, decides where the pet looks and what its
+ * face shows, runs the shared pose rules and fills the frame. Returns whether
+ * anything still moves.
  */
 export function synthesisePose(b: Behaviour, dt: number, time: number): boolean {
   const cfg = b.cfg();
-  X.b = b;
-  X.dt = dt;
-  X.time = time;
-  X.nowMs = b.clock.now();
-  X.reduced = b.reduced();
-  X.asleep = b.S.act === 'sleep';
-  X.cuddly = cfg.personality.cuddly;
-  X.sulk = cfg.personality.sulk;
-  X.dancing = false;
+  step.b = b;
+  step.dt = dt;
+  step.time = time;
+  step.nowMs = b.clock.now();
+  step.reduced = b.reduced();
+  step.asleep = b.S.act === 'sleep';
+  step.cuddly = cfg.personality.cuddly;
+  step.sulk = cfg.personality.sulk;
+  step.dancing = false;
   // A sealed letter waits without blinking or bobbing where motion is kept low.
-  X.calmLetter = (cfg.lite || X.reduced) && offerIsWhisper(b);
+  step.calmLetter = (cfg.lite || step.reduced) && offerIsWhisper(b);
   Object.assign(b.pose.rec, NEUTRAL_POSE);
   actStage();
   bodyStage();
   gazeStage();
-  headStage();
-  springStage();
-  armStage();
-  outStage();
+  faceStage();
+  limbStage();
+  posePet(b.S, b.pose.rec, input, b.pose, b.random);
+  lightStage();
   const f = b.pose;
   f.faceAnimates = false;
   f.fxAlive = false;
   b.applyPose?.(f, dt);
   const moving = movingStage();
-  X.b = null as unknown as Behaviour;
+  step.b = null as unknown as Behaviour;
   return moving;
 }
 
 /** Picture time, the scheduler, quirk or walk, the cuddle and reduced motion. */
 function actStage(): void {
-  const S = X.b.S;
-  const P = X.b.P;
-  const b = X.b;
-  const f = b.pose;
-  const rec = f.rec;
+  const b = step.b;
+  const S = b.S;
+  const P = b.P;
+  const rec = b.pose.rec;
   const now = S.now;
-  const dt = X.dt;
-  const time = X.time;
-  const reduced = X.reduced;
-  const asleep = X.asleep;
+  const dt = step.dt;
+  const time = step.time;
   const held = P.held;
-  // 1. Face-screen picture time; a letter on offer blinks an envelope.
+  // The face-screen picture's time; a letter on offer blinks an envelope.
   if (S.showT > 0) {
     S.showT -= dt;
     if (S.showT <= 0) {
@@ -101,21 +94,20 @@ function actStage(): void {
     }
   }
   if (S.showT <= 0 && S.offer !== null && S.offer.kind === 'note' && S.quirk === null) {
-    if (X.calmLetter || Math.sin(1.5 * time) > 0.35) {
+    if (step.calmLetter || Math.sin(1.5 * time) > 0.35) {
       if (b.picture?.name !== 'mail') b.picture = MAIL;
     } else if (b.picture?.name === 'mail') b.picture = null;
   }
 
-  // 2. The life scheduler.
   const allowed =
     !b.ui.passage && S.act === 'idle' && S.offer === null && S.doze <= 0 && !held && !b.ui.menuOpen && !b.ui.stripOpen && S.away === null;
-  b.life.tick(dt, allowed, asleep);
+  b.life.tick(dt, allowed, step.asleep);
   if (b.ctx.stay()) {
     S.walk = 0;
     S.beyond = 0;
   }
 
-  // 3. Quirk, walk, or an offer's little hops.
+  // Quirk, walk, dance, or an offer's little hops.
   if (S.act === 'idle') {
     if (S.quirk !== null) {
       advanceQuirk(S, b.clips, dt, rec, (sym) => b.ctx.emit(sym));
@@ -130,13 +122,12 @@ function actStage(): void {
     } else if (S.walk !== 0 && !held) {
       stepWalk(S, P, dt);
     } else if (b.dance !== null && b.dance(rec, dt, time)) {
-      X.dancing = true;
-    } else if (S.offer !== null && !X.calmLetter && Math.sin(1.3 * time) > 0.995) {
+      step.dancing = true;
+    } else if (S.offer !== null && !step.calmLetter && Math.sin(1.3 * time) > 0.995) {
       hop(S, 2.4);
     }
   }
 
-  // 4. Cuddle.
   now.cuddle = damp(now.cuddle, S.cuddle ? 1 : 0, S.cuddle ? 8 : 6, dt);
   if (now.cuddle > 0.01) {
     const c = now.cuddle;
@@ -150,60 +141,53 @@ function actStage(): void {
     rec.tailLift += 0.36 * c;
   }
 
-  // 5. Reduced motion flattens the clip pose.
-  if (reduced) calmPose(rec);
-
+  // Reduced motion flattens the clip pose.
+  if (step.reduced) calmPose(rec);
 }
 
 /** Sit, lie, turn and the other body goals. */
 function bodyStage(): void {
-  const S = X.b.S;
-  const b = X.b;
-  const f = b.pose;
+  const b = step.b;
+  const S = b.S;
   const now = S.now;
   const want = S.want;
-  const dt = X.dt;
-  const asleep = X.asleep;
-  // 6. Body targets.
-  const walking = (X.walking = S.act === 'idle' && S.walk !== 0);
+  const dt = step.dt;
+  const asleep = step.asleep;
+  const walking = (step.walking = S.act === 'idle' && S.walk !== 0);
   const pocketSit = b.ui.small && !b.life.busy && S.act === 'idle' && S.offer === null && !b.ui.passage;
-  const sitT = (X.sitT = asleep ? 0 : pocketSit ? 1 : want.sit);
-  X.lieT = asleep ? 1 : 0;
-  const lieT = X.lieT;
-  const turnT = (X.turnT = asleep ? S.napSide * 0.62 : walking ? 0 : want.turn);
-  now.sit = damp(now.sit, sitT, 7, dt);
-  now.lie = damp(now.lie, lieT, 5, dt);
-  now.turn = damp(now.turn, turnT, 5, dt);
+  const sitTarget = (step.sitTarget = asleep ? 0 : pocketSit ? 1 : want.sit);
+  const lieTarget = (step.lieTarget = asleep ? 1 : 0);
+  const turnTarget = (step.turnTarget = asleep ? S.napSide * 0.62 : walking ? 0 : want.turn);
+  now.sit = damp(now.sit, sitTarget, 7, dt);
+  now.lie = damp(now.lie, lieTarget, 5, dt);
+  now.turn = damp(now.turn, turnTarget, 5, dt);
   now.duck = damp(now.duck, want.duck, 6, dt);
   now.hold = damp(now.hold, want.hold, 8, dt);
   now.type = damp(now.type, want.type, 8, dt);
   now.up = damp(now.up, want.up, 8, dt);
   now.ears = damp(now.ears, want.ears, 6, dt);
-  f.cushion = asleep || S.cushion;
-
+  b.pose.cushion = asleep || S.cushion;
 }
 
-/** Attention to the cursor and where the eyes look. */
+/** Attention to the cursor and where the eyes should look. */
 function gazeStage(): void {
-  const S = X.b.S;
-  const P = X.b.P;
-  const b = X.b;
-  const f = b.pose;
-  const rec = f.rec;
-  const now = S.now;
-  const dt = X.dt;
-  const asleep = X.asleep;
+  const b = step.b;
+  const S = b.S;
+  const P = b.P;
+  const rec = b.pose.rec;
+  const dt = step.dt;
+  const asleep = step.asleep;
   const held = P.held;
-  // 7. Attention spells.
+  // Attention comes in spells, longer for a cuddly pet.
   const smp = b.sample;
   S.careT -= dt;
   if (S.careT <= 0) {
     if (S.caring) {
       S.caring = false;
-      S.careT = (3 + b.random() * 9) * (1.3 - 0.6 * X.cuddly);
+      S.careT = (3 + b.random() * 9) * (1.3 - 0.6 * step.cuddly);
     } else if (smp.moved && smp.dist <= 460 && b.random() < 0.7) {
       S.caring = true;
-      S.careT = (2.5 + b.random() * 5.5) * (0.7 + 0.6 * X.cuddly);
+      S.careT = (2.5 + b.random() * 5.5) * (0.7 + 0.6 * step.cuddly);
     } else {
       S.careT = 0.4 + b.random() * 1.1;
     }
@@ -211,17 +195,16 @@ function gazeStage(): void {
   const attending = P.over || smp.dist <= 120 || held || S.offer !== null;
   S.care = damp(S.care, attending || S.caring ? 1 : 0, attending ? 9 : 3.5, dt);
 
-  // 8. Idle gaze.
-  S.gazeIn -= dt;
-  if (S.gazeIn <= 0) {
-    S.gazeIn = 1.5 + b.random() * 3.5;
-    S.gx = -0.6 + b.random() * 1.2;
-    S.gy = -0.2 + b.random() * 0.5;
+  // Left alone, the eyes wander.
+  S.idleLookIn -= dt;
+  if (S.idleLookIn <= 0) {
+    S.idleLookIn = 1.5 + b.random() * 3.5;
+    S.idleLookX = -0.6 + b.random() * 1.2;
+    S.idleLookY = -0.2 + b.random() * 0.5;
   }
 
-  // 9. Gaze.
   const attn = rec.attn;
-  const turnedAway = Math.abs(now.turn) > 1.2;
+  const turnedAway = Math.abs(S.now.turn) > 1.2;
   const u = asleep || turnedAway ? 0 : S.care * attn;
   let tx: number;
   let ty: number;
@@ -239,144 +222,71 @@ function gazeStage(): void {
     ty = t.y;
     hasTarget = true;
   } else {
-    tx = lerp(S.gx * attn, clamp(smp.cx / 320, -1, 1), u);
-    ty = lerp(S.gy * attn, clamp(smp.cy / 320, -1, 1), u);
+    tx = lerp(S.idleLookX * attn, clamp(smp.cx / 320, -1, 1), u);
+    ty = lerp(S.idleLookY * attn, clamp(smp.cy / 320, -1, 1), u);
   }
-  X.lx0 = S.lx;
-  X.ly0 = S.ly;
-  const gazeRate = hasTarget || u > 0.5 ? 13 : 5;
-  S.lx = damp(S.lx, tx, gazeRate, dt);
-  S.ly = damp(S.ly, ty, gazeRate, dt);
-  S.headX = damp(S.headX, S.lx, 7, dt);
-  S.headY = damp(S.headY, S.ly, 7, dt);
+  step.lookXBefore = S.lookX;
+  step.lookYBefore = S.lookY;
+  input.lookAtX = tx;
+  input.lookAtY = ty;
+  input.gazeRate = hasTarget || u > 0.5 ? 13 : 5;
   if (S.flinch > 0) S.flinch = Math.max(0, S.flinch - dt);
-
 }
 
-/** Face mood, head, antenna and eyes. */
-function headStage(): void {
-  const S = X.b.S;
-  const P = X.b.P;
-  const b = X.b;
-  const f = b.pose;
-  const rec = f.rec;
-  const now = S.now;
-  const dt = X.dt;
-  const time = X.time;
-  const reduced = X.reduced;
-  const asleep = X.asleep;
-  const held = P.held;
-  const smp = b.sample;
-  // 10. Face mood.
-  const nowMs = X.nowMs;
-  let faceMood = S.mood;
+/** The mood on the face and the picture on the screen. */
+function faceStage(): void {
+  const b = step.b;
+  const S = b.S;
+  const rec = b.pose.rec;
+  let faceMood: string;
   if (S.flinch > 0 && S.act === 'idle' && S.offer === null) faceMood = 'surprised';
   else if (S.mood === 'neutral' && S.lean > 0.45) faceMood = 'content';
-  else if (S.mood === 'neutral' && !asleep && S.offer === null && !b.life.busy && X.sulk && S.crossUntil > nowMs)
+  else if (S.mood === 'neutral' && !step.asleep && S.offer === null && !b.life.busy && step.sulk && S.crossUntil > step.nowMs)
     faceMood = 'cross';
-  else if (rec.mood && S.mood === 'neutral') faceMood = rec.mood;
-  X.faceMood = faceMood;
-  const mo = (X.mo = expressionsMoodPose(faceMood));
-  now.moodPitch = damp(now.moodPitch, mo.pitch, 8, dt);
-  now.tailCurl = damp(now.tailCurl, mo.curl, 6, dt);
-  now.tailLift = damp(now.tailLift, mo.tailLift, 6, dt);
-
-  // 11. Head.
-  const q = (X.q = 0.5 * S.headX + rec.yaw - now.lie * S.napSide * 0.34);
-  const lean = clamp(smp.cx / 85, -1, 1) * S.lean;
-  f.headX = 0.26 * S.headY + rec.pitch + now.moodPitch - (held ? 0.25 : 0) - 0.08 * S.lean;
-  f.headY = q;
-  f.headZ =
-    rec.roll - 0.2 * lean + (X.faceMood === 'dizzy' && !reduced ? 0.12 * Math.sin(7 * time) : 0) + now.lie * S.napSide * 0.16;
-
-  // 12. Antenna.
-  const kick = 14 * (S.prevYaw - X.q) - 2 * S.hopV * dt;
-  const a = springStep(S.ant, S.antV + kick, dt, 140, 9);
-  S.ant = clamp(a[0], -0.9, 0.9);
-  S.antV = a[1];
-  S.prevYaw = X.q;
-  f.antennaZ = reduced ? 0 : S.ant;
-
-  // 13. Eyes and face.
-  // Closed eyes do not blink: a sleeping pet must be able to rest completely.
-  let open = asleep ? 1 : blink(S, dt, b.random);
-  if (asleep) S.blinkP = -1;
-  if (S.flinch > 0.16) open = Math.min(open, (0.27 - S.flinch) * 9);
-  f.faceMood = faceMood;
-  f.eyeOpen = open;
-  f.gazeX = S.lx;
-  f.gazeY = S.ly;
+  else faceMood = clipMood(S.mood, rec);
+  input.mood = faceMood;
+  input.flinch = S.flinch;
   const picture = b.picture?.name ?? null;
-  const frozen =
-    (picture === 'mail' && X.calmLetter) || (reduced && (picture === 'stars' || (faceMood === 'dizzy' && picture === null)));
-  f.faceTime = frozen ? 0 : time;
-  f.picture = picture;
-  f.pictureArg = b.picture?.arg;
-
+  input.picture = picture;
+  input.pictureArg = b.picture?.arg;
+  input.faceFrozen = picture === 'mail' && step.calmLetter;
+  input.fire = null;
 }
 
-/** Squash, hop, body scale, height and turn. */
-function springStage(): void {
-  const S = X.b.S;
-  const P = X.b.P;
-  const b = X.b;
-  const f = b.pose;
-  const rec = f.rec;
+/** Lean, body height and turn, arm targets, and the rest of the pose rules' inputs. */
+function limbStage(): void {
+  const b = step.b;
+  const S = b.S;
+  const P = b.P;
+  const rec = b.pose.rec;
   const now = S.now;
-  const dt = X.dt;
-  const time = X.time;
-  const reduced = X.reduced;
-  const asleep = X.asleep;
+  const dt = step.dt;
+  const time = step.time;
+  const reduced = step.reduced;
+  const asleep = step.asleep;
   const held = P.held;
   const falling = P.falling;
-  // 14. Squash and hop.
-  const q2 = springStep(S.sq - 1, S.sqV, dt, 200, 11);
-  S.sq = clamp(1 + q2[0], 0.6, 1.4);
-  S.sqV = q2[1];
-  if (S.hopY > 0 || S.hopV > 0) {
-    S.hopV -= 14 * dt;
-    S.hopY += S.hopV * dt;
-    if (S.hopY <= 0) {
-      S.hopY = 0;
-      S.hopV = 0;
-      S.sqV = -2;
-    }
-  }
+  const walking = step.walking;
+  input.time = time;
+  input.dt = dt;
+  input.reduced = reduced;
+  input.asleep = asleep;
+  input.held = held;
+  input.falling = falling;
+  input.lean = S.lean;
+  input.leanRoll = clamp(b.sample.cx / 85, -1, 1) * S.lean;
+  input.sit = now.sit;
+  input.lie = now.lie;
+  input.napSide = S.napSide;
+  input.ears = 0.5 * now.ears;
 
-  // 15. Body scale, keeping the volume.
-  const T = reduced ? 1 + 0.2 * (S.sq - 1) : S.sq + rec.squish;
-  const breath = reduced ? 0 : asleep ? 0.03 * Math.sin(1.2 * time) : 0.015 * Math.sin(2.2 * time);
-  f.scaleXZ = 1 / Math.sqrt(T);
-  f.scaleY = T + breath;
-
-  // 16. Body height and turn.
   const running = S.pace > 150;
-  const bob = S.hopY + (X.walking ? Math.abs(Math.sin(S.walkPh)) * (running ? 0.11 : 0.05) : 0);
-  f.rigY = (rec.bounce + bob) * (reduced ? 0.17 : 1);
-  S.facing = damp(S.facing, X.walking ? Math.sign(S.walk) * (running ? 1.05 : 0.75) : 0, 6, dt);
+  input.bob = walking ? Math.abs(Math.sin(S.walkPh)) * (running ? 0.11 : 0.05) : 0;
+  S.facing = damp(S.facing, walking ? Math.sign(S.walk) * (running ? 1.05 : 0.75) : 0, 6, dt);
   S.swing = damp(S.swing, held || falling ? clamp(-P.vx / 1800, -0.6, 0.6) : 0, 5, dt);
-  f.rigYaw = S.facing + now.turn + rec.spin;
-  f.rigRoll = rec.sway + (reduced ? 0 : S.swing + (X.walking ? Math.sin(S.walkPh) * 0.07 : 0));
-  f.rootY = 0;
-  f.shadow = !held && !falling;
+  input.facing = S.facing + now.turn;
+  input.swayExtra = S.swing + (walking ? Math.sin(S.walkPh) * 0.07 : 0);
 
-}
-
-/** Arms, legs and ear flicks. */
-function armStage(): void {
-  const S = X.b.S;
-  const P = X.b.P;
-  const b = X.b;
-  const f = b.pose;
-  const rec = f.rec;
-  const now = S.now;
-  const dt = X.dt;
-  const time = X.time;
-  const reduced = X.reduced;
-  const asleep = X.asleep;
-  const held = P.held;
-  const falling = P.falling;
-  // 17. Arms.
   let armL = 0.3 + rec.armL;
   let armR = 0.3 + rec.armR;
   let fwdL = rec.fwdL;
@@ -399,13 +309,13 @@ function armStage(): void {
       armR = 2.35 - 0.88 * S.pen.y;
       fwdR = 0.74;
     }
-  } else if (X.walking) {
+  } else if (walking) {
     fwdL = 0.55 * Math.sin(S.walkPh);
     fwdR = -fwdL;
     stepL = -0.6 * Math.sin(S.walkPh);
     stepR = -stepL;
   } else if (S.offer !== null && S.quirk === null) {
-    armR = 1.7 + (X.calmLetter ? 0 : 0.12 * Math.sin(3 * time));
+    armR = 1.7 + (step.calmLetter ? 0 : 0.12 * Math.sin(3 * time));
   }
   if (now.hold > 0.01) {
     armL = lerp(armL, -0.32, now.hold);
@@ -421,104 +331,68 @@ function armStage(): void {
     fwdL = lerp(fwdL, 0.95 + tap, now.type);
     fwdR = lerp(fwdR, 0.95 - tap, now.type);
   }
-  X.stepL = stepL;
-  X.stepR = stepR;
-  S.aL = damp(S.aL, armL, 14, dt);
-  S.aR = damp(S.aR, armR, 14, dt);
-  S.fL = damp(S.fL, fwdL, 14, dt);
-  S.fR = damp(S.fR, fwdR, 14, dt);
-
-  // 18. Ear flicks.
-  S.earIn -= dt;
-  if (S.earIn <= 0) {
-    S.earIn = 4 + b.random() * 7;
-    S.ear = 1;
-    S.earSide = b.random() < 0.5 ? -1 : 1;
-  }
-  if (S.ear > 0) S.ear = Math.max(0, S.ear - 2.8 * dt);
-
+  input.armL = armL;
+  input.armR = armR;
+  input.fwdL = fwdL;
+  input.fwdR = fwdR;
+  input.stepL = stepL;
+  input.stepR = stepR;
 }
 
-/** The pose record and the lights. */
-function outStage(): void {
-  const S = X.b.S;
-  const b = X.b;
+/** The chest lights, and the duet when both hearts beat together. */
+function lightStage(): void {
+  const b = step.b;
+  const S = b.S;
   const f = b.pose;
-  const rec = f.rec;
   const now = S.now;
-  const time = X.time;
-  const reduced = X.reduced;
-  const asleep = X.asleep;
-  // 19. Pose out.
-  const clipFlick = rec.flick;
-  rec.armL = S.aL;
-  rec.armR = S.aR;
-  rec.fwdL = S.fL;
-  rec.fwdR = S.fR;
-  rec.stepL = X.stepL;
-  rec.stepR = X.stepR;
-  rec.sit = now.sit;
-  rec.lie = now.lie;
-  rec.wag =
-    asleep || reduced ? 0 : HAPPY_WAG.has(X.faceMood) ? Math.sin(time * 7) * 0.32 : Math.sin(time * 2.2) * 0.12;
-  rec.curl = now.lie * S.napSide + (1 - now.lie) * now.tailCurl;
-  rec.tailLift = now.tailLift + rec.tailLift + 0.24 * S.lean;
-  rec.ears = X.mo.ears + rec.ears + 0.5 * now.ears - (reduced ? 0 : 0.03 * S.hopV);
-  rec.flick = reduced || asleep ? 0 : clipFlick + 0.36 * Math.sin(Math.PI * S.ear) * (S.earSide || 0);
-
-  // 20. Lights.
-  const g = (X.g = b.ctx.mode() !== '' ? 0 : S.beat ? 1 : S.beatFade / 4);
-  const duet = g > 0 && S.beat && S.beating && !b.ui.small && !S.tucked;
+  const glow = (step.glow = b.ctx.mode() !== '' ? 0 : S.beat ? 1 : S.beatFade / 4);
+  const duet = glow > 0 && S.beat && S.beating && !b.ui.small && !S.tucked;
   if (duet && !f.duet) {
     // Both hearts beat together: the duet begins.
     pulse(S, 3);
     setMood(S, 'love', 99);
-    if (!reduced) {
+    if (!step.reduced) {
       b.ctx.emit('spark', { x: -0.78, y: 2.8 });
       b.ctx.emit('spark', { x: 0.78, y: 2.8 });
     }
   }
   f.duet = duet;
   S.duet = duet;
-  f.lightBeat = S.music && X.dancing ? S.beatMusic : 0;
-  f.lightPulse = Math.max(g, S.pulse, S.beating ? 1 : 0.75 * now.cuddle);
+  f.lightBeat = S.music && step.dancing ? S.beatMusic : 0;
+  f.lightPulse = Math.max(glow, S.pulse, S.beating ? 1 : 0.75 * now.cuddle);
   f.lightDim = Math.max(S.dim, S.windDown ? 0.5 : 0);
-  f.furious = X.faceMood === 'furious';
 }
 
 /** Whether anything still moves. */
 function movingStage(): boolean {
-  const S = X.b.S;
-  const b = X.b;
+  const b = step.b;
+  const S = b.S;
   const f = b.pose;
   const now = S.now;
   const want = S.want;
-  const reduced = X.reduced;
-  const asleep = X.asleep;
-  // 23. Moving.
-  const gazeMoved = Math.abs(S.lx - X.lx0) + Math.abs(S.ly - X.ly0) > 0.002;
+  const gazeMoved = Math.abs(S.lookX - step.lookXBefore) + Math.abs(S.lookY - step.lookYBefore) > 0.002;
   const bodyOff =
-    Math.abs(now.sit - X.sitT) +
-    Math.abs(now.turn - X.turnT) +
+    Math.abs(now.sit - step.sitTarget) +
+    Math.abs(now.turn - step.turnTarget) +
     Math.abs(now.duck - want.duck) +
     Math.abs(now.hold - want.hold) +
     Math.abs(now.type - want.type);
   return (
     b.ui.passage ||
-    (S.act !== 'idle' && !(asleep && reduced)) ||
+    (S.act !== 'idle' && !(step.asleep && step.reduced)) ||
     S.quirk !== null ||
-    X.walking ||
-    X.dancing ||
+    step.walking ||
+    step.dancing ||
     f.fxAlive ||
     f.faceAnimates ||
     S.hopY > 0 ||
-    Math.abs(S.sqV) > 0.2 ||
+    Math.abs(S.squashVelocity) > 0.2 ||
     now.cuddle > 0.01 ||
-    X.g > 0 ||
+    step.glow > 0 ||
     gazeMoved ||
-    Math.abs(now.lie - X.lieT) > 0.01 ||
+    Math.abs(now.lie - step.lieTarget) > 0.01 ||
     bodyOff > 0.01 ||
-    Math.abs(S.ant) > 0.01 ||
-    S.blinkP >= 0
+    Math.abs(S.antenna) > 0.01 ||
+    S.blinkPhase >= 0
   );
 }

@@ -80,9 +80,9 @@ export function sleepStage(b: Behaviour, dt: number, time: number): void {
   }
 
   if (!b.reduced()) {
-    S.zIn -= dt;
-    if (S.zIn <= 0) {
-      S.zIn = 1.7;
+    S.sleepSymbolIn -= dt;
+    if (S.sleepSymbolIn <= 0) {
+      S.sleepSymbolIn = 1.7;
       ctx.emit('z');
     }
   }

@@ -21,7 +21,20 @@ export { ClipPlayer, type HopState } from './expressions/clipsPlayer';
 export { calmPose } from './expressions/expressionsCalm';
 export { blink, newBlinkState, type BlinkState } from './expressions/expressionsBlink';
 export { expressionsMoodPose, type MoodPose } from './expressions/expressionsMoodPose';
-export { ExpressionsPose, type PoseFrame, type PosablePet } from './expressions/expressionsPose';
+export { ExpressionsPose, type ExpressionsInput } from './expressions/expressionsPose';
+export {
+  applyPoseFrame,
+  clipMood,
+  createPoseFrame,
+  hopTakeOff,
+  newPoseInput,
+  newPoseMotion,
+  posePet,
+  type PosablePet,
+  type PoseFrame,
+  type PoseInput,
+  type PoseMotion,
+} from './expressions/posePipeline';
 export { expressionsFx } from './expressions/expressionsFx';
 export { expressionsDev, expressionsDevOptions, type ExpressionsDevOptions } from './expressions/expressionsDev';
 export { SymbolPool, type SymbolOptions } from './expressions/symbols';

@@ -67,12 +67,12 @@ describe('clip player', () => {
 
   it('launches a hop only from the ground', () => {
     const player = new ClipPlayer();
-    const ground = { h: 0, hopV: 0, sqV: 0 };
+    const ground = { hopY: 0, hopV: 0, squashVelocity: 0 };
     player.play('cheer', ground);
-    expect(ground).toEqual({ h: 0, hopV: 4, sqV: 2.5 });
-    const air = { h: 0.4, hopV: 1, sqV: 0 };
+    expect(ground).toEqual({ hopY: 0, hopV: 4, squashVelocity: 2.5 });
+    const air = { hopY: 0.4, hopV: 1, squashVelocity: 0 };
     player.play('hop', air);
-    expect(air).toEqual({ h: 0.4, hopV: 1, sqV: 0 });
+    expect(air).toEqual({ hopY: 0.4, hopV: 1, squashVelocity: 0 });
     expect(player.play('walk')).toBe(false);
     expect(player.play('constructor')).toBe(false);
   });

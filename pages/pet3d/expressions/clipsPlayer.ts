@@ -1,16 +1,10 @@
 import { GESTURES, type GestureClip } from './clips';
 import { calmPose } from './expressionsCalm';
 import type { PoseRecord } from '../rig/poseRecord';
+import { hopTakeOff, type PoseMotion } from './posePipeline';
 
 /** The hop and squash a clip may kick off. */
-export interface HopState {
-  /** Hop height; 0 on the ground. */
-  h: number;
-  /** Hop speed. */
-  hopV: number;
-  /** Squash velocity. */
-  sqV: number;
-}
+export type HopState = Pick<PoseMotion, 'hopY' | 'hopV' | 'squashVelocity'>;
 
 /**
  * Plays one gesture clip at a time into each frame's pose record, releasing
@@ -43,10 +37,7 @@ export class ClipPlayer {
     this.clipName = name;
     this.elapsed = 0;
     this.released = false;
-    if (clip.hop && hop && hop.h <= 0) {
-      hop.hopV = clip.hop;
-      hop.sqV = 2.5;
-    }
+    if (clip.hop && hop) hopTakeOff(hop, clip.hop);
     return true;
   }
 

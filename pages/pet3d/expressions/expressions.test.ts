@@ -3,18 +3,19 @@ import { scriptedRandom, seededRandom } from '../../../tests/support';
 import { BLINK_SECONDS, blink, newBlinkState } from './expressionsBlink';
 import { calmPose } from './expressionsCalm';
 import { expressionsMoodPose } from './expressionsMoodPose';
-import { ExpressionsPose, type PosablePet } from './expressionsPose';
-import { newPose, type PoseRecord } from '../rig/poseRecord';
+import { ExpressionsPose } from './expressionsPose';
+import { fakePosablePet } from '../testing/posablePet';
+import { newPose } from '../rig/poseRecord';
 
 describe('blink', () => {
   it('closes fully between phase 0.33 and 0.46 of its 0.21 s', () => {
     const s = newBlinkState();
     expect(blink(s, 2, scriptedRandom(0.5))).toBe(1);
-    expect(s.blinkP).toBe(0);
+    expect(s.blinkPhase).toBe(0);
     const curve: [number, number][] = [];
     for (let i = 0; i < 20; i++) {
       const o = blink(s, BLINK_SECONDS / 25, scriptedRandom(0.5));
-      curve.push([s.blinkP, o]);
+      curve.push([s.blinkPhase, o]);
     }
     for (const [phase, o] of curve) {
       if (phase >= 0.33 && phase <= 0.46) expect(o).toBe(0);
@@ -32,7 +33,7 @@ describe('blink', () => {
     for (let i = 0; i < 60 * 60 * 10; i++) {
       t += 1 / 60;
       blink(s, 1 / 60, rnd);
-      const blinking = s.blinkP >= 0;
+      const blinking = s.blinkPhase >= 0;
       if (blinking && wasOpen) {
         if (last >= 0) gaps.push(t - last);
         last = t;
@@ -67,25 +68,10 @@ describe('calmPose and mood offsets', () => {
   });
 });
 
-function fakePet() {
-  const v3 = () => ({ x: 0, y: 0, z: 0, set(x: number, y: number, z: number) { this.x = x; this.y = y; this.z = z; } });
-  const calls = { poses: [] as PoseRecord[], emits: [] as string[], faces: [] as unknown[][], lights: [] as unknown[] };
-  const pet: PosablePet = {
-    rig: { rotation: v3(), scale: v3(), position: { y: 0 } },
-    headPivot: { rotation: v3() },
-    face: { set: (...a: unknown[]) => (calls.faces.push(a), true) },
-    pose: (p) => calls.poses.push({ ...p }),
-    lights: (_t, o) => calls.lights.push(o),
-    tickFx: () => false,
-    emit: (s) => calls.emits.push(s),
-  };
-  return { pet, calls };
-}
-
 describe('basic pose application', () => {
   it('hops with a clip, lands with a squash and keeps volume while squashed', () => {
     const ep = new ExpressionsPose({ random: seededRandom(1) });
-    const { pet } = fakePet();
+    const { pet } = fakePosablePet();
     ep.play('cheer');
     let peak = 0;
     let landed = false;
@@ -93,7 +79,7 @@ describe('basic pose application', () => {
       const p = ep.record(1 / 60, pet, false);
       ep.apply(pet, p, { t: i / 60, dt: 1 / 60, mood: 'joy', lookX: 0, lookY: 0, reduced: false });
       peak = Math.max(peak, pet.rig.position.y);
-      if (ep.h === 0 && ep.sqV < 0) landed = true;
+      if (ep.motion.hopY === 0 && ep.motion.squashVelocity < 0) landed = true;
     }
     expect(peak).toBeGreaterThan(0.5);
     expect(landed).toBe(true);
@@ -103,19 +89,19 @@ describe('basic pose application', () => {
 
   it('fills the rig record from the page and the mood', () => {
     const ep = new ExpressionsPose();
-    const { pet, calls } = fakePet();
+    const { pet, calls } = fakePosablePet();
     const p = Object.assign(newPose(), { stamp: 0.5, ears: 0.1 });
     ep.apply(pet, p, { t: 0, dt: 1, mood: 'furious', lookX: 1, lookY: 0, reduced: true, sit: 1 });
     const sent = calls.poses[0]!;
     expect(sent).toMatchObject({ stepR: -0.5, ears: expect.closeTo(1.04, 6), wag: 0, sit: 1, curl: 0 });
     expect(sent.armL).toBeCloseTo(0.3, 6);
     expect(calls.lights[0]).toMatchObject({ furious: true });
-    expect(ep.gx).toBeCloseTo(1 - Math.exp(-7), 6);
+    expect(ep.motion.lookX).toBeCloseTo(1 - Math.exp(-7), 6);
   });
 
   it('stills the dizzy spiral under reduced motion', () => {
     const ep = new ExpressionsPose();
-    const { pet, calls } = fakePet();
+    const { pet, calls } = fakePosablePet();
     ep.apply(pet, newPose(), { t: 5, dt: 0.016, mood: 'dizzy', lookX: 0, lookY: 0, reduced: true });
     ep.apply(pet, newPose(), { t: 5, dt: 0.016, mood: 'dizzy', lookX: 0, lookY: 0, reduced: false });
     expect(calls.faces.map((a) => a[4])).toEqual([0, 5]);

@@ -1,6 +1,7 @@
 import { cleanLine } from '../../shared';
 import { GESTURES } from './clips';
-import { ExpressionsPose, type PosablePet } from './expressionsPose';
+import { ExpressionsPose } from './expressionsPose';
+import type { PosablePet } from './posePipeline';
 import { newPose } from '../rig/poseRecord';
 
 /** The development view's expression options, from its query string. */
@@ -55,10 +56,7 @@ export function expressionsDevOptions(query: string): ExpressionsDevOptions {
   };
 }
 
-type DevPet = PosablePet & {
-  face: PosablePet['face'] & { show(name?: string | null, data?: unknown): void };
-  chest(kind?: string | null, colour?: string): void;
-};
+type DevPet = PosablePet & { chest(kind?: string | null, colour?: string): void };
 
 /**
  * Drives a pet in the development view: its mood, a looping or held gesture
@@ -67,12 +65,15 @@ type DevPet = PosablePet & {
  */
 export function expressionsDev(pet: DevPet, o: ExpressionsDevOptions): { step(t: number, dt: number): void } {
   const ep = new ExpressionsPose({ gazeRate: 1000 });
+  let picture: string | null = null;
+  let pictureArg: unknown;
   if (o.screen) {
+    picture = o.screen;
     if (o.screen === 'jar') {
       const [count, ...label] = o.data.split(':');
-      pet.face.show('jar', { count: Number(count) || 0, label: label.join(':') });
+      pictureArg = { count: Number(count) || 0, label: label.join(':') };
     } else {
-      pet.face.show(o.screen, o.data);
+      pictureArg = o.data;
     }
   }
   if (o.badge) pet.chest(o.badge, o.badgeColour);
@@ -80,7 +81,7 @@ export function expressionsDev(pet: DevPet, o: ExpressionsDevOptions): { step(t:
   let nextEmit = 0;
   return {
     step(t, dt) {
-      if (o.still) ep.blinkState.blinkIn = 1e9;
+      if (o.still) ep.motion.blinkIn = 1e9;
       let p = newPose();
       if (clip && o.at !== null) {
         clip.pose(o.at, p);
@@ -102,7 +103,9 @@ export function expressionsDev(pet: DevPet, o: ExpressionsDevOptions): { step(t:
         reduced: o.reduced,
         facing,
         fire: o.fire,
-        lights: { together: o.together },
+        picture,
+        pictureArg,
+        together: o.together,
       });
     },
   };

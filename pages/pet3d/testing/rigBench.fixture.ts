@@ -28,7 +28,7 @@ export function poseTimes(batches: number, batch: number): { samples: number[]; 
   scene.add(pet.root);
   pet.wear(ACCESSORY_NAMES);
   for (let i = 0; i < 14; i++) pet.emit('heart', { life: 1e9 });
-  const ep = new ExpressionsPose({ desk: true });
+  const ep = new ExpressionsPose();
   const dt = 1 / 30;
   let t = 0;
   const frame = () => {
