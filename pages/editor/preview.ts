@@ -149,13 +149,13 @@ export async function createPreview(o: PreviewOptions): Promise<Preview> {
       rec.fwdR = 1.2;
     }
     xp.apply(pet, rec, { t, dt, mood, lookX: mx, lookY: my, reduced: R, facing: tt.angle, sit, lie });
-    lx = xp.gx;
-    ly = xp.gy;
+    lx = xp.motion.lookX;
+    ly = xp.motion.lookY;
     if (lie > 0.5) pet.face.set(mood, 0, lx, ly, t);
     const fxAlive = pet.tickFx(0, R);
     const idle =
-      !tt.dragging && !tt.turning() && xp.clip.playing === null && !prop && moodLeft <= 0 && xp.h <= 0 && !fxAlive &&
-      xp.openness >= 0.999 && Math.abs(xp.sqV) < 0.01 && still > 1500;
+      !tt.dragging && !tt.turning() && xp.clip.playing === null && !prop && moodLeft <= 0 && xp.motion.hopY <= 0 && !fxAlive &&
+      xp.frame.eyeOpen >= 0.999 && Math.abs(xp.motion.squashVelocity) < 0.01 && still > 1500;
     const now = performance.now();
     const draw = shouldRender({
       idleBefore,
@@ -308,7 +308,7 @@ export async function createPreview(o: PreviewOptions): Promise<Preview> {
     propLeft = 0;
     sitTo = 0;
     lieTo = 0;
-    xp.sqV = 2;
+    xp.motion.squashVelocity = 2;
     scheduler.wake();
   }
 

@@ -32,7 +32,7 @@ export interface ExpressionsInput {
   asleep?: boolean;
   /** Dragon fire, passed to the face. */
   fire?: number | null;
-  /** The face screen's picture instead of the face, and its data. */
+  /** The face screen's picture instead of the face, and its data; left out, the page shows screens itself. */
   picture?: string | null;
   pictureArg?: unknown;
   /** Both hearts beat together. */
@@ -102,6 +102,6 @@ export class ExpressionsPose {
     const f = this.frame;
     posePet(this.motion, p, i, f, this.random);
     f.duet = e.together === true;
-    applyPoseFrame(pet, f, e.dt, e.t, e.reduced);
+    applyPoseFrame(pet, f, e.dt, e.t, e.reduced, e.picture !== undefined);
   }
 }

@@ -404,12 +404,13 @@ const shownArg = new WeakMap<PosablePet, unknown>();
 
 /**
  * Puts one frame on the rig: joints, head, body squash and sway, the face
- * screen, the chest lights and the floating symbols. Sets `faceAnimates` and
- * `fxAlive`, so the frame loop knows whether the pet is calm yet.
+ * screen (unless `screen` is false: the page shows screens itself), the chest
+ * lights and the floating symbols. Sets `faceAnimates` and `fxAlive`, so the
+ * frame loop knows whether the pet is calm yet.
  */
-export function applyPoseFrame(pet: PosablePet, f: PoseFrame, dt: number, time: number, reduced: boolean): void {
+export function applyPoseFrame(pet: PosablePet, f: PoseFrame, dt: number, time: number, reduced: boolean, screen = true): void {
   pet.pose(f.rec);
-  if (pet.face.showing !== f.picture || shownArg.get(pet) !== f.pictureArg) {
+  if (screen && (pet.face.showing !== f.picture || shownArg.get(pet) !== f.pictureArg)) {
     pet.face.show(f.picture, f.pictureArg);
     shownArg.set(pet, f.pictureArg);
   }
