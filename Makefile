@@ -56,6 +56,10 @@ test-host:
 test-relay: deps
 	cd relay && npx tsc --noEmit -p tsconfig.json && npx tsc --noEmit -p test/tsconfig.json && npx vitest run
 
+# The relay and the auth stand-in on loopback, for trying the cloud features.
+relay: deps
+	tools/run-relay.sh
+
 bench: build build-test
 	bench/run.sh
 

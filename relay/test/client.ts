@@ -4,7 +4,7 @@ import { randomBytes, randomUUID, webcrypto } from 'node:crypto';
 import WebSocket from 'ws';
 import type { AuthFixture, TokenClaims } from './auth-fixture';
 
-export const appOrigin = 'pomu://app';
+export const appOrigin = 'nibbo://app';
 
 export const b64url = (bytes: Uint8Array) => Buffer.from(bytes).toString('base64url');
 

@@ -53,6 +53,8 @@ export async function startRelay(options: RelayOptions): Promise<Relay> {
     port: options.port ?? 0,
     modules: true,
     scriptPath: bundle,
+    // A placeholder request.cf; never fetched from the network.
+    cf: false,
     compatibilityDate: wranglerConfig.compatibility_date,
     bindings: {
       SUPABASE_URL: options.supabaseUrl,

@@ -17,7 +17,7 @@ describe('sign-in', () => {
     const a = await call(w.relay.url, 'status', {}, { token });
     expect(a.status).toBe(200);
     expect(a.body).toMatchObject({ pair: null, emailRequests: true, incoming: [], canLeave: false });
-    expect(a.headers.get('access-control-allow-origin')).toBe('pomu://app');
+    expect(a.headers.get('access-control-allow-origin')).toBe('nibbo://app');
   });
 
   it.each([
