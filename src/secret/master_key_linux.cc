@@ -21,18 +21,19 @@ constexpr char kKeyFileName[] = "secret.key";
 constexpr char kKeyringMarkerName[] = "secret.in-keyring";
 
 const SecretSchema* keySchema() {
-  static const SecretSchema schema = {
-      "dev.nibbo.pet.MasterKey",
-      SECRET_SCHEMA_NONE,
-      {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr};
+  static const SecretSchema schema = {"dev.nibbo.pet.MasterKey",
+                                      SECRET_SCHEMA_NONE,
+                                      {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {"profile", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                      0,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
   return &schema;
 }
 
@@ -53,9 +54,11 @@ struct ValueFree {
   void operator()(SecretValue* v) const { secret_value_unref(v); }
 };
 
-std::unique_ptr<GHashTable, HashTableFree> keyAttributes() {
+// One key per profile folder, so two profiles of one user never share a key.
+std::unique_ptr<GHashTable, HashTableFree> keyAttributes(const std::string& profileDir) {
   GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
   g_hash_table_insert(attrs, const_cast<char*>("purpose"), const_cast<char*>("local-secret"));
+  g_hash_table_insert(attrs, const_cast<char*>("profile"), const_cast<char*>(profileDir.c_str()));
   return std::unique_ptr<GHashTable, HashTableFree>(attrs);
 }
 
@@ -87,9 +90,9 @@ bool keyringRunning() {
 enum class Lookup { kFound, kMissing, kLocked, kFailed };
 
 // Searches without unlocking: a locked keyring would otherwise ask the user.
-Lookup lookUp(SecretService* service, SecureBytes& key) {
+Lookup lookUp(SecretService* service, const std::string& profileDir, SecureBytes& key) {
   GError* error = nullptr;
-  auto attrs = keyAttributes();
+  auto attrs = keyAttributes(profileDir);
   std::unique_ptr<GList, ListFree> items(
       secret_service_search_sync(service, keySchema(), attrs.get(), SECRET_SEARCH_LOAD_SECRETS, nullptr, &error));
   if (error) {
@@ -109,7 +112,7 @@ Lookup lookUp(SecretService* service, SecureBytes& key) {
 }
 
 // Stores a fresh key in the default collection, only when it is unlocked.
-std::optional<SecureBytes> storeFresh(SecretService* service) {
+std::optional<SecureBytes> storeFresh(SecretService* service, const std::string& profileDir) {
   GError* error = nullptr;
   GRef<SecretCollection> collection(
       secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
@@ -121,7 +124,7 @@ std::optional<SecureBytes> storeFresh(SecretService* service) {
   if (RAND_bytes(fresh.data(), static_cast<int>(kMasterKeySize)) != 1) return std::nullopt;
   std::unique_ptr<SecretValue, ValueFree> value(secret_value_new(
       reinterpret_cast<const gchar*>(fresh.data()), static_cast<gssize>(fresh.size()), "application/octet-stream"));
-  auto attrs = keyAttributes();
+  auto attrs = keyAttributes(profileDir);
   gboolean stored = secret_service_store_sync(service, keySchema(), attrs.get(), SECRET_COLLECTION_DEFAULT,
                                               "Pomu local secret key", value.get(), nullptr, &error);
   if (!stored) {
@@ -163,7 +166,7 @@ std::optional<SecureBytes> UserMasterKey::load() {
     g_clear_error(&error);
     if (service) {
       SecureBytes key;
-      switch (lookUp(service.get(), key)) {
+      switch (lookUp(service.get(), profileDir_, key)) {
         case Lookup::kFound:
           return key;
         case Lookup::kLocked:
@@ -172,7 +175,7 @@ std::optional<SecureBytes> UserMasterKey::load() {
         case Lookup::kMissing:
           break;
       }
-      if (auto fresh = storeFresh(service.get())) {
+      if (auto fresh = storeFresh(service.get(), profileDir_)) {
         std::filesystem::create_directories(profileDir_, ec);
         writeMarker(marker);
         return fresh;
