@@ -5,8 +5,10 @@
 
 #include "bridge/setup_pages.h"
 #include "bridge/window_ops.h"
+#include "secret/local_secret.h"
 #include "shell/section_script.h"
 #include "shell/window_labels.h"
+#include "signin/sign_in_relay.h"
 
 namespace pomu::bridge {
 namespace {
@@ -30,17 +32,8 @@ CallResult openSetupUrl(CallContext& context, const json& args) {
   return CallResult::ok();
 }
 
-// Rows waiting for their roles: `sense` (desktop senses), `cloud_google_login`
-// (browser sign-in) and `local_secret` (sealing secrets for this user).
+// A row waiting for its role: `sense` (desktop senses).
 CallResult senseNotYet(CallContext&, const json&) { return CallResult::fail("Desktop senses are not available yet."); }
-
-CallResult googleLoginNotYet(CallContext&, const json&) {
-  return CallResult::fail("Google sign-in is not available yet.");
-}
-
-CallResult localSecretNotYet(CallContext&, const json&) {
-  return CallResult::fail("Local secret protection is not available yet.");
-}
 
 // Argument lists, one per command that takes any.
 constexpr ArgumentRule kSenseArgs[] = {
@@ -71,8 +64,8 @@ constexpr std::array<CommandInfo, 21> kCommands{{
     {"sense", kWorker, kPetWindow, kSenseArgs, senseNotYet},
     {"open_editor", kMain, kPetWindow, kOpenEditorArgs, openEditor},
     {"open_setup_url", kMain, kEditorWindow, kSetupPageArgs, openSetupUrl},
-    {"cloud_google_login", kWorker, kEditorWindow, kGoogleLoginArgs, googleLoginNotYet},
-    {"local_secret", kMain, kBothWindows, kLocalSecretArgs, localSecretNotYet},
+    {"cloud_google_login", kWorker, kEditorWindow, kGoogleLoginArgs, signin::googleLoginCommand},
+    {"local_secret", kMain, kBothWindows, kLocalSecretArgs, secret::localSecretCommand},
     {"window.available_monitors", kMain, kPetWindow, kNone, window::availableMonitors},
     {"window.current_monitor", kMain, kPetWindow, kNone, window::currentMonitor},
     {"window.cursor_position", kMain, kPetWindow, kNone, window::cursorPosition},

@@ -6,6 +6,13 @@
 #include <string>
 #include <string_view>
 
+namespace pomu::secret {
+class MasterKeySource;
+}
+namespace pomu::signin {
+class SignInRelay;
+}
+
 namespace pomu::bridge {
 
 class WindowOps;
@@ -18,6 +25,10 @@ class HostServices {
   virtual void openEditorWindow(std::string script) = 0;
   // Any thread. False when no browser could be started.
   virtual bool openInBrowser(std::string_view url) = 0;
+  // Main thread. This user's key for sealing local secrets.
+  virtual secret::MasterKeySource& masterKey() = 0;
+  // Worker thread. The one browser sign-in relay of the program.
+  virtual signin::SignInRelay& signInRelay() = 0;
 };
 
 // What a command's handler runs with.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "bridge/command_table.h"
 
 namespace pomu::bridge {
@@ -13,6 +15,8 @@ class NoServices final : public HostServices {
  public:
   void openEditorWindow(std::string) override {}
   bool openInBrowser(std::string_view) override { return false; }
+  secret::MasterKeySource& masterKey() override { std::abort(); }
+  signin::SignInRelay& signInRelay() override { std::abort(); }
 };
 
 // A window at scale 2 that records what it was asked, in its logical pixels.

@@ -14,9 +14,11 @@
 #include "bridge/host_services.h"
 #include "build_config.h"
 #include "main/app.h"
+#include "secret/master_key.h"
 #include "shell/browser.h"
 #include "shell/engine_gl.h"
 #include "shell/window_shell_linux.h"
+#include "signin/sign_in_relay.h"
 #include "testing/control.h"
 #include "tray/tray.h"
 
@@ -26,12 +28,31 @@ namespace {
 // What the commands ask of the program.
 class AppServices final : public bridge::HostServices {
  public:
-  explicit AppServices(shell::WindowShell& shell) : shell_(shell) {}
+  explicit AppServices(shell::WindowShell& shell)
+      : shell_(shell),
+        masterKey_(profileDir()),
+        signIn_(
+            signin::SignInOptions{.authDomain = config::kSupabaseDomain,
+                                  .allowLoopbackProvider = config::kLoopbackServices,
+                                  .openBrowser = [](const std::string& url) { return shell::openInBrowser(url); }}) {}
   void openEditorWindow(std::string script) override { shell_.openEditorWindow(std::move(script)); }
   bool openInBrowser(std::string_view url) override { return shell::openInBrowser(url); }
+  secret::MasterKeySource& masterKey() override { return masterKey_; }
+  signin::SignInRelay& signInRelay() override { return signIn_; }
+  // Quit: a sign-in still waiting for the browser ends now.
+  void cancelWaits() { signIn_.cancel(); }
 
  private:
+  static std::string profileDir() {
+    gchar* dir = g_build_filename(g_get_user_data_dir(), "nibbo", nullptr);
+    std::string out(dir);
+    g_free(dir);
+    return out;
+  }
+
   shell::WindowShell& shell_;
+  secret::UserMasterKey masterKey_;
+  signin::SignInRelay signIn_;
 };
 
 // Everything the running program owns, torn down in reverse order.
@@ -130,6 +151,7 @@ void exitApplication(int status) {
   if (!gApp || gApp->quitting) return;
   gApp->quitting = true;
   gApp->exitStatus = status;
+  if (gApp->services) gApp->services->cancelWaits();
   gApp->shell->closeAll();
   gtk_main_quit();
 }

@@ -164,8 +164,9 @@ bool isProviderOrigin(std::string_view origin, std::string_view authDomain, bool
   if (!origin.starts_with(scheme) || authDomain.empty()) return false;
   std::string_view host = origin.substr(scheme.size());
   if (!isSerialisedHost(host)) return false;
-  std::string suffix = "." + std::string(authDomain);
-  return host.size() > suffix.size() && host.ends_with(suffix);
+  // At least one label, then a dot, then the domain.
+  return host.size() > authDomain.size() + 1 && host.ends_with(authDomain) &&
+         host[host.size() - authDomain.size() - 1] == '.';
 }
 
 std::string returnPath(std::string_view nonce) { return std::string(kReturnPathPrefix) + std::string(nonce); }

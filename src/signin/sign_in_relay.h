@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bridge/call_result.h"
+#include "bridge/host_services.h"
 #include "signin/login_request.h"
 
 namespace pomu::signin {
@@ -31,6 +32,7 @@ struct SignInOptions {
 class SignInRelay {
  public:
   explicit SignInRelay(SignInOptions options);
+  // Cancels a sign-in still waiting and returns once it has let go.
   ~SignInRelay();
   SignInRelay(const SignInRelay&) = delete;
   SignInRelay& operator=(const SignInRelay&) = delete;
@@ -52,5 +54,8 @@ class SignInRelay {
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
 };
+
+// The bridge's handler: runs the program's relay (HostServices::signInRelay).
+bridge::CallResult googleLoginCommand(bridge::CallContext& context, const nlohmann::json& args);
 
 }  // namespace pomu::signin

@@ -90,6 +90,9 @@ SignInRelay::SignInRelay(SignInOptions options) : options_(std::move(options)) {
 }
 
 SignInRelay::~SignInRelay() {
+  cancel();
+  // A waiting sign-in wakes within one poll; the bound only guards a stuck system call.
+  for (int i = 0; i < 400 && lock_ == Lock::kHeld; ++i) ::usleep(5000);
   if (wakeRead_ >= 0) ::close(wakeRead_);
   if (wakeWrite_ >= 0) ::close(wakeWrite_);
 }
@@ -176,6 +179,10 @@ CallResult SignInRelay::listen(const std::string& challenge, const std::string& 
     if (counted) return CallResult::ok(back.code);
     return fail(kDidNotFinishText);
   }
+}
+
+CallResult googleLoginCommand(bridge::CallContext& context, const nlohmann::json& args) {
+  return context.host.signInRelay().run(args);
 }
 
 }  // namespace pomu::signin

@@ -343,9 +343,9 @@ describe('bridge permissions', () => {
       ['editor', 'open_setup_url', {}, /missing its argument "page"/],
       ['main', 'sense', { ...senseArgs, perch: 'x' }, /"perch"/],
       ['main', 'sense', senseArgs, /not available yet/],
-      ['main', 'local_secret', { data: [1], binding: 'Tandrel:x', protect: true }, /not available yet/],
-      ['editor', 'local_secret', { data: [1], binding: 'Tandrel:x', protect: true }, /not available yet/],
-      ['editor', 'cloud_google_login', { challenge: 'c', nonce: 'n', providerOrigin: 'o' }, /not available yet/],
+      ['main', 'local_secret', { data: [1], binding: 'Tandrel', protect: true }, /^Invalid local secret\.$/],
+      ['editor', 'local_secret', { data: [], binding: 'Tandrel:x', protect: true }, /^Invalid local secret\.$/],
+      ['editor', 'cloud_google_login', { challenge: 'c', nonce: 'n', providerOrigin: 'o' }, /^Invalid sign-in request\.$/],
       ['main', 'no_such_command', {}, /no command "no_such_command"/],
     ];
     for (const [label, cmd, args, error] of cases) {
