@@ -63,18 +63,18 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
     mem,
     pet,
     cfg: deps.cfg,
-    say() {},
-    ask() {},
+    say: () => false,
+    ask: () => false,
     hush() {},
-    chat() {},
-    backgroundChat() {},
+    chat: () => false,
+    backgroundChat: () => false,
     pokeBubble() {},
     setMood: (name, seconds) => setMood(S, name, seconds),
     hop: (v) => hop(S, v),
     quirk: (name) => startQuirk(S, deps.clips, name),
     sleep: (seconds) => b.sleep(seconds),
     sfx() {},
-    fire: () => false,
+    fire: () => null,
     show(picture, seconds = 0, arg) {
       b.picture = picture ? { name: picture, arg } : null;
       S.showT = picture ? seconds : 0;
@@ -256,6 +256,11 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
     perchT: 0,
     pollHz: 12,
     time: 0,
+    bubbleTick(dt) {
+      if (S.sayT > 0) S.sayT = Math.max(0, S.sayT - dt);
+    },
+    speech: null,
+    walkTo,
     cfg: deps.cfg,
     reduced,
     setAct,

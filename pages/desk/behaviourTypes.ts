@@ -1,7 +1,7 @@
 // The behaviour's shapes: its state, the pet context scenes and features see,
 // and the step's stages. Kept apart from `createBehaviour` so the step, the
 // scenes and the pose can name them without importing the behaviour itself.
-import type { Clock, Personality, RandomSource } from '../shared';
+import type { Clock, Personality, RandomSource, ReactionCard } from '../shared';
 import type { CursorSample } from './cursor';
 import type { Life, Scene, SceneModule, SceneWait } from './life';
 import type { PetMemory, StateWithMemory } from './memory';
@@ -9,6 +9,7 @@ import type { Needs } from './needs';
 import type { PetAct, PetMode, PetState, PetStateSeed } from './petState';
 import type { PoseFrame } from '../pet3d';
 import type { QuirkTable } from './quirks';
+import type { BubbleButton, SayOptions, Speech } from './speech';
 import type { WalkPlacement } from './walk';
 
 /**
@@ -59,6 +60,8 @@ export interface BehaviourConfig {
   lite: boolean;
   reduceMotion?: boolean;
   personality: Pick<Personality, 'activity' | 'energy' | 'wanderlust' | 'cuddly' | 'chatty' | 'sulk' | 'sleepAfterMin'>;
+  /** The owner's reaction cards. */
+  cards?: readonly ReactionCard[];
 }
 
 /** What the step needs of the placement; the page's placement record fits it. */
@@ -69,11 +72,21 @@ export interface StepPlacement extends WalkPlacement {
   falling: boolean;
   vx: number;
   over: boolean;
+  /** The cursor is within the margin of a page control. */
+  nearControl: boolean;
   perched: boolean;
   hidden: boolean;
   ghost: boolean;
   sense: { fg: { id: string | number } | null };
   tick(dt: number, pollHz: number): void;
+  /** The owner pressed the pet: it follows the cursor until `release`. */
+  grab(): void;
+  /** Let go: a tap puts the pet back where it stood, anything else drops it. */
+  release(tap: boolean): void;
+  /** Called when a fall ends (impact speed in logical px/s, whether on a window). */
+  onLand: ((speed: number, perched: boolean) => void) | null;
+  /** Called when the window the pet stood on went away. */
+  onSlip: (() => void) | null;
 }
 
 /** Flags of the page's controls that the behaviour looks at; their owners set them. */
@@ -119,25 +132,26 @@ export interface PetContext {
   mem: PetMemory;
   pet(): BehaviourRig | null;
   cfg(): BehaviourConfig;
-  say(text: string, seconds?: number, opts?: unknown): void;
-  ask(text: string, seconds?: number, opts?: unknown): void;
+  /** Shows a line in the bubble; false when refused (see the speech module for the options). */
+  say(text: string, seconds?: number, opts?: SayOptions): boolean;
+  ask(text: string, buttons: readonly BubbleButton[], seconds?: number): boolean;
   hush(): void;
-  chat(text: string, seconds?: number): void;
-  backgroundChat(): void;
+  chat(text: string, seconds?: number): boolean;
+  backgroundChat(text: string, seconds?: number): boolean;
   pokeBubble(): void;
   setMood(name: string, seconds: number): void;
   hop(v?: number): void;
   quirk(name: string): number;
   sleep(seconds: number): void;
   sfx(name: string): void;
-  /** Fires a reaction trigger; true when a card answered. */
-  fire(trigger: string, always?: boolean): boolean;
+  /** Fires a reaction trigger; the owner's card that answered, or null. */
+  fire(trigger: string, always?: boolean): ReactionCard | null;
   show(picture: string | null, seconds?: number, arg?: unknown): void;
   emit(symbol: string, options?: Record<string, unknown>): void;
   mode(): PetMode;
   pulse(seconds: number, strength?: number): void;
   reduceMotion(): boolean;
-  offer(kind: string, data?: unknown): void;
+  offer(kind: string, data?: Record<string, unknown>): void;
   gesture(name: string): void;
   paired(): boolean;
   lastWord(): number | null;
@@ -242,6 +256,12 @@ export interface Behaviour {
   pollHz: number;
   /** Frame time (s) of the last step. */
   time: number;
+  /** Runs the bubble's time down (the speech module replaces it). */
+  bubbleTick: (dt: number) => void;
+  /** The speech bubble, once the page installed it. */
+  speech: Speech | null;
+  /** Walks toward desktop x like a scene would (nothing while the pet should stay). */
+  walkTo(x: number, pace?: number, beyond?: number): SceneWait;
   cfg(): BehaviourConfig;
   reduced(): boolean;
   setAct(name: PetAct): void;

@@ -24,6 +24,7 @@ import {
 import { createFrameScheduler, createRenderer, frameRate, isSlowRenderer, type FrameScheduler, type Renderer } from '../render';
 import { applyLights, applyPoseFrame, buildRig, deskCamera, GESTURES, rebuildKey, type Pet } from '../pet3d';
 import { createBehaviour, type Behaviour } from './behaviour';
+import { installInteraction, type Interaction } from './deskInteraction';
 import { awayPlacement, bubblePlacement } from './bubbleLayout';
 import { canvasLayoutKey, canvasPlacement, canvasTransform, type DeskView } from './canvasLayout';
 import { createDeskFrame, type DeskFrame } from './deskFrame';
@@ -54,6 +55,8 @@ export interface DeskPage {
   readonly behaviour: Behaviour;
   readonly renderer: Renderer;
   readonly scheduler: FrameScheduler;
+  /** Bubbles, offers, touch, chirps and the waiting button. */
+  readonly interaction: Interaction;
   pet(): Pet;
   cfg(): PetConfig;
   /** Compares the stored configuration with the one in use and applies a change. */
@@ -216,6 +219,28 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     return pet.touch.at(x, y - duck) !== null;
   };
 
+  // Touch, bubbles, chirps, offers and the waiting button.
+  const interaction = installInteraction({
+    doc,
+    b: behaviour,
+    placement,
+    canvas: () => canvas,
+    cfg: () => cfg,
+    store,
+    saveState: () => saveState(st, store),
+    partAt: (x, y) => pet.touch.at(x, y),
+    dpr: () => (placement instanceof HostPlacement ? placement.d : 1),
+    absAt: (e) =>
+      placement instanceof HostPlacement
+        ? { x: Math.round(e.screenX * placement.d), y: Math.round(e.screenY * placement.d) }
+        : { x: e.clientX, y: e.clientY },
+    metrics: () => ({ ph: footprint(cfg.size).ph, headLine: headLine(cfg.look.head, cfg.look.ears) }),
+    relayout: () => {
+      layoutKey = '';
+    },
+    wake: () => wake(),
+  });
+
   // 9. Home: where the pet first stood.
   if (mem.home() === null) mem.setHome(Math.round(placement.where().x));
 
@@ -255,7 +280,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
         headLine: headLine(cfg.look.head, cfg.look.ears),
         duckOffset: at.duckOffset,
         lift: input.lift,
-        asking: bubble.dataset['asking'] !== undefined,
+        asking: bubble.classList.contains('asking'),
         width: bubble.offsetWidth,
         height: bubble.offsetHeight,
       });
@@ -445,6 +470,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     behaviour,
     renderer,
     scheduler: sched,
+    interaction,
     pet: () => pet,
     cfg: () => cfg,
     checkConfig,

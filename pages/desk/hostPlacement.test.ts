@@ -92,7 +92,7 @@ const flush = () => new Promise((r) => setTimeout(r, 0));
 
 function setup(
   monitors: Monitor[],
-  opts: { size?: number; corner?: 'left' | 'right'; scale?: number } = {},
+  opts: { size?: number; corner?: 'left' | 'right'; scale?: number; windows?: boolean } = {},
 ) {
   const fake = new FakeWindow(monitors, opts.scale);
   const clock = { t: 1_000_000, now() { return this.t; } };
@@ -103,7 +103,7 @@ function setup(
     timers: { setTimeout: () => 0, clearTimeout: () => undefined },
     size: opts.size ?? 0.6,
     corner: opts.corner ?? 'left',
-    senses: { music: false, calls: false, windows: false, fullscreen: false },
+    senses: { music: false, calls: false, windows: opts.windows ?? false, fullscreen: false },
   });
   return { fake, p, clock };
 }
@@ -222,12 +222,15 @@ describe('monitor changes', () => {
     const { fake, p } = setup([a, b]);
     await p.start();
     p.dock(1800);
-    p.held = true;
+    fake.cursor = { x: 1800, y: 900 };
+    p.tick(1, 60);
+    await flush();
+    p.grab();
     fake.cursor = { x: 1990, y: 900 };
     p.tick(1, 60);
     await flush();
-    p.x = 1990 - 150;
-    await p.position();
+    p.tick(1, 60);
+    await flush();
     expect(fake.last).toEqual([1840, 724]);
     p.held = false;
     await p.position();
@@ -406,5 +409,154 @@ describe('host failures', () => {
     // A failed scale-factor read keeps the factor it had.
     await p.resize(1);
     expect(p.d).toBe(1);
+  });
+});
+
+describe('drag, throw and drop', () => {
+  const DT = 1 / 60;
+  const a = monitor(0, 0, 1920, 1080, 1);
+  const b = monitor(1920, 0, 1920, 1080, 1);
+  // A window the pet can stand on: top at 600, wide enough, well below the screen top.
+  const win = (over: Partial<{ id: number; l: number; t: number; r: number; b: number; max: boolean }> = {}) => ({
+    id: 7, l: 400, t: 600, r: 1400, b: 1000, max: false, ...over,
+  });
+
+  /** Picks the pet up at its centre, drags it to (x, y) over a few frames, and lets go. */
+  async function throwFrom(p: HostPlacement, fake: FakeWindow, to: { x: number; y: number }, steps = 6) {
+    const c = { x: p.x + p.winW / 2, y: p.y + p.winH - p.petH / 2 };
+    fake.cursor = c;
+    p.tick(DT, 60);
+    await flush();
+    p.grab();
+    for (let i = 1; i <= steps; i++) {
+      fake.cursor = { x: c.x + ((to.x - c.x) * i) / steps, y: c.y + ((to.y - c.y) * i) / steps };
+      p.tick(DT, 60);
+      await flush();
+    }
+    p.tick(DT, 60);
+    p.release(false);
+  }
+
+  async function fall(p: HostPlacement, maxFrames = 600) {
+    const lands: Array<[number, boolean]> = [];
+    p.onLand = (speed, perched) => lands.push([speed, perched]);
+    const xs: number[] = [];
+    for (let i = 0; i < maxFrames && p.falling; i++) {
+      p.tick(DT, 0);
+      xs.push(p.x);
+      await flush();
+    }
+    return { lands, xs };
+  }
+
+  it('puts the pet back where it stood after a tap', async () => {
+    const { fake, p } = setup([a]);
+    await p.start();
+    p.dock(900);
+    const before = [p.x, p.y];
+    fake.cursor = { x: 900, y: 900 };
+    p.tick(DT, 60);
+    await flush();
+    p.grab();
+    fake.cursor = { x: 903, y: 899 };
+    p.tick(DT, 60);
+    await flush();
+    p.tick(DT, 60);
+    p.release(true);
+    expect([p.x, p.y, p.falling, p.held]).toEqual([...before, false, false]);
+  });
+
+  it('bounces off the outer edge of the leftmost monitor at half speed', async () => {
+    const { fake, p } = setup([a, b]);
+    await p.start();
+    p.dock(400);
+    await throwFrom(p, fake, { x: 100, y: 500 });
+    const vx = p.vx;
+    expect(vx).toBeLessThan(-600);
+    p.onLand = null;
+    let bounced = 0;
+    for (let i = 0; i < 120 && p.falling; i++) {
+      const before = p.vx;
+      p.tick(DT, 0);
+      if (p.falling && Math.sign(p.vx) !== Math.sign(before)) {
+        bounced++;
+        expect(p.vx).toBeCloseTo(-before * 0.5, 5);
+        expect(p.x).toBe(p.bounds.l - p.U);
+      }
+    }
+    expect(bounced).toBe(1);
+  });
+
+  it('flies on across an edge shared with another monitor and lands on that floor', async () => {
+    const small = monitor(1920, 0, 1280, 800, 1);
+    const { fake, p } = setup([a, small]);
+    await p.start();
+    p.dock(1700);
+    await throwFrom(p, fake, { x: 1900, y: 700 });
+    expect(p.vx).toBeGreaterThan(1000);
+    const { lands } = await fall(p);
+    expect(lands).toHaveLength(1);
+    expect(p.x + p.winW / 2).toBeGreaterThan(1920);
+    expect(p.y).toBe(800 - 48 - 308);
+    expect(p.bounds.ml).toBe(1920);
+  });
+
+  it('lands on the top edge of the window in front and stands there', async () => {
+    const { fake, p } = setup([a], { windows: true });
+    await p.start();
+    p.sense = { ...p.sense, fg: win() };
+    p.dock(900);
+    await throwFrom(p, fake, { x: 900, y: 300 }, 3);
+    const { lands } = await fall(p);
+    expect(lands).toHaveLength(1);
+    expect(lands[0]![1]).toBe(true);
+    expect(p.perched).toBe(true);
+    expect(p.y + p.winH).toBe(600 + p.sink);
+    expect(fake.last![1]).toBe(600 + p.sink - p.winH);
+    // It walks only along that window's top.
+    const w = p.where();
+    expect(w.lo).toBeCloseTo(400 + 0.37 * p.petW, 0);
+    expect(w.hi).toBeCloseTo(1400 - 0.37 * p.petW, 0);
+  });
+
+  it.each([
+    ['a maximised window', win({ max: true })],
+    ['a window whose top is within half a pet height of the screen top', win({ t: 80 })],
+    ['a window the pet would land on too close to the floor', win({ t: 1032 - 40 })],
+  ])('falls through %s to the floor', async (_name, fg) => {
+    const { fake, p } = setup([a], { windows: true });
+    await p.start();
+    p.sense = { ...p.sense, fg };
+    p.dock(900);
+    await throwFrom(p, fake, { x: 900, y: 30 }, 3);
+    const { lands } = await fall(p);
+    expect(lands).toEqual([[expect.any(Number), false]]);
+    expect(p.y).toBe(1032 - 308);
+  });
+
+  it.each([
+    ['its window moved', (w: ReturnType<typeof win>) => ({ fg: { ...w, t: w.t - 40 }, perch: { ...w, t: w.t - 40 } })],
+    ['its window closed', () => ({ fg: null, perch: null })],
+    ['its window slid out from under it', (w: ReturnType<typeof win>) => ({ fg: { ...w, l: w.l + 900, r: w.r + 900 }, perch: { ...w, l: w.l + 900, r: w.r + 900 } })],
+    ['another window covers its feet', (w: ReturnType<typeof win>) => ({ fg: { id: 9, l: 300, t: 500, r: 1500, b: 900, max: false }, perch: w })],
+  ])('slips and falls when %s', async (_name, next) => {
+    const { fake, p } = setup([a], { windows: true });
+    await p.start();
+    p.sense = { ...p.sense, fg: win() };
+    p.dock(900);
+    await throwFrom(p, fake, { x: 900, y: 300 }, 3);
+    await fall(p);
+    expect(p.perched).toBe(true);
+    let slipped = 0;
+    p.onSlip = () => slipped++;
+    // Unchanged: it stays.
+    p.checkPerch({ audio: 0, full: false, mic: false, fg: win(), perch: win() });
+    expect(p.perched).toBe(true);
+    const reading = { audio: 0, full: false, mic: false, ...next(win()) };
+    p.sense = reading;
+    p.checkPerch(reading);
+    expect([slipped, p.perched, p.falling]).toEqual([1, false, true]);
+    const { lands } = await fall(p);
+    expect(lands).toEqual([[expect.any(Number), false]]);
   });
 });

@@ -1,7 +1,7 @@
 // The pet's placement inside the host. The page moves and sizes its own
 // window: the host never moves it. Positions sent to the host are physical
 // desktop pixels; everything the rest of the page sees is logical pixels.
-import type { Monitor, PhysicalPosition, WindowOps } from '../shared';
+import { clamp, type Monitor, type PhysicalPosition, type WindowOps } from '../shared';
 import type { Clock } from '../shared';
 import type { DeskTimers } from './deskTimers';
 import { footprint, REACH, type Footprint } from './footprint';
@@ -34,9 +34,21 @@ export const MONITOR_REFRESH_MS = 20_000;
 const PARKED_SENSE_MS = 1000;
 /** How far from a page control the cursor counts as near it (logical px). */
 const CONTROL_MARGIN = 22;
+/** Gravity while falling (logical px/s²). */
+export const GRAVITY = 3000;
+/** Drag velocity limits (logical px/s; vertical: downward positive). */
+export const DRAG_VX = 2500;
+export const DRAG_VY_UP = 2200;
+export const DRAG_VY_DOWN = 2500;
+/** How far beyond a monitor's edge another monitor must begin to count as its neighbour (physical px). */
+const NEIGHBOUR_PX = 20;
 /** How long the whole pet shows after the waiting button is clicked in full screen. */
 const NOTICE_OPEN_MS = 25_000;
 const NOTICE_EXTEND_MS = 3_000;
+
+function inside(m: Monitor, p: { x: number; y: number }): boolean {
+  return p.x >= m.position.x && p.x < m.position.x + m.size.width && p.y >= m.position.y && p.y < m.position.y + m.size.height;
+}
 
 function readingOf(value: unknown): SenseReading {
   if (!value || typeof value !== 'object') return { ...EMPTY_SENSE };
@@ -82,6 +94,10 @@ export class HostPlacement implements PetPlacement {
   onSense: ((reading: SenseReading) => void) | null = null;
   /** The window got a new footprint (the page re-sizes its canvas). */
   onFootprint: ((fp: Footprint) => void) | null = null;
+  onLand: ((speed: number, perched: boolean) => void) | null = null;
+  onSlip: (() => void) | null = null;
+  /** Vertical velocity while held or falling (physical px/s, downward positive). */
+  vy = 0;
 
   /** Window position the pet would have, physical px. */
   x = 0;
@@ -123,6 +139,12 @@ export class HostPlacement implements PetPlacement {
   private senseTimer: unknown = null;
   private monitorTimer: unknown = null;
   private running = false;
+  /** Where the pet stood when pressed, to put it back after a tap (none when pressed mid-fall). */
+  private restore: { x: number; y: number; perch: SenseWindow | null } | null = null;
+  private grabOff = { x: 0, y: 0 };
+  /** A fall carried the pet past its monitor's edge toward a neighbour: the window follows unclamped. */
+  private flying = false;
+  private monitorGen = 0;
 
   constructor(options: HostPlacementOptions) {
     this.o = options;
@@ -169,8 +191,42 @@ export class HostPlacement implements PetPlacement {
       this.sincePoll = 0;
       this.pollCursor();
     }
+    if (this.held) this.heldTick(dt);
+    else if (this.falling) this.fallTick(dt);
     this.relativeCursor();
     if (!this.held && !this.falling) this.clickThrough();
+  }
+
+  grab(): void {
+    this.restore = this.falling ? null : { x: this.x, y: this.y, perch: this.perched ? this.perch : null };
+    this.held = true;
+    this.crossing = false;
+    this.falling = false;
+    this.flying = false;
+    this.perched = false;
+    this.perch = null;
+    this.grabOff = { x: this.abs.x - this.x, y: this.abs.y - this.y };
+    this.vx = 0;
+    this.vy = 0;
+  }
+
+  release(tap: boolean): void {
+    if (!this.held) return;
+    this.held = false;
+    const r = this.restore;
+    this.restore = null;
+    if (tap && r) {
+      this.x = r.x;
+      this.y = r.y;
+      this.perch = r.perch;
+      this.perched = r.perch !== null;
+      this.vx = 0;
+      this.vy = 0;
+      void this.position();
+      return;
+    }
+    this.falling = true;
+    void this.chooseMonitor();
   }
 
   walk(dx: number, beyond = 0): boolean {
@@ -310,6 +366,131 @@ export class HostPlacement implements PetPlacement {
 
   // ---- internals ----
 
+  /** Held: the window follows the cursor keeping the grab offset; velocities are smoothed. */
+  private heldTick(dt: number): void {
+    const nx = this.abs.x - this.grabOff.x;
+    const ny = this.abs.y - this.grabOff.y;
+    if (dt > 0) {
+      const d = this.d;
+      this.vx = clamp(0.7 * this.vx + (0.3 * (nx - this.x)) / dt / d, -DRAG_VX, DRAG_VX);
+      this.vy = clamp(0.7 * this.vy + (0.3 * (ny - this.y)) / dt, -DRAG_VY_UP * d, DRAG_VY_DOWN * d);
+    }
+    this.x = nx;
+    this.y = ny;
+    void this.position();
+  }
+
+  /** Free fall: gravity, bounces off outer screen edges, monitor changes, perching and landing. */
+  private fallTick(dt: number): void {
+    const d = this.d;
+    const prevBottom = this.y + this.winH;
+    this.vy += GRAVITY * d * dt;
+    this.x += this.vx * d * dt;
+    this.y += this.vy * dt;
+    const centre = { x: this.x + this.winW / 2, y: this.y + this.winH / 2 };
+    const m = this.monitors.find((mon) => inside(mon, centre));
+    if (m && (m.position.x !== this.bounds.ml || m.position.x + m.size.width !== this.bounds.mr)) {
+      // Into the neighbouring monitor: its bounds at once, again once its scale factor is known.
+      this.bounds = monitorBounds(m, this.winW, this.winH);
+      const gen = ++this.monitorGen;
+      void this.chooseMonitor().then(() => {
+        if (gen === this.monitorGen && this.falling) this.bounds = monitorBounds(m, this.winW, this.winH);
+      });
+    }
+    const b = this.bounds;
+    const midY = centre.y;
+    const leftOpen = this.monitors.some((mon) => inside(mon, { x: b.ml - NEIGHBOUR_PX, y: midY }));
+    const rightOpen = this.monitors.some((mon) => inside(mon, { x: b.mr - 1 + NEIGHBOUR_PX, y: midY }));
+    const lo = b.l - this.U;
+    const hi = b.r + this.U;
+    if (this.x < lo && !leftOpen) {
+      this.x = lo;
+      this.vx *= -0.5;
+    } else if (this.x > hi && !rightOpen) {
+      this.x = hi;
+      this.vx *= -0.5;
+    }
+    this.flying = this.x < lo || this.x > hi;
+
+    const fg = this.useWindows ? this.sense.fg : null;
+    let perchOn: SenseWindow | null = null;
+    if (fg && !fg.max && this.vy > 0) {
+      const line = fg.t + this.sink;
+      const bottom = this.y + this.winH;
+      const cx = this.x + this.winW / 2;
+      const margin = 0.2 * this.petW;
+      if (
+        prevBottom <= line + 3 &&
+        bottom >= line &&
+        cx > fg.l + margin &&
+        cx < fg.r - margin &&
+        fg.t > b.top + 0.5 * this.petH &&
+        line - this.winH < b.floor - 0.3 * this.petH
+      ) {
+        perchOn = fg;
+      }
+    }
+    if (perchOn) {
+      this.y = perchOn.t + this.sink - this.winH;
+      this.perch = { ...perchOn };
+      this.perched = true;
+      this.land();
+      return;
+    }
+    if (this.y >= b.floor) {
+      this.y = b.floor;
+      this.land();
+      void this.chooseMonitor().then(() => {
+        if (!this.perched && !this.held && !this.falling) {
+          this.y = this.bounds.floor;
+          this.x = Math.min(Math.max(this.x, this.bounds.l - this.U), Math.max(this.bounds.l - this.U, this.bounds.r + this.U));
+          void this.position();
+        }
+      });
+      return;
+    }
+    void this.position();
+  }
+
+  private land(): void {
+    this.falling = false;
+    this.flying = false;
+    const impact = this.vy / this.d;
+    this.vx = 0;
+    this.vy = 0;
+    void this.position();
+    this.onLand?.(impact, this.perched);
+  }
+
+  /**
+   * With each sense answer: the pet slips when its window is gone, its top
+   * edge moved, the pet is no longer over it, or another window in front
+   * covers the pet's feet.
+   */
+  checkPerch(reading: SenseReading): void {
+    if (!this.perched || !this.perch || this.held || this.falling) return;
+    const p = reading.perch;
+    const cx = this.x + this.winW / 2;
+    const bottom = this.y + this.winH;
+    const fg = reading.fg;
+    const covered =
+      fg !== null && fg.id !== this.perch.id && fg.l < cx && cx < fg.r && fg.t + this.sink + 4 < bottom && bottom < fg.b;
+    if (!p || p.id !== this.perch.id || p.t !== this.perch.t || cx < p.l || cx > p.r || covered) {
+      this.slip();
+      return;
+    }
+    this.perch = { ...p };
+  }
+
+  private slip(): void {
+    this.perched = false;
+    this.perch = null;
+    this.falling = true;
+    this.vx = 0;
+    this.vy = 0;
+    this.onSlip?.();
+  }
+
   private enqueue(): Promise<void> {
     const next = this.chain.then(() => this.applyFootprint(false));
     this.chain = next.catch(() => undefined);
@@ -376,7 +557,7 @@ export class HostPlacement implements PetPlacement {
 
   /** Sends the window position when it moved by a whole pixel. */
   position(): Promise<void> {
-    if (!this.held) this.crossing = false;
+    if (!this.held) this.crossing = this.falling && this.flying;
     else if (this.haveCursor && (this.abs.x < this.bounds.ml || this.abs.x >= this.bounds.mr)) this.crossing = true;
     const p = windowPosition({
       x: this.x,
@@ -507,6 +688,7 @@ export class HostPlacement implements PetPlacement {
         const reading = readingOf(value);
         this.sense = reading;
         this.shouldHide(reading.full);
+        this.checkPerch(reading);
         this.onSense?.(reading);
       })
       .catch(() => undefined)

@@ -28,4 +28,38 @@ describe('the pet memory in the page', () => {
       await context.close();
     }
   });
+
+  it('keeps pats and pokes counted since the last save across a reload', async () => {
+    const { page, context } = await openPage('/index.html', { viewport: { width: 600, height: 320 } });
+    try {
+      await page.waitForFunction(() => (globalThis.__pomuDesk?.renders ?? 0) > 0);
+      // Three strokes (the pet is rubbed far past its threshold each time) and two pokes.
+      for (let i = 0; i < 3; i++) {
+        await page.evaluate(() => {
+          const b = globalThis.__pomuDesk!.behaviour;
+          b.S.rub = 1e4;
+          globalThis.__pomuDesk!.scheduler.wake();
+        });
+        await page.waitForFunction((n) => (globalThis.__pomuDesk!.behaviour.st['pats'] as number) > n, i);
+        await page.waitForTimeout(900);
+      }
+      for (let i = 0; i < 2; i++) {
+        await page.evaluate(() => globalThis.__pomuDesk!.interaction.touch.keyPoke());
+        await page.waitForFunction((n) => (globalThis.__pomuDesk!.behaviour.mem.day().pokes ?? 0) > n, i);
+      }
+      const before = await page.evaluate(() => JSON.parse(localStorage.getItem('nibbo.state') ?? '{}'));
+      // The stored record is behind (saves are throttled): the reload must write what is pending.
+      expect(before.pats ?? 0).toBeLessThan(3);
+      await page.evaluate(() => location.reload());
+      await page.waitForFunction(() => globalThis.__pomuDesk !== undefined);
+      const after = await page.evaluate(() => ({
+        pats: globalThis.__pomuDesk!.behaviour.st['pats'],
+        day: globalThis.__pomuDesk!.behaviour.mem.day(),
+      }));
+      expect(after.pats).toBe(3);
+      expect([after.day.pats, after.day.pokes]).toEqual([3, 2]);
+    } finally {
+      await context.close();
+    }
+  });
 });

@@ -89,6 +89,10 @@ export interface PetPlacement {
   usingNotice: (() => boolean) | null;
 
   tick(dt: number, pollHz: number): void;
+  grab(): void;
+  release(tap: boolean): void;
+  onLand: ((speed: number, perched: boolean) => void) | null;
+  onSlip: (() => void) | null;
   walk(dx: number, beyond?: number): boolean;
   where(): { x: number; lo: number; hi: number };
   workspace(): Workspace;

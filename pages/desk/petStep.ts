@@ -93,7 +93,7 @@ function timersAndDecays(b: Behaviour, dt: number): void {
       S.mood = S.act === 'sleep' ? 'sleepy' : 'neutral';
     }
   }
-  if (S.sayT > 0) S.sayT = Math.max(0, S.sayT - dt);
+  b.bubbleTick(dt);
   S.directT -= dt;
   S.crownT -= dt;
   S.flowerT -= dt;

@@ -1,7 +1,9 @@
 // The placement when the page runs without the host (in a browser tab): the
 // page itself is the desk. The pet stands at the bottom centre, offset by
 // `shift`, and there is no window to move, no sense poll and no click-through.
+import { clamp } from '../shared';
 import { REACH, footprint } from './footprint';
+import { DRAG_VX, DRAG_VY_DOWN, DRAG_VY_UP, GRAVITY } from './hostPlacement';
 import { EMPTY_SENSE, type PetPlacement, type SenseReading, type SenseSwitches, type Workspace, type Zone } from './petPlacement';
 
 export interface StandalonePage {
@@ -43,9 +45,15 @@ export class StandalonePlacement implements PetPlacement {
   hasNotice: (() => boolean) | null = null;
   usingNotice: (() => boolean) | null = null;
   size: number;
+  onLand: ((speed: number, perched: boolean) => void) | null = null;
+  onSlip: (() => void) | null = null;
+  /** Vertical velocity (px/s, downward positive). */
+  vy = 0;
 
   private readonly page: StandalonePage;
   private inside = false;
+  private restore: { shift: number; lift: number } | null = null;
+  private grabOff = { x: 0, y: 0 };
 
   constructor(page: StandalonePage, size: number) {
     this.page = page;
@@ -77,7 +85,9 @@ export class StandalonePlacement implements PetPlacement {
     };
   }
 
-  tick(): void {
+  tick(dt = 0): void {
+    if (this.held) this.heldTick(dt);
+    else if (this.falling) this.fallTick(dt);
     this.relative();
     if (this.held || this.falling) return;
     if (!this.inside) {
@@ -92,6 +102,61 @@ export class StandalonePlacement implements PetPlacement {
       if (m <= CONTROL_MARGIN) near = true;
     }
     this.nearControl = near;
+  }
+
+  grab(): void {
+    this.restore = this.falling ? null : { shift: this.shift, lift: this.lift };
+    this.held = true;
+    this.falling = false;
+    this.grabOff = { x: this.abs.x - this.shift, y: this.abs.y + this.lift };
+    this.vx = 0;
+    this.vy = 0;
+  }
+
+  release(tap: boolean): void {
+    if (!this.held) return;
+    this.held = false;
+    const r = this.restore;
+    this.restore = null;
+    if (tap && r) {
+      this.shift = r.shift;
+      this.lift = r.lift;
+      this.vx = this.vy = 0;
+      return;
+    }
+    this.falling = this.lift > 0 || this.vx !== 0;
+    if (!this.falling) this.onLand?.(0, false);
+  }
+
+  private heldTick(dt: number): void {
+    const shift = this.abs.x - this.grabOff.x;
+    const maxLift = Math.max(0, this.page.height() - 0.74 * footprint(this.size).ph);
+    const lift = clamp(this.grabOff.y - this.abs.y, 0, maxLift);
+    if (dt > 0) {
+      this.vx = clamp(0.7 * this.vx + (0.3 * (shift - this.shift)) / dt, -DRAG_VX, DRAG_VX);
+      this.vy = clamp(0.7 * this.vy + (0.3 * (this.lift - lift)) / dt, -DRAG_VY_UP, DRAG_VY_DOWN);
+    }
+    const reach = this.reach();
+    this.shift = clamp(shift, -reach, reach);
+    this.lift = lift;
+  }
+
+  private fallTick(dt: number): void {
+    this.vy += GRAVITY * dt;
+    this.shift += this.vx * dt;
+    this.lift -= this.vy * dt;
+    const reach = this.reach();
+    if (this.shift < -reach || this.shift > reach) {
+      this.shift = clamp(this.shift, -reach, reach);
+      this.vx *= -0.5;
+    }
+    if (this.lift <= 0) {
+      this.lift = 0;
+      this.falling = false;
+      const impact = Math.max(0, this.vy);
+      this.vx = this.vy = 0;
+      this.onLand?.(impact, false);
+    }
   }
 
   walk(dx: number, beyond = 0): boolean {

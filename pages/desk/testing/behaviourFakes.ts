@@ -19,12 +19,15 @@ export class LinePlacement implements StepPlacement {
   falling = false;
   vx = 0;
   over = false;
+  nearControl = false;
   perched = false;
   hidden = false;
   ghost = false;
   sense: { fg: { id: string | number } | null } = { fg: null };
   ticks = 0;
   lastHz = 0;
+  onLand: ((speed: number, perched: boolean) => void) | null = null;
+  onSlip: (() => void) | null = null;
 
   constructor(x = 900, lo = 100, hi = 1800) {
     this.x = x;
@@ -54,6 +57,25 @@ export class LinePlacement implements StepPlacement {
     this.ticks++;
     this.lastHz = pollHz;
     this.relate();
+  }
+
+  grab(): void {
+    this.held = true;
+    this.falling = false;
+    this.perched = false;
+  }
+
+  release(tap: boolean): void {
+    this.held = false;
+    this.vx = 0;
+    this.falling = !tap;
+  }
+
+  /** Ends a fall as the real placement would. */
+  land(speed: number, perched = false): void {
+    this.falling = false;
+    this.perched = perched;
+    this.onLand?.(speed, perched);
   }
 
   walk(dx: number, beyond = 0): boolean {

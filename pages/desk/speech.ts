@@ -1,0 +1,250 @@
+// The pet's one speech bubble: when a line may show, how long it stays, its
+// variants, and the throttled chatter. Logic only: the page gives it a view
+// that writes the bubble's DOM (always as text, never as markup).
+import { fillPlaceholders, type PlaceholderNames } from '../shared';
+import type { Behaviour } from './behaviour';
+
+/** A bubble button: its label, what a click does, and an optional class. */
+export type BubbleButton = readonly [label: string, action: () => void, cls?: string];
+
+export interface SayOptions {
+  force?: boolean;
+  asking?: boolean;
+  buttons?: readonly BubbleButton[];
+  kind?: 'note' | 'live';
+  head?: string;
+  /** Show the text exactly as given (owner's and partner's words, reminders). */
+  literal?: boolean;
+  partner?: boolean;
+  waiting?: boolean;
+  grump?: boolean;
+  dragonLine?: boolean;
+  /** Show the ✓ mark-read button. */
+  readable?: boolean;
+  /** May replace an open reply box. */
+  replaceInput?: boolean;
+}
+
+/** What the view puts on screen; every string is shown as text. */
+export interface BubbleContent {
+  words: string;
+  head: string;
+  buttons: Array<{ label: string; cls?: string; run: () => void }>;
+  note: boolean;
+  live: boolean;
+  long: boolean;
+  asking: boolean;
+  markRead: boolean;
+}
+
+/** The bubble's DOM side; the page's view and the tests' recorder implement it. */
+export interface BubbleView {
+  show(content: BubbleContent): void;
+  hide(): void;
+  wobble(): void;
+  /** The window's focus is inside the bubble (a button or the reply box). */
+  focusInside(): boolean;
+  /** The "+N" badge of waiting messages; 0 removes it. */
+  unread(n: number): void;
+  /** Clears any sky-note drawing. */
+  clearDrawing(): void;
+}
+
+export interface SpeechDeps {
+  view: BubbleView;
+  names: () => PlaceholderNames;
+  /** Called whenever the bubble's content or size changed (the layout re-measures). */
+  changed?: () => void;
+}
+
+export interface Speech {
+  say(text: string, seconds?: number, opts?: SayOptions): boolean;
+  ask(text: string, buttons: readonly BubbleButton[], seconds?: number): boolean;
+  hush(): void;
+  chat(text: string, seconds?: number): boolean;
+  backgroundChat(text: string, seconds?: number): boolean;
+  pokeBubble(): void;
+  /** The bubble's time runs down; part of the step's timers. */
+  tick(dt: number): void;
+  /** Shown, asking or long, the pet neither small nor tucked, and the cursor on it or focus inside. */
+  inUse(): boolean;
+  /** A bubble is on show. */
+  readonly shown: boolean;
+  readonly asking: boolean;
+  readonly long: boolean;
+  readonly kind: 'note' | 'live' | '';
+  /** The text on show (after placeholders). */
+  readonly words: string;
+}
+
+/** Time a line stays when its caller gives none. */
+export function sayDuration(text: string): number {
+  return Math.max(2.6, 1.4 + 0.075 * text.length);
+}
+
+/** The `long` class: more than 70 characters or more than four lines. */
+export function isLongText(text: string): boolean {
+  return text.length > 70 || text.split('\n').length > 4;
+}
+
+/** Seconds between two background chatter lines. */
+export const CHATTER_GAP_MS = 45_000;
+
+/** Offers that come from the partner. */
+export function isPartnerOffer(offer: { kind: string; [k: string]: unknown } | null): boolean {
+  if (!offer) return false;
+  if (offer['live'] === true) return true;
+  if (offer.kind === 'rem' && offer['partner'] === true) return true;
+  return offer.kind === 'gift' || offer.kind === 'sorry' || offer.kind === 'reconcile';
+}
+
+/** A partner scene: one the partner's moments play. */
+export function isPartnerScene(name: string): boolean {
+  return name.startsWith('r_') || name === 'chest';
+}
+
+/** Builds the bubble over the behaviour and installs it in the pet context. */
+export function createSpeech(b: Behaviour, deps: SpeechDeps): Speech {
+  const { S, ui, ctx } = b;
+  const view = deps.view;
+  let shown = false;
+  let asking = false;
+  let long = false;
+  let kind: 'note' | 'live' | '' = '';
+  let words = '';
+
+  const changed = () => deps.changed?.();
+
+  const hush = (): void => {
+    S.sayT = 0;
+    S.grumpBubble = S.waitingBubble = S.partnerBubble = S.dragonLine = false;
+    const was = shown;
+    shown = asking = long = false;
+    kind = '';
+    words = '';
+    ui.bubble = false;
+    if (!was) return;
+    view.clearDrawing();
+    view.unread(0);
+    view.hide();
+    changed();
+  };
+
+  const say = (text: string, seconds?: number, o: SayOptions = {}): boolean => {
+    const asks = o.asking === true || (o.buttons !== undefined && o.buttons.length > 0);
+    const partnerish =
+      o.partner === true ||
+      o.waiting === true ||
+      o.grump === true ||
+      o.kind === 'live' ||
+      isPartnerOffer(S.offer) ||
+      isPartnerScene(b.life.scene);
+    const direct = S.directT > 0;
+    const mode = ctx.mode();
+    if (S.tucked) return false;
+    if (ui.small && !asks) return false;
+    if (S.call && !partnerish) return false;
+    if (S.dnd && (partnerish || (!asks && !o.kind && !direct))) return false;
+    if (S.dragonLine && !o.force && !asks && !o.kind) return false;
+    if (!partnerish && !o.force && (S.partnerBubble || (!direct && mode !== ''))) return false;
+    if (ui.replyOpen && !o.replaceInput) return false;
+
+    const names = deps.names();
+    const fill = (t: string) => fillPlaceholders(t, names);
+    S.partnerBubble = partnerish;
+    words = o.literal ? String(text) : fill(String(text));
+    long = isLongText(words);
+    asking = asks;
+    kind = o.kind ?? '';
+    shown = true;
+    ui.bubble = true;
+    const offerLive = S.offer !== null && S.offer['live'] === true;
+    view.clearDrawing();
+    view.show({
+      words,
+      head: o.head ? fill(o.head) : '',
+      buttons: (o.buttons ?? []).map(([label, run, cls]) => ({ label: fill(label), run, ...(cls ? { cls } : {}) })),
+      note: kind === 'note',
+      live: kind === 'live',
+      long,
+      asking,
+      markRead: kind === 'live' || offerLive || o.readable === true,
+    });
+    S.sayT = seconds ?? sayDuration(words);
+    S.grumpBubble = o.grump === true;
+    S.waitingBubble = o.waiting === true;
+    S.dragonLine = o.dragonLine === true;
+    changed();
+    return true;
+  };
+
+  const inUse = (): boolean =>
+    shown &&
+    (asking || long) &&
+    !ui.small &&
+    !S.tucked &&
+    (b.P.over || b.P.nearControl || view.focusInside());
+
+  const speech: Speech = {
+    say,
+    ask(text, buttons, seconds = 8) {
+      const wrapped = buttons.map(([label, action, cls]): BubbleButton => [
+        label,
+        () => {
+          hush();
+          action();
+        },
+        cls,
+      ]);
+      return say(text, seconds, { asking: true, buttons: wrapped });
+    },
+    hush,
+    chat(text, seconds) {
+      if (b.random() >= b.cfg().personality.chatty) return false;
+      return say(text, seconds);
+    },
+    backgroundChat(text, seconds) {
+      const now = b.clock.now();
+      if (ctx.mode() !== '' || S.offer !== null || shown || now < S.chatterAfter) return false;
+      if (!say(text, seconds)) return false;
+      S.chatterAfter = now + CHATTER_GAP_MS;
+      return true;
+    },
+    pokeBubble() {
+      if (shown) view.wobble();
+    },
+    tick(dt) {
+      if (!shown || S.sayT <= 0) return;
+      if (inUse()) return;
+      if (S.partnerBubble && asking && (ui.small || S.tucked)) return;
+      S.sayT = Math.max(0, S.sayT - dt);
+      if (S.sayT <= 0) hush();
+    },
+    inUse,
+    get shown() {
+      return shown;
+    },
+    get asking() {
+      return asking;
+    },
+    get long() {
+      return long;
+    },
+    get kind() {
+      return kind;
+    },
+    get words() {
+      return words;
+    },
+  };
+
+  ctx.say = (text, seconds, opts) => say(text, seconds, opts as SayOptions | undefined);
+  ctx.ask = (text, buttons, seconds) => speech.ask(text, buttons as readonly BubbleButton[], seconds);
+  ctx.hush = hush;
+  ctx.chat = (text, seconds) => speech.chat(text, seconds);
+  ctx.backgroundChat = (text, seconds) => speech.backgroundChat(text, seconds);
+  ctx.pokeBubble = () => speech.pokeBubble();
+  b.bubbleTick = (dt) => speech.tick(dt);
+  b.speech = speech;
+  return speech;
+}

@@ -1,0 +1,121 @@
+// A whole test pet with its bubble, reaction dispatch, offers and touch
+// installed over fakes, and a bubble view that records what it was shown.
+// Used by the behaviour's tests and benchmarks only.
+import type { ReactionCard } from '../../shared';
+import { installDispatch } from '../dispatch';
+import { createOffers, type Offers } from '../offers';
+import { petStep } from '../petStep';
+import { createSpeech, type BubbleContent, type BubbleView, type Speech } from '../speech';
+import { createTouch, type Touch, type TouchSample } from '../touch';
+import { createTestPet, type TestPet, type TestPetOptions } from './behaviourFakes';
+
+export class RecordingView implements BubbleView {
+  content: BubbleContent | null = null;
+  shows = 0;
+  wobbles = 0;
+  badge = 0;
+  focused = false;
+  show(c: BubbleContent): void {
+    this.content = c;
+    this.shows++;
+  }
+  hide(): void {
+    this.content = null;
+  }
+  wobble(): void {
+    this.wobbles++;
+  }
+  focusInside(): boolean {
+    return this.focused;
+  }
+  unread(n: number): void {
+    this.badge = n;
+  }
+  clearDrawing(): void {}
+}
+
+export interface TalkingPet extends TestPet {
+  view: RecordingView;
+  speech: Speech;
+  offers: Offers;
+  touch: Touch;
+  /** Chirps asked for, in order. */
+  chirps: string[];
+  /** Emotes sent to the rig, in order. */
+  emotes: string[];
+  /** Runs frames of `dt` seconds for `seconds`, moving the clock. */
+  run(seconds: number, dt?: number): void;
+  /** Presses the pet on `part`, holds it `ms` without moving, and lets go. */
+  tap(part: string, ms?: number, dt?: number): void;
+}
+
+export interface TalkingPetOptions extends TestPetOptions {
+  cards?: ReactionCard[];
+  chatty?: number;
+  sulk?: boolean;
+}
+
+export function createTalkingPet(o: TalkingPetOptions): TalkingPet {
+  const emotes: string[] = [];
+  const base = createTestPet({
+    ...o,
+    deps: { ...o.deps, pet: () => ({ emit: (s: string) => void emotes.push(s), show() {}, hold() {} }) },
+  });
+  const { b, cfg } = base;
+  if (o.cards) cfg.cards = o.cards;
+  if (o.chatty !== undefined) cfg.personality.chatty = o.chatty;
+  if (o.sulk !== undefined) cfg.personality.sulk = o.sulk;
+  const view = new RecordingView();
+  const speech = createSpeech(b, { view, names: () => cfg });
+  installDispatch(b);
+  const chirps: string[] = [];
+  b.ctx.sfx = (name) => void chirps.push(name);
+  let touch: Touch | null = null;
+  const offers = createOffers(b, {
+    speech,
+    giver: () => cfg.giver,
+    saveState() {},
+    quietMin: () => cfg.care.quietMin,
+    cross: (s) => touch!.cross(s),
+    recheck() {},
+  });
+  touch = createTouch(b, {
+    dragThreshold: () => 10,
+    st: b.st as never,
+    saveState() {},
+    openOffer: () => offers.open(),
+    summon() {},
+  });
+  b.hooks.offers = (_b, dt) => offers.tick(dt);
+  const clock = o.clock;
+  let time = clock.now() / 1000;
+  const run = (seconds: number, dt = 1 / 60) => {
+    // Exactly `seconds`: the last frame is shorter when dt does not divide it.
+    let left = seconds;
+    while (left > 1e-7) {
+      const step = Math.min(dt, left);
+      left -= step;
+      clock.advance(step * 1000);
+      time += step;
+      petStep(b, step, time);
+      base.runTimers();
+    }
+  };
+  return {
+    ...base,
+    view,
+    speech,
+    offers,
+    touch,
+    chirps,
+    emotes,
+    run,
+    tap(part, ms = 100, dt = 1 / 60) {
+      const s: TouchSample = { part, x: 10, y: 0, time: clock.now() };
+      touch!.press(s, { ...base.P.abs });
+      run(ms / 1000, dt);
+      touch!.release('up');
+      run(dt, dt);
+    },
+  };
+}
