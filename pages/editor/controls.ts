@@ -18,7 +18,7 @@ export function attrs<T extends Element>(node: T, values: Record<string, string 
   return node;
 }
 
-export function button(text: ElChild, onClick: (e: MouseEvent) => void, opts: { cls?: string; icon?: IconName; label?: string; title?: string; id?: string } = {}): HTMLButtonElement {
+export function button(text: ElChild | readonly ElChild[], onClick: (e: MouseEvent) => void, opts: { cls?: string; icon?: IconName; label?: string; title?: string; id?: string } = {}): HTMLButtonElement {
   const b = el('button', { type: 'button', class: opts.cls ?? null, id: opts.id ?? null, title: opts.title ?? null }, opts.icon ? icon(opts.icon) : null, text);
   if (opts.label) attrs(b, { 'aria-label': opts.label });
   b.addEventListener('click', onClick);

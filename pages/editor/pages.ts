@@ -2,7 +2,9 @@
 import { el } from '../shared';
 import { title } from './controls';
 import type { Editor } from './editor';
-import { PERSONALIZE_SECTIONS, PLAN_SECTIONS, type PageName, type PersonalizeSection } from './pageTable';
+import { PERSONALIZE_SECTIONS, type PageName, type PersonalizeSection } from './pageTable';
+import { drawGift } from './giftPage';
+import { drawPlan } from './planPage';
 import { SECTIONS } from './sections';
 
 /** Names of the Personalize sections: showing one opens Personalize there. */
@@ -36,15 +38,8 @@ const DRAWERS: Record<string, (ed: Editor) => void> = {
   ]),
   Memories: later('Memories', ['Your memory jar: hugs, gifts, finished tasks and the moments you share, counted as they happen.']),
   Connect: later('Connect', ['Your account, the computers you approved, encrypted backups and recovery codes will be managed here.']),
-  Plan: (ed) => {
-    ed.panel.append(title('Plan'), ed.sectionNav(PLAN_SECTIONS, ed.plan, (n) => {
-      ed.plan = n;
-      ed.showPage('Plan');
-    }));
-  },
-  Gift: (ed) => {
-    ed.panel.append(title('Gift'));
-  },
+  Plan: drawPlan,
+  Gift: drawGift,
 };
 
 export function drawPage(ed: Editor, name: PageName): void {

@@ -18,6 +18,7 @@ export * from './giftCode';
 export * from './state';
 export * from './reminders';
 export * from './tasks';
+export * from './timePhrase';
 export * from './bridge';
 export * from './handoff';
 export * from './reducedMotion';
