@@ -1,0 +1,150 @@
+// The editor's pages at work in headless Chromium: a gift made in one
+// profile and opened in another, the reaction cards, and the Plan page while
+// the desk changes a reminder underneath it.
+import { readFile } from 'node:fs/promises';
+import type { Page } from 'playwright-core';
+import { afterAll, describe, expect, it } from 'vitest';
+import { closeHarness, openPage, type PageHandle } from '../harness';
+
+afterAll(async () => {
+  await closeHarness();
+});
+
+const VIEW = { width: 900, height: 760 };
+
+async function openEditor(hash = '', storage: Record<string, string> = {}): Promise<PageHandle> {
+  const h = await openPage(`/editor.html${hash}`, { viewport: VIEW, storage });
+  await h.page.waitForFunction(() => globalThis.__pomuEditor !== undefined);
+  return h;
+}
+
+const status = (p: Page, sel = '.gift .status') => p.locator(sel).textContent();
+
+describe('gifts', () => {
+  it('makes a gift file that opens in another profile with the recipient’s own settings kept', async () => {
+    const giver = await openEditor();
+    const p = giver.page;
+    await p.click('#tabs button:has-text("Gift")');
+    await p.getByLabel('Pet name').fill('Pip');
+    await p.click('.palette[data-name="Midnight"]');
+    await p.waitForFunction(() => globalThis.__pomuEditor!.preview.shown().colors.accent === '#ffd35e');
+    await p.click('button:has-text("Next: Letters")');
+    await p.getByLabel('Include gift letters').check();
+    await p.getByLabel('Gift letter 1').fill('Hi {owner}, love from {giver}');
+    await p.click('button:has-text("Next: Ready")');
+    expect(await p.locator('.ready dd').allTextContents()).toEqual(['friend', 'Pip', '1']);
+    const [download] = await Promise.all([p.waitForEvent('download'), p.click('button:has-text("Save gift file")')]);
+    expect(download.suggestedFilename()).toBe('Pomu-gift.tandrel-gift');
+    const file = await readFile((await download.path())!, 'utf8');
+    expect(await status(p)).toBe('Gift file saved. Send it with the Pomu installer.');
+    // The owner's own pet is untouched by the draft.
+    expect(JSON.parse((await giver.storage())['nibbo.cfg'] ?? '{"name":"Nibbo"}').name).toBe('Nibbo');
+    await giver.close();
+
+    const own = { senses: { music: false, calls: false, dance: false }, care: { water: true }, desk: { corner: 'right' }, fps: { awake: 20 }, owner: 'Sam', cards: [{ when: 'poke', do: 'wave' }], name: 'Mine' };
+    const pet = await openPage('/index.html', { viewport: { width: 300, height: 330 }, storage: { 'nibbo.cfg': JSON.stringify(own) } });
+    await pet.page.waitForFunction(() => (globalThis.__pomuDesk?.renders ?? 0) > 0);
+    let loads = 0;
+    pet.page.on('load', () => loads++);
+    const getter = await pet.openSibling('/editor.html', { viewport: VIEW });
+    await getter.page.waitForFunction(() => globalThis.__pomuEditor !== undefined);
+    const g = getter.page;
+    await g.click('#tabs button:has-text("Gift")');
+    await g.click('button:has-text("Open a gift")');
+    const chooser = g.getByLabel('Gift file');
+    const open = async (name: string, buffer: Buffer) => {
+      await chooser.setInputFiles({ name, mimeType: 'application/json', buffer });
+      await g.click('button:has-text("Open gift")');
+      await g.waitForFunction(() => (document.querySelector('.gift .status')?.textContent ?? '') !== '');
+      const text = await status(g);
+      await g.evaluate(() => (document.querySelector('.gift .status')!.textContent = ''));
+      return text;
+    };
+    expect(await open('big.tandrel-gift', Buffer.alloc(250001, 32))).toBe('This gift file is too large.');
+    expect(await open('odd.tandrel-gift', Buffer.from('{"format":"tandrel-gift","version":1,"pet":[]}'))).toBe('Choose a Pomu gift file.');
+    expect(await open('text.tandrel-gift', Buffer.from('hello'))).toBe('Choose a Pomu gift file.');
+    expect(JSON.parse((await getter.storage())['nibbo.cfg']!).name).toBe('Mine');
+    expect(await open('Pomu-gift.tandrel-gift', Buffer.from(file))).toBe('Your gift is open.');
+
+    const stored = await getter.storage();
+    const cfg = JSON.parse(stored['nibbo.cfg']!);
+    expect(cfg).toMatchObject({ name: 'Pip', owner: 'friend', notes: ['Hi {owner}, love from {giver}'], senses: { music: false, calls: false }, desk: { corner: 'right' }, fps: { awake: 20 } });
+    expect(cfg.colors.accent).toBe('#ffd35e');
+    expect(cfg.cards).toEqual([{ when: 'poke', do: 'wave', mood: '', say: '', emote: '' }]);
+    expect(JSON.parse(stored['nibbo.state']!)).toMatchObject({ intro: false, queue: [], noteAt: 0 });
+    expect(stored['nibbo.cmd']).toMatch(/^"gift-open:\d+"$|^gift-open:\d+$/);
+    await pet.page.waitForFunction(() => globalThis.__pomuDesk?.cfg().name === 'Pip', null, { timeout: 10000 });
+    expect(loads).toBeGreaterThan(0);
+    expect(getter.errors).toEqual([]);
+    await pet.close();
+  });
+});
+
+describe('reaction cards', () => {
+  it('turns the list into a selection list at seven cards, and undo puts a card back in its place', async () => {
+    const h = await openEditor();
+    const p = h.page;
+    await p.click('nav.sections button[data-name="Behaviour"]');
+    expect(await p.locator('.reaction-list button').allTextContents()).toEqual(['1 · Hop', '2 · Giggle', '3 · Tilt', '4 · Twirl']);
+    await p.click('.reaction-list button:has-text("3 · Tilt")');
+    await p.click('.reaction-footer button:has-text("Remove")');
+    expect(await p.locator('.reaction-notice').textContent()).toContain('Reaction removed.');
+    expect(await p.evaluate(() => document.activeElement?.textContent)).toBe('Undo');
+    await p.keyboard.press('Enter');
+    expect(await p.locator('.reaction-list button').allTextContents()).toEqual(['1 · Hop', '2 · Giggle', '3 · Tilt', '4 · Twirl']);
+    expect(await p.locator('.reaction-list button[aria-pressed="true"]').textContent()).toBe('3 · Tilt');
+    for (let i = 0; i < 3; i++) await p.click('button:has-text("Add reaction")');
+    expect(await p.locator('.reaction-list select').count()).toBe(1);
+    expect(await p.locator('.reaction-list select').inputValue()).toBe('6');
+    await p.getByLabel('Movement').selectOption('busy');
+    expect(await p.locator('.reaction-footer .play-desk').isVisible()).toBe(true);
+    await p.click('.reaction-footer .play-desk');
+    expect(JSON.parse((await h.storage())['nibbo.ask']!)).toMatchObject({ scene: 'busy' });
+    await p.getByLabel('Movement').selectOption('hop');
+    expect(await p.locator('.reaction-footer .play-desk').isVisible()).toBe(false);
+    await p.getByLabel('What I say').fill('hi {owner}');
+    await p.click('.reaction-footer button:has-text("Preview")');
+    await p.waitForFunction(() => document.getElementById('say')?.textContent === 'hi friend');
+    await p.click('button:has-text("Restore original reactions")');
+    await p.click('button:has-text("Restore all")');
+    await p.waitForTimeout(150);
+    expect(JSON.parse((await h.storage())['nibbo.cfg']!).cards).toHaveLength(53);
+    expect(await p.getByLabel('When this happens').inputValue()).toBe('poke');
+    expect(h.errors).toEqual([]);
+    await h.close();
+  });
+});
+
+describe('plan', () => {
+  it('adds a task from the deep link and refuses to save a reminder the desk snoozed meanwhile', async () => {
+    const at = Date.now() + 3600000;
+    const h = await openEditor('#task', { 'nibbo.rem': JSON.stringify([{ id: 'r1', text: 'Stretch', at, ch: 5 }]) });
+    const p = h.page;
+    expect(await p.evaluate(() => document.activeElement?.id)).toBe('new-task');
+    await p.keyboard.type('Water the plants');
+    await p.keyboard.press('Enter');
+    await p.waitForSelector('.task-row');
+    expect(await p.locator('.task-title').inputValue()).toBe('Water the plants');
+    expect(await p.evaluate(() => document.activeElement?.id)).toBe('new-task');
+
+    await p.evaluate(() => (location.hash = 'reminder'));
+    await p.waitForSelector('.reminder-item');
+    await p.click('button[aria-label="Edit reminder"]');
+    expect(await p.evaluate(() => document.activeElement?.id)).toBe('remind-text');
+    // The desk snoozes it while the form is open.
+    const desk = await h.openSibling('/__harness/blank.html');
+    await desk.page.evaluate((t) => localStorage.setItem('nibbo.rem', JSON.stringify([{ id: 'r1', text: 'Stretch', at: t + 600000, ch: Date.now() }])), at);
+    await p.waitForTimeout(100);
+    await p.click('button:has-text("Save changes")');
+    expect(await p.locator('.plan-notice').textContent()).toBe('This reminder changed. Cancel and reopen it to edit.');
+    await p.click('button:has-text("Cancel edit")');
+    await p.getByLabel('What to remind').fill('Call mum in 20m');
+    expect(await p.getByLabel('minutes from now').inputValue()).toBe('20');
+    await p.click('button:has-text("Add reminder")');
+    await p.waitForFunction(() => document.querySelectorAll('.reminder-item').length === 2);
+    expect(await p.locator('.plan-notice').textContent()).toMatch(/^Saved for Today · /);
+    await h.screenshot('editor-plan-reminders');
+    expect(h.errors).toEqual([]);
+    await h.close();
+  });
+});
