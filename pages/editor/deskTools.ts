@@ -1,9 +1,9 @@
 // The do-not-disturb switch, shown in the side panel and in the Desk section;
 // every copy on the page follows the stored value.
-import { el, icon, loadJson, saveJson, type StorageLike } from '../shared';
+import { STORAGE_KEYS, el, icon, loadJson, saveJson, type StorageLike } from '../shared';
 import { attrs } from './controls';
 
-export const DND_KEY = 'nibbo.dnd';
+export const DND_KEY = STORAGE_KEYS.dnd;
 
 export function dndOn(store: StorageLike | null): boolean {
   return loadJson(DND_KEY, false, store) === true;

@@ -1,6 +1,6 @@
 // What every editor page is handed: the working configuration, saving, the
 // preview, navigation and the listeners that end when the page is left.
-import type { Clock, HostBridge, PetConfig, RandomSource, StorageLike } from '../shared';
+import type { Clock, HostBridge, StorageKey, PetConfig, RandomSource, StorageLike } from '../shared';
 import type { PageName, PersonalizeSection, PlanSection, TogetherSection } from './pageTable';
 import type { Preview } from './preview';
 
@@ -38,5 +38,5 @@ export interface Editor {
   /** A deep link's pending extra for the page drawn next (plan drafts). */
   pendingDraft: boolean;
   /** Writes a desk request to the pet window. */
-  askDesk(key: 'nibbo.ask' | 'nibbo.desk.request' | 'nibbo.cmd', value: unknown): void;
+  askDesk(key: StorageKey, value: unknown): void;
 }

@@ -2,9 +2,9 @@
 // changes. A gift carries a pet's names, look, size and letters; opening one
 // keeps the recipient's own habits, senses, care routines, frame rates and
 // reaction cards.
-import { deepClone, isPlainObject, loadJson, normaliseConfig, saveJson, type PetConfig, type StorageLike } from '../shared';
+import { STORAGE_KEYS, deepClone, isPlainObject, loadJson, normaliseConfig, saveJson, type PetConfig, type StorageLike } from '../shared';
 
-export const GIFT_DRAFT_KEY = 'nibbo.giftDraft';
+export const GIFT_DRAFT_KEY = STORAGE_KEYS.giftDraft;
 export const GIFT_FILE_NAME = 'Pomu-gift.tandrel-gift';
 export const GIFT_FILE_MAX = 250000;
 export const GIFT_TOO_LARGE = 'This gift file is too large.';

@@ -1,6 +1,6 @@
 // The Gift page: prepare a pet as a present (design, letters, ready: a gift
 // file or a gift code), or open one received.
-import { el, fillPlaceholders, loadState, makeGiftCode, normaliseConfig, readGiftCode, saveConfig, saveState, type PetConfig } from '../shared';
+import { STORAGE_KEYS, el, fillPlaceholders, loadState, makeGiftCode, normaliseConfig, readGiftCode, saveConfig, saveState, type PetConfig } from '../shared';
 import { attrs, button, statusLine, textField, title, uid } from './controls';
 import type { Editor } from './editor';
 import { GIFT_FILE_NAME, GIFT_LETTERS_MAX, GIFT_NOT_A_GIFT, GIFT_UNREADABLE, giftFileText, loadDraft, readGiftFile, readyGift, saveDraft, withGift } from './gift';
@@ -23,7 +23,7 @@ export function applyGift(ed: Editor, gift: PetConfig): void {
   st.queue = [];
   st.noteAt = 0;
   saveState(st, ed.store);
-  ed.askDesk('nibbo.cmd', `gift-open:${ed.clock.now()}`);
+  ed.askDesk(STORAGE_KEYS.command, `gift-open:${ed.clock.now()}`);
   ed.preview.previewLook(next);
 }
 

@@ -7,6 +7,7 @@ import {
   loadReminders,
   loadTasks,
   parseTimePhrase,
+  PLAN_DRAFT_CHANNEL,
   takeHandoff,
   timeLabel,
   type Reminder,
@@ -520,7 +521,7 @@ function drawReminders(ed: Editor): void {
 }
 
 async function takeDraft(ed: Editor): Promise<void> {
-  const v = await takeHandoff('nibbo.plan.draft');
+  const v = await takeHandoff(PLAN_DRAFT_CHANNEL);
   if (!isPlainObject(v) || typeof v['text'] !== 'string') {
     lastNotice = { text: 'Reopen the draft from your desk.', problem: true };
     ed.redraw(true);

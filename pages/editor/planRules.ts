@@ -2,7 +2,7 @@
 // stored and read back first, then queued for the partner when it concerns
 // the partner; a change that cannot be queued is taken back, so the two
 // sides never disagree about what was sent.
-import {
+import { STORAGE_KEYS,
   LIVE_TASKS_MAX,
   loadPersonalTasks,
   loadReminders,
@@ -79,7 +79,7 @@ function putBack(key: string, raw: unknown, c: PlanContext): void {
   } else saveJson(key, raw, c.store);
 }
 
-const keyOf = (list: TaskList) => (list === 'personal' ? 'nibbo.personalTasks' : 'nibbo.tasks');
+const keyOf = (list: TaskList) => (list === 'personal' ? STORAGE_KEYS.personalTasks : STORAGE_KEYS.tasks);
 
 /**
  * One change to a task list: `update` gets the current task (or nothing for a
@@ -150,7 +150,7 @@ export function saveReminder(list: ReminderList, c: PlanContext, rem: Reminder, 
   const at = rems.findIndex((r) => r.id === rem.id);
   if (at < 0 && !remove && rems.length >= (list === 'own' ? REMINDERS_MAX : SENT_REMINDERS_MAX)) return { ok: false, message: REMINDERS_FULL };
   if (list === 'partner' && !c.link.usable()) return { ok: false, message: REMINDER_NOT_QUEUED };
-  const key = list === 'own' ? 'nibbo.rem' : 'nibbo.remOut';
+  const key = list === 'own' ? STORAGE_KEYS.reminders : STORAGE_KEYS.sentReminders;
   const before = rawList(key, c);
   if (remove) {
     if (at >= 0) rems.splice(at, 1);
@@ -209,13 +209,13 @@ export function finishReminder(c: PlanContext, r: Reminder): Outcome {
   const at = rems.findIndex((x) => x.id === r.id);
   if (at < 0) return { ok: false, message: REMINDER_CHANGED };
   const next = nextDue(r, c.now);
-  const before = rawList('nibbo.rem', c);
+  const before = rawList(STORAGE_KEYS.reminders, c);
   if (next === null) rems.splice(at, 1);
   else rems[at] = { ...r, at: next, asked: 0, ch: Math.max(c.now, r.ch + 1) };
   saveReminders(rems, c.store);
   const back = loadReminders(c.store).find((x) => x.id === r.id);
   if (back && back.ch === r.ch && back.at === r.at) {
-    putBack('nibbo.rem', before, c);
+    putBack(STORAGE_KEYS.reminders, before, c);
     return { ok: false, message: NOT_SAVED };
   }
   if (r.from === 'partner' && c.link.usable()) c.link.send({ k: 'ack', ref: r.id, what: 'done', about: 'rem' });

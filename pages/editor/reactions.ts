@@ -1,6 +1,6 @@
 // The Behaviour section: a lab to try any move and face on the preview, and
 // the editor of the reaction cards the desk pet draws from.
-import { ACTIONS, defaultCards, el, MOODS, SAY_LENGTH, SYMBOLS, TRIGGERS, type ReactionCard, type Trigger } from '../shared';
+import { STORAGE_KEYS, ACTIONS, defaultCards, el, MOODS, SAY_LENGTH, SYMBOLS, TRIGGERS, type ReactionCard, type Trigger } from '../shared';
 import { attrs, button, select, statusLine } from './controls';
 import type { Editor } from './editor';
 import { isDeskActivity } from './previewLogic';
@@ -15,7 +15,7 @@ let labMove = 'wave';
 let labFace = 'happy';
 
 function playOnDesk(ed: Editor, action: string): HTMLButtonElement {
-  const b = button('Play on desk', () => ed.askDesk('nibbo.ask', { scene: action, at: ed.clock.now() }), { icon: 'robot', cls: 'play-desk' });
+  const b = button('Play on desk', () => ed.askDesk(STORAGE_KEYS.ask, { scene: action, at: ed.clock.now() }), { icon: 'robot', cls: 'play-desk' });
   b.hidden = !isDeskActivity(action);
   return b;
 }

@@ -1,7 +1,7 @@
 // The Personalize sections built from the common controls: Profile, Desk,
 // Appearance, Personality, Care and Senses (Behaviour has its own module).
 import { CityLookup, WEATHER_UNREACHABLE, readWeatherPlace } from '../weather';
-import { accentForStyle, ACTIVITY_LEVELS, EARS, el, EYE_SHAPES, HATS, icon, STYLES, type PetConfig, type SpecialDay } from '../shared';
+import { STORAGE_KEYS, accentForStyle, ACTIVITY_LEVELS, EARS, el, EYE_SHAPES, HATS, icon, STYLES, type PetConfig, type SpecialDay } from '../shared';
 import { attrs, button, cap, colour, group, range, row, seg, select, statusLine, switchCtl, textField, uid } from './controls';
 import { dndSwitch } from './deskTools';
 import type { Editor } from './editor';
@@ -175,8 +175,8 @@ const desk: SectionDrawer = (ed, box) => {
     el(
       'div',
       { class: 'bar' },
-      button('Go to corner', () => ed.askDesk('nibbo.desk.request', { action: 'home', at: ed.clock.now() })),
-      button('Show here for 30 seconds', () => ed.askDesk('nibbo.desk.request', { action: 'show', at: ed.clock.now() }), { cls: 'primary' }),
+      button('Go to corner', () => ed.askDesk(STORAGE_KEYS.deskRequest, { action: 'home', at: ed.clock.now() })),
+      button('Show here for 30 seconds', () => ed.askDesk(STORAGE_KEYS.deskRequest, { action: 'show', at: ed.clock.now() }), { cls: 'primary' }),
     ),
     group(
       'Panel theme',

@@ -1,5 +1,6 @@
 // What the editor does when another window (the pet window, another editor,
 // the cloud code) changes the shared storage. The first matching row wins.
+import { STORAGE_KEYS } from '../shared';
 import type { PageName } from './pageTable';
 
 export type EditorReaction =
@@ -27,33 +28,33 @@ export interface EditorView {
   editing: boolean;
 }
 
-const PAIR_KEYS = new Set(['nibbo.cloud.profile', 'nibbo.pair', 'nibbo.cloud.session']);
-const SHELF_KEYS = new Set(['nibbo.keepsakes', 'nibbo.outbox', 'nibbo.cloud.historyChanged', 'nibbo.cloud.outgoingChanged', 'nibbo.cloud.changed']);
-const TOGETHER_REFRESH = new Set(['nibbo.cloud.changed', 'nibbo.cloud.outgoingChanged', 'nibbo.outbox', 'nibbo.outbox.sent']);
-const TOGETHER_REDRAW = new Set(['nibbo.link', 'nibbo.partner', 'nibbo.remOut', 'nibbo.tasks', 'nibbo.inbox', 'nibbo.cloud.status', 'nibbo.pair.paused']);
-const PLAN_REDRAW = new Set(['nibbo.rem', 'nibbo.tasks', 'nibbo.personalTasks']);
+const PAIR_KEYS = new Set<string>([STORAGE_KEYS.cloudProfile, STORAGE_KEYS.pair, STORAGE_KEYS.cloudSession]);
+const SHELF_KEYS = new Set<string>([STORAGE_KEYS.keepsakes, STORAGE_KEYS.outbox, STORAGE_KEYS.cloudHistoryChanged, STORAGE_KEYS.cloudOutgoingChanged, STORAGE_KEYS.cloudChanged]);
+const TOGETHER_REFRESH = new Set<string>([STORAGE_KEYS.cloudChanged, STORAGE_KEYS.cloudOutgoingChanged, STORAGE_KEYS.outbox, STORAGE_KEYS.outboxSent]);
+const TOGETHER_REDRAW = new Set<string>([STORAGE_KEYS.link, STORAGE_KEYS.partner, STORAGE_KEYS.sentReminders, STORAGE_KEYS.tasks, STORAGE_KEYS.inbox, STORAGE_KEYS.cloudStatus, STORAGE_KEYS.pairPaused]);
+const PLAN_REDRAW = new Set<string>([STORAGE_KEYS.reminders, STORAGE_KEYS.tasks, STORAGE_KEYS.personalTasks]);
 
 /** The reaction to a change of `key` (null: all of storage was cleared). */
 export function editorReaction(key: string | null, v: EditorView): EditorReaction {
-  if (key === 'nibbo.dnd') return { kind: 'dnd' };
-  if (key === 'nibbo.theme') return { kind: 'theme' };
+  if (key === STORAGE_KEYS.dnd) return { kind: 'dnd' };
+  if (key === STORAGE_KEYS.theme) return { kind: 'theme' };
   if (key === null || PAIR_KEYS.has(key)) {
-    const session = key === 'nibbo.cloud.session';
+    const session = key === STORAGE_KEYS.cloudSession;
     return { kind: 'pair', redrawTogether: !(session && v.drafts), redrawPlan: !session };
   }
   if (v.shelf) {
-    if (key === 'nibbo.pair.paused') return { kind: 'redraw' };
+    if (key === STORAGE_KEYS.pairPaused) return { kind: 'redraw' };
     return SHELF_KEYS.has(key) ? { kind: 'refreshShelf' } : { kind: 'none' };
   }
   const together = v.page === 'Together';
-  if (together && key === 'nibbo.link') return { kind: 'linkStatus' };
-  if (together && v.skyEditor && key !== 'nibbo.pair.paused') return { kind: 'none' };
-  if (v.messagesList && (key === 'nibbo.cloud.historyChanged' || key === 'nibbo.inbox')) return { kind: 'refreshMessages' };
-  if (together && key === 'nibbo.partner') return { kind: 'partnerStatus' };
-  if (together && (key === 'nibbo.cloud.status' || key === 'nibbo.remOut' || key === 'nibbo.tasks')) return { kind: 'none' };
+  if (together && key === STORAGE_KEYS.link) return { kind: 'linkStatus' };
+  if (together && v.skyEditor && key !== STORAGE_KEYS.pairPaused) return { kind: 'none' };
+  if (v.messagesList && (key === STORAGE_KEYS.cloudHistoryChanged || key === STORAGE_KEYS.inbox)) return { kind: 'refreshMessages' };
+  if (together && key === STORAGE_KEYS.partner) return { kind: 'partnerStatus' };
+  if (together && (key === STORAGE_KEYS.cloudStatus || key === STORAGE_KEYS.sentReminders || key === STORAGE_KEYS.tasks)) return { kind: 'none' };
   if (together && TOGETHER_REFRESH.has(key)) return { kind: 'refreshTogether' };
   const redraw =
-    (together && TOGETHER_REDRAW.has(key)) || (v.page === 'Plan' && PLAN_REDRAW.has(key)) || (v.page === 'Memories' && key === 'nibbo.jar');
+    (together && TOGETHER_REDRAW.has(key)) || (v.page === 'Plan' && PLAN_REDRAW.has(key)) || (v.page === 'Memories' && key === STORAGE_KEYS.jar);
   if (redraw && !v.editing) return { kind: 'redrawKeepScroll' };
   return { kind: 'none' };
 }

@@ -1,8 +1,8 @@
 // The panel theme "nibbo.theme": "system", "light" or "dark", shared by every
 // editor window. "system" follows the system's dark-mode preference live.
-import { clamp, loadJson, saveJson, type StorageLike } from '../shared';
+import { STORAGE_KEYS, clamp, loadJson, saveJson, type StorageLike } from '../shared';
 
-export const THEME_KEY = 'nibbo.theme';
+export const THEME_KEY = STORAGE_KEYS.theme;
 export type ThemeChoice = 'system' | 'light' | 'dark';
 export const THEME_CHOICES: readonly ThemeChoice[] = ['system', 'light', 'dark'];
 

@@ -6,6 +6,8 @@ import { isPlainObject } from './values';
 
 export const HANDOFF_OFFER_MS = 30000;
 export const HANDOFF_TAKE_MS = 3000;
+/** The desk hands a half-written task or reminder to the editor's Plan page on this channel. */
+export const PLAN_DRAFT_CHANNEL = 'nibbo.plan.draft';
 
 /** The part of BroadcastChannel a hand-over uses. */
 export interface HandoffChannel {

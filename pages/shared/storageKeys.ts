@@ -47,6 +47,22 @@ export const STORAGE_KEYS = Object.freeze({
   wipe: 'nibbo.wipe',
   /** A question for the pet to ask on the desk (text). */
   ask: 'nibbo.ask',
+  /** The editor's panel theme, "system", "light" or "dark": `readTheme` (editor folder). */
+  theme: 'nibbo.theme',
+  /** The gift being prepared, stored as typed: `loadDraft` (editor folder). */
+  giftDraft: 'nibbo.giftDraft',
+  /** The partner link's state and the partner's last profile. */
+  link: 'nibbo.link',
+  partner: 'nibbo.partner',
+  /** Partner messages received, and those sent that were delivered. */
+  inbox: 'nibbo.inbox',
+  outboxSent: 'nibbo.outbox.sent',
+  /** The memory jar's counts and its keepsakes. */
+  jar: 'nibbo.jar',
+  keepsakes: 'nibbo.keepsakes',
+  /** Written when the message history or the outgoing queue changed. */
+  cloudHistoryChanged: 'nibbo.cloud.historyChanged',
+  cloudOutgoingChanged: 'nibbo.cloud.outgoingChanged',
 } as const);
 
 export type StorageKeyName = keyof typeof STORAGE_KEYS;
