@@ -6,3 +6,8 @@ export * from './serviceSettings';
 export * from './service';
 export * from './serviceTest';
 export * from './setupShare';
+export * from './refreshSeal';
+export * from './session';
+export * from './authenticator';
+export * from './googleSignIn';
+export * from './authCallback';

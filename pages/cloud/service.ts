@@ -12,7 +12,8 @@ export const SESSION_KEY = STORAGE_KEYS.cloudSession;
 export const STATUS_KEY = STORAGE_KEYS.cloudStatus;
 
 export const MSG_SERVICE_CHANGED = 'Service settings changed. Reopen Connect and try again.';
-export const MSG_SAVE_FAILED = 'Pomu could not store the service settings. Free some space and try again.';
+// The Connect page's text for local_storage_unavailable: a save that did not reach storage.
+export const MSG_SAVE_FAILED = 'Pomu could not save this change locally. Check available disk space.';
 
 export type ServiceSource = 'personal' | 'bundled' | 'none';
 

@@ -1,0 +1,78 @@
+// In the desktop program the refresh token never rests in storage in the
+// clear: it is sealed by the host (`local_secret`, bound to this account on
+// this service) before the session record is written, and unsealed only for
+// the moment of a refresh. A plain browser has no host and keeps it as it is.
+import { fromBase64Url, hostBridge, toBase64Url, type HostBridge } from '../shared';
+
+export interface RefreshSealer {
+  /** The stored form of `token` for the account `user` of `issuer`. */
+  seal(token: string, issuer: string, user: string): Promise<string>;
+  /** The token back from its stored form; fails when it was not sealed here for that account. */
+  open(stored: string, issuer: string, user: string): Promise<string>;
+}
+
+/** Marks a sealed refresh token in the session record. */
+export const SEALED_PREFIX = 'sealed:';
+/** The host unseals at most 4096 bytes: 5462 base64url characters. */
+const SEALED_MAX_CHARS = 5462;
+const SEAL_MAX_BYTES = 1024;
+
+export const MSG_SEALED_UNREADABLE = 'Invalid protected sign-in.';
+
+async function binding(issuer: string, user: string): Promise<string> {
+  const digest = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(`${issuer}\n${user}`));
+  return `Tandrel:session:${toBase64Url(new Uint8Array(digest))}`;
+}
+
+function bytesOf(value: unknown): Uint8Array {
+  if (!Array.isArray(value) || value.length === 0) throw new Error(MSG_SEALED_UNREADABLE);
+  const out = new Uint8Array(value.length);
+  value.forEach((b, i) => {
+    if (!Number.isInteger(b) || b < 0 || b > 255) throw new Error(MSG_SEALED_UNREADABLE);
+    out[i] = b as number;
+  });
+  return out;
+}
+
+export function hostSealer(bridge: HostBridge): RefreshSealer {
+  return {
+    async seal(token, issuer, user) {
+      const data = new TextEncoder().encode(token);
+      if (data.length === 0 || data.length > SEAL_MAX_BYTES) throw new Error(MSG_SEALED_UNREADABLE);
+      const list = Array.from(data);
+      try {
+        const sealed = bytesOf(await bridge.invoke('local_secret', { data: list, binding: await binding(issuer, user), protect: true }));
+        return SEALED_PREFIX + toBase64Url(sealed);
+      } finally {
+        data.fill(0);
+        list.fill(0);
+      }
+    },
+    async open(stored, issuer, user) {
+      const text = stored.startsWith(SEALED_PREFIX) ? stored.slice(SEALED_PREFIX.length) : '';
+      if (text.length === 0 || text.length > SEALED_MAX_CHARS) throw new Error(MSG_SEALED_UNREADABLE);
+      let sealed: Uint8Array;
+      try {
+        sealed = fromBase64Url(text);
+      } catch {
+        throw new Error(MSG_SEALED_UNREADABLE);
+      }
+      const result = await bridge.invoke<unknown>('local_secret', { data: Array.from(sealed), binding: await binding(issuer, user), protect: false });
+      const bytes = bytesOf(result);
+      try {
+        return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+      } catch {
+        throw new Error(MSG_SEALED_UNREADABLE);
+      } finally {
+        bytes.fill(0);
+        if (Array.isArray(result)) result.fill(0);
+      }
+    },
+  };
+}
+
+/** The sealer of this page: the host's in the desktop program, none in a plain browser. */
+export function pageSealer(): RefreshSealer | null {
+  const bridge = hostBridge();
+  return bridge ? hostSealer(bridge) : null;
+}
