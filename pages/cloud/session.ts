@@ -5,6 +5,7 @@
 import { fromBase64Url, isPlainObject, loadJson, removeKey, systemClock, type Clock } from '../shared';
 import { CloudError, isCloudError, invalidSession, serviceChanged, signInRequired } from './cloudError';
 import { SESSION_LOCK, withLock, type LockManagerLike } from './locks';
+import { pageLedger, refreshHash, type RefreshLedger } from './refreshLedger';
 import { SEALED_PREFIX, pageSealer, type RefreshSealer } from './refreshSeal';
 import { SESSION_KEY, pageService, type EffectiveService } from './service';
 
@@ -33,6 +34,9 @@ export const MSG_SIGN_IN_FIRST = 'Sign in to Pomu first.';
 export const AUTH_TIMEOUT_MS = 15_000;
 export const RELAY_TIMEOUT_MS = 30_000;
 export const RELAY_SIGNAL_TIMEOUT_MS = 15_000;
+/** How long a window waits for the record another window's refresh stored. */
+export const LEDGER_WAIT_MS = 3000;
+const LEDGER_POLL_MS = 10;
 /** A token closer than this to its expiry is refreshed before use. */
 export const REFRESH_MARGIN_MS = 60_000;
 
@@ -99,6 +103,8 @@ export interface AccountOptions {
   locks?: LockManagerLike | null;
   /** Seals refresh tokens before they are stored (the desktop program); null keeps them as they are. */
   sealer?: RefreshSealer | null;
+  /** Where a refresh is noted for the other window; the page's IndexedDB by default. */
+  ledger?: RefreshLedger | null;
 }
 
 export interface AuthRequest {
@@ -114,6 +120,7 @@ export class CloudAccount {
   /** The lock manager the account's locked steps use (undefined: the page's). */
   readonly lockManager: LockManagerLike | null | undefined;
   private readonly sealer: RefreshSealer | null;
+  private readonly ledger: RefreshLedger | null;
 
   constructor(options: AccountOptions) {
     this.service = options.service;
@@ -121,6 +128,7 @@ export class CloudAccount {
     this.doFetch = options.fetch ?? globalThis.fetch.bind(globalThis);
     this.lockManager = options.locks;
     this.sealer = options.sealer ?? null;
+    this.ledger = options.ledger === undefined ? pageLedger() : options.ledger;
   }
 
   private stored(): SessionRecord | null {
@@ -155,6 +163,8 @@ export class CloudAccount {
     if (!record) throw signInRequired();
     if (record.expires > this.clock.now() + REFRESH_MARGIN_MS) return record;
     const used = record.refresh;
+    const next = await this.ledger?.successor(used);
+    if (next) return this.awaitRecord(next);
     const token = await this.plainRefresh(record);
     let response: unknown;
     try {
@@ -165,7 +175,21 @@ export class CloudAccount {
     }
     // Another sign-in replaced the record meanwhile: it is not ours to overwrite.
     if (this.stored()?.refresh !== used) throw signInRequired();
-    return this.storeTokens(response, record.email);
+    const fresh = await this.storeTokens(response, record.email);
+    await this.ledger?.spent(used, fresh.refresh);
+    return fresh;
+  }
+
+  /** The record another window stored after spending our refresh token, once its write reaches this window. */
+  private async awaitRecord(nextHash: string): Promise<SessionRecord> {
+    // Counted in polls, not by the page clock: this waits on the platform, not on the session's time.
+    for (let waited = 0; ; waited += LEDGER_POLL_MS) {
+      const record = this.current();
+      if (!record) throw signInRequired();
+      if ((await refreshHash(record.refresh)) === nextHash) return record;
+      if (waited >= LEDGER_WAIT_MS) throw new CloudError('cloud_unavailable', 503);
+      await new Promise((ok) => setTimeout(ok, LEDGER_POLL_MS));
+    }
   }
 
   private async plainRefresh(record: SessionRecord): Promise<string> {

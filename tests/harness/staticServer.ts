@@ -76,6 +76,8 @@ export async function startStaticServer(root: string): Promise<StaticServer> {
       return res.end(req.method === 'HEAD' ? undefined : own.body);
     }
     if (path.endsWith('/')) path += 'index.html';
+    // A browser Google sign-in returns to the callback page under a path that names the sign-in.
+    if (/^\/nibbo-auth\/[^/]+\/auth-callback\.html$/.test(path)) path = '/auth-callback.html';
     const file = normalize(join(base, path));
     if (file !== base && !file.startsWith(base + sep)) return send(403, 'outside the root');
     try {
