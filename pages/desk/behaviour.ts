@@ -1,4 +1,4 @@
-import { clamp } from '../shared';
+import { clamp, PET_BOX_WIDTH } from '../shared';
 import { emptyCursorSample } from './cursor';
 import { createLife, type Life, type SceneWait } from './life';
 import { LIFE_SCENES } from './lifeScenes';
@@ -105,7 +105,7 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
   };
 
   const where = (): { x: number; lo: number; hi: number } => P.where();
-  const petWidth = (): number => 280 * deps.cfg().size;
+  const petWidth = (): number => PET_BOX_WIDTH * deps.cfg().size;
 
   const walkTo = (x: number, pace = 60, beyond = 0): SceneWait => {
     if (ctx.stay()) return undefined;

@@ -4,11 +4,13 @@
 import { Scene } from 'three';
 import {
   hostBridge,
+  isReducedMotion,
   loadConfig,
   loadJson,
   loadState,
   pageStorage,
   rawConfigText,
+  reducedMotionQuery,
   saveState,
   STORAGE_KEYS,
   storedFlag,
@@ -22,7 +24,7 @@ import {
   type StorageLike,
 } from '../shared';
 import { createFrameScheduler, createRenderer, frameRate, isSlowRenderer, type FrameScheduler, type Renderer } from '../render';
-import { applyLights, applyPoseFrame, buildRig, deskCamera, GESTURES, rebuildKey, type Pet } from '../pet3d';
+import { applyLights, applyPoseFrame, buildRig, deskCamera, GESTURES, rebuildKey, rigConfigOf, type Pet } from '../pet3d';
 import { createBehaviour, type Behaviour } from './behaviour';
 import { installInteraction, type Interaction } from './deskInteraction';
 import { awayPlacement, bubblePlacement } from './bubbleLayout';
@@ -77,10 +79,6 @@ export interface DeskPage {
   readonly flags: FrameFlags | null;
 }
 
-function rigConfig(cfg: PetConfig, reduced: boolean) {
-  return { colors: cfg.colors, look: cfg.look, lite: cfg.lite, reduceMotion: reduced };
-}
-
 export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage> {
   const doc = options.doc ?? document;
   const win = doc.defaultView ?? window;
@@ -110,9 +108,10 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     },
   });
 
-  // 2. Reduced motion: the owner's choice or the system's.
-  const motionQuery = win.matchMedia?.('(prefers-reduced-motion: reduce)') ?? null;
-  const reduced = () => cfg.reduceMotion || (motionQuery?.matches ?? false);
+  // Reduced motion: the owner's choice or the system's.
+  const motionQuery = reducedMotionQuery(win.matchMedia?.bind(win));
+  const systemMotion = () => motionQuery ?? { matches: false };
+  const reduced = () => isReducedMotion(cfg, systemMotion);
 
   performance.mark('desk:records');
   // 3. Renderer, scene, camera and lights.
@@ -123,7 +122,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   const canvas = renderer.canvas;
   renderer.setClearColor(0x000000, 0);
   const scene = new Scene();
-  const camera = deskCamera(280 / 330);
+  const camera = deskCamera();
   applyLights(scene);
 
   performance.mark('desk:renderer');
@@ -156,13 +155,13 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   let behaviourRef: Behaviour | null = null;
   sizeCanvas();
   const makePet = () => {
-    const p = buildRig(rigConfig(cfg, reduced()), { simplified: renderer.simplified === true });
+    const p = buildRig(rigConfigOf(cfg, reduced()), { simplified: renderer.simplified === true });
     scene.add(p.root);
     if (st.leaf === todayKey(clock.now())) p.leaf(true);
     return p;
   };
   let pet = makePet();
-  let petKey = rebuildKey(rigConfig(cfg, reduced()));
+  let petKey = rebuildKey(rigConfigOf(cfg, reduced()));
 
   performance.mark('desk:rig');
   // 5-6. The live pet and its placement; the window is shown once it stands where it belongs.
@@ -355,7 +354,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       sizeCanvas();
       void placement.resize(cfg.size);
     }
-    const key = rebuildKey(rigConfig(cfg, reduced()));
+    const key = rebuildKey(rigConfigOf(cfg, reduced()));
     if (key !== petKey) {
       petKey = key;
       rebuild();

@@ -1,4 +1,4 @@
-import { clamp } from '../shared';
+import { clamp, PET_BOX_WIDTH } from '../shared';
 import type { SceneContext } from './behaviourTypes';
 import type { Scene, SceneRun } from './life';
 import { activityPreset } from './lifeChoice';
@@ -88,7 +88,7 @@ function* peekaboo(sc: SceneContext): SceneRun {
   const { P, c, need, want } = sc;
   need.curious = Math.max(0, need.curious - 0.2);
   const w = P.where();
-  const pw = 280 * c.cfg().size;
+  const pw = PET_BOX_WIDTH * c.cfg().size;
   const edge = P.perched ? 0 : w.x - w.lo <= 420 ? -1 : w.hi - w.x <= 420 ? 1 : 0;
   if (edge !== 0) {
     const end = edge < 0 ? w.lo : w.hi;

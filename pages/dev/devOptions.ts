@@ -1,3 +1,5 @@
+import { PET_BOX_HEIGHT, PET_BOX_WIDTH } from '../shared';
+
 /**
  * What the development view shows, read from its query string. The pet's own
  * options (mood, clip, screen, props, …) are read by pet3d's development drivers.
@@ -63,8 +65,8 @@ export function devOptions(query: string): DevOptions {
   return {
     tier,
     lite: q.get('lite') === '1' || q.get('lite') === 'true',
-    width: Math.round(num(q.get('w'), 280, 16, 2000)),
-    height: Math.round(num(q.get('h'), 330, 16, 2000)),
+    width: Math.round(num(q.get('w'), PET_BOX_WIDTH, 16, 2000)),
+    height: Math.round(num(q.get('h'), PET_BOX_HEIGHT, 16, 2000)),
     angle: num(q.get('angle'), 0, -100, 100),
     spin: num(q.get('spin'), 0.5, -20, 20),
     outfit,

@@ -1,5 +1,5 @@
 // The starting looks and the random look of the Appearance section.
-import { EARS, EYE_SHAPES, HATS, pick, type PetColors, type PetConfig, type PetLook, type RandomSource } from '../shared';
+import { EARS, EYE_SHAPES, HATS, knownColour, pick, type HexColour, type PetColors, type PetConfig, type PetLook, type RandomSource } from '../shared';
 
 export interface StartingLook {
   name: string;
@@ -7,7 +7,13 @@ export interface StartingLook {
   look: Partial<PetLook>;
 }
 
-const c = (body: string, accent: string, screen: string, eyes: string, scarf: string): PetColors => ({ body, accent, screen, eyes, scarf });
+const c = (body: string, accent: string, screen: string, eyes: string, scarf: string): PetColors => ({
+  body: knownColour(body),
+  accent: knownColour(accent),
+  screen: knownColour(screen),
+  eyes: knownColour(eyes),
+  scarf: knownColour(scarf),
+});
 
 export const STARTING_LOOKS: readonly StartingLook[] = [
   { name: 'Lilac', colors: c('#faf6f8', '#b7a3ee', '#0c0a14', '#f6f4ff', '#ef5a52'), look: { hat: 'auto', ears: 'cat', eyes: 'round' } },
@@ -36,7 +42,7 @@ export function wearsLook(cfg: PetConfig, l: StartingLook): boolean {
 }
 
 /** CSS's HSL to RGB, each channel rounded to a byte, as "#rrggbb". */
-export function hslHex(h: number, s: number, l: number): string {
+export function hslHex(h: number, s: number, l: number): HexColour {
   const sat = s / 100;
   const lig = l / 100;
   const f = (n: number) => {
@@ -45,7 +51,7 @@ export function hslHex(h: number, s: number, l: number): string {
     const v = lig - a * Math.max(-1, Math.min(k - 3, 9 - k, 1));
     return Math.round(v * 255).toString(16).padStart(2, '0');
   };
-  return `#${f(0)}${f(8)}${f(4)}`;
+  return knownColour(`#${f(0)}${f(8)}${f(4)}`);
 }
 
 /** "Surprise me": a random harmonious look. */

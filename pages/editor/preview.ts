@@ -2,9 +2,9 @@
 // plays when tapped, turns by drag, buttons or arrow keys, and plays try-outs
 // for the other pages. Its rig is rebuilt only when the look's rebuild key changes.
 import { PerspectiveCamera, Scene } from 'three';
-import { clamp, damp, fillPlaceholders, isReducedMotion, normaliseConfig, pick, systemRandom, type PetConfig, type RandomSource } from '../shared';
+import { clamp, damp, fillPlaceholders, isReducedMotion, normaliseConfig, reducedMotionQuery, pick, systemRandom, type PetConfig, type RandomSource } from '../shared';
 import { createFrameScheduler, createRenderer, isSlowRenderer, type FrameScheduler, type Renderer } from '../render';
-import { applyLights, buildRig, calmPose, ExpressionsPose, faceTexture, GESTURES, rebuildKey, type Pet } from '../pet3d';
+import { applyLights, buildRig, calmPose, ExpressionsPose, faceTexture, GESTURES, rebuildKey, rigConfigOf, type Pet } from '../pet3d';
 import { attrs } from './controls';
 import { count } from './formats';
 import { nextFrameDelay, planTryOut, previewCamera, shouldRender, Turntable, type TryOut } from './previewLogic';
@@ -44,10 +44,6 @@ const PLAYS: readonly [string, string][] = [
   ['hug', 'love'],
 ];
 
-function rigConfig(c: PetConfig, reduced: boolean) {
-  return { colors: c.colors, look: c.look, lite: c.lite, reduceMotion: reduced };
-}
-
 export async function createPreview(o: PreviewOptions): Promise<Preview> {
   const doc = o.doc;
   const win = doc.defaultView ?? window;
@@ -56,10 +52,11 @@ export async function createPreview(o: PreviewOptions): Promise<Preview> {
   const given = doc.getElementById('preview') as HTMLCanvasElement;
   const sayEl = doc.getElementById('say');
   const frontBtn = doc.getElementById('front') as HTMLButtonElement | null;
-  const motion = win.matchMedia?.('(prefers-reduced-motion: reduce)') ?? null;
+  const motion = reducedMotionQuery(win.matchMedia?.bind(win));
+  const systemMotion = () => motion ?? { matches: false };
 
   let cfg: PetConfig = o.owner();
-  const reduced = () => isReducedMotion(cfg, win.matchMedia?.bind(win));
+  const reduced = () => isReducedMotion(cfg, systemMotion);
   const renderer = await createRenderer(given, cfg.lite);
   const canvas = renderer.canvas;
   renderer.setClearColor(0x000000, 0);
@@ -77,9 +74,9 @@ export async function createPreview(o: PreviewOptions): Promise<Preview> {
 
   const xp = new ExpressionsPose({ random });
   const tt = new Turntable();
-  let pet: Pet = buildRig(rigConfig(cfg, reduced()), { simplified: renderer.simplified === true });
+  let pet: Pet = buildRig(rigConfigOf(cfg, reduced()), { simplified: renderer.simplified === true });
   scene.add(pet.root);
-  let key = rebuildKey(rigConfig(cfg, reduced()));
+  let key = rebuildKey(rigConfigOf(cfg, reduced()));
   let rebuilds = 0;
 
   // Preview state.
@@ -291,14 +288,14 @@ export async function createPreview(o: PreviewOptions): Promise<Preview> {
     cfg = next;
     const name = doc.getElementById('petname');
     if (name) name.textContent = next.name;
-    const k = rebuildKey(rigConfig(next, reduced()));
+    const k = rebuildKey(rigConfigOf(next, reduced()));
     if (k === key && !force) return;
     key = k;
     renderer.setQuality(next.lite);
     const held = jar;
     scene.remove(pet.root);
     pet.dispose();
-    pet = buildRig(rigConfig(next, reduced()), { simplified: renderer.simplified === true });
+    pet = buildRig(rigConfigOf(next, reduced()), { simplified: renderer.simplified === true });
     scene.add(pet.root);
     if (held) pet.showJar({});
     rebuilds++;

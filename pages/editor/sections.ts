@@ -1,7 +1,7 @@
 // The Personalize sections built from the common controls: Profile, Desk,
 // Appearance, Personality, Care and Senses (Behaviour has its own module).
 import { CityLookup, WEATHER_UNREACHABLE, readWeatherPlace } from '../weather';
-import { STORAGE_KEYS, accentForStyle, ACTIVITY_LEVELS, EARS, el, EYE_SHAPES, HATS, icon, STYLES, type PetConfig, type SpecialDay } from '../shared';
+import { STORAGE_KEYS, accentForStyle, ACTIVITY_LEVELS, EARS, el, EYE_SHAPES, HATS, hexColour, icon, STYLES, type PetConfig, type SpecialDay } from '../shared';
 import { attrs, button, cap, colour, group, range, row, seg, select, statusLine, switchCtl, textField, uid } from './controls';
 import { dndSwitch } from './deskTools';
 import type { Editor } from './editor';
@@ -235,7 +235,9 @@ const appearance: SectionDrawer = (ed, box) => {
         { class: 'colours' },
         ...([['body', 'Body'], ['accent', 'Accent'], ['screen', 'Face screen'], ['eyes', 'Eyes'], ['scarf', 'Scarf']] as const).map(([k, label]) =>
           colour(label, () => cfg.colors[k], (v) => {
-            cfg.colors[k] = v;
+            const c = hexColour(v);
+            if (c === null) return;
+            cfg.colors[k] = c;
             ed.requestSave();
           }),
         ),

@@ -1,6 +1,6 @@
 // The panel theme "nibbo.theme": "system", "light" or "dark", shared by every
 // editor window. "system" follows the system's dark-mode preference live.
-import { STORAGE_KEYS, clamp, loadJson, saveJson, type StorageLike } from '../shared';
+import { STORAGE_KEYS, clamp, hexColour, loadJson, saveJson, type StorageLike } from '../shared';
 
 export const THEME_KEY = STORAGE_KEYS.theme;
 export type ThemeChoice = 'system' | 'light' | 'dark';
@@ -23,8 +23,8 @@ export function shownTheme(choice: ThemeChoice, systemDark: boolean): 'light' | 
 
 /** Hue (whole degrees) and saturation (whole percent, held to 25-70) of a "#rrggbb" colour. */
 export function accentTokens(hex: string): { hue: number; sat: number } {
-  const m = /^#([0-9a-f]{6})$/i.exec(hex);
-  const n = m ? parseInt(m[1]!, 16) : 0xb7a3ee;
+  const c = hexColour(hex);
+  const n = c ? parseInt(c.slice(1), 16) : 0xb7a3ee;
   const r = ((n >> 16) & 255) / 255;
   const g = ((n >> 8) & 255) / 255;
   const b = (n & 255) / 255;

@@ -1,7 +1,7 @@
 // The pet's 3D body and everything it carries: the page folders import the
 // rig, its face screen and its expressions from here only.
 export { buildRig, type Pet, type RigFace, type RigFaceMaker, type RigFx, type RigFxMaker, type RigFxParts, type RigOptions } from './rig';
-export { rebuildKey } from './rig/rebuildKey';
+export { rebuildKey, rigConfigOf } from './rig/rebuildKey';
 export { applyLights } from './rig/lights';
 export { deskCamera } from './rig/deskCamera';
 export { TouchZones } from './rig/touchZones';
@@ -10,7 +10,7 @@ export { PROP_NAMES } from './props/propBuilders';
 export { GIFT_PROPS } from './props/props';
 export { outfitFor, hatOfDay, type OutfitConfig, type OutfitState } from './props/outfit';
 export { Prop } from './props/prop';
-export type { RigConfig, RigColors, RigLook, CanvasFactory } from './rig/rigKit';
+export type { RigConfig, CanvasFactory } from './rig/rigKit';
 export type { RigBody, RigArm, RigEar } from './rig/rigBody';
 export type { RigPoseInput } from './rig/rigPose';
 export type { JarModel, JarPiece, JarShape } from './props/jar';

@@ -1,6 +1,6 @@
 import { InstancedMesh, Material, Mesh, Object3D, Scene, Sprite, Texture, Vector3, type BufferGeometry } from 'three';
 import { describe, expect, it } from 'vitest';
-import { defaultConfig, type PetConfig } from '../shared';
+import { defaultConfig, knownColour, type PetConfig } from '../shared';
 import { ACCESSORY_NAMES } from './props/accessories';
 import { deskCamera } from './rig/deskCamera';
 import { buildRig, type Pet } from './rig';
@@ -48,7 +48,7 @@ function projected(pet: Pet): Pet {
 describe('rebuild key', () => {
   const base = rebuildKey(config());
   it.each([
-    ['body colour', (c: PetConfig) => (c.colors.body = '#123456'), true],
+    ['body colour', (c: PetConfig) => (c.colors.body = knownColour('#123456')), true],
     ['ear style', (c: PetConfig) => (c.look.ears = 'bunny'), true],
     ['lite', (c: PetConfig) => (c.lite = true), true],
     ['reduced motion', (c: PetConfig) => (c.reduceMotion = true), true],

@@ -5,6 +5,7 @@ import { expressionsFx } from './expressions/expressionsFx';
 import { faceTexture } from './face/faceTexture';
 import type { JarModel } from './props/jar';
 import type { Prop } from './props/prop';
+import { markBow } from './props/outfit';
 import { Props } from './props/props';
 import { buildBody, type RigBody } from './rig/rigBody';
 import { defaultCanvasFactory, RigKit, type CanvasFactory, type RigConfig } from './rig/rigKit';
@@ -98,9 +99,10 @@ export function buildRig(cfg: RigConfig, options: RigOptions = {}): Pet {
   for (const hip of body.hips) touch.add('foot', hip, 0, -0.14, 0.14, 0.232, 0.232);
   if (look.tail) touch.add('tail', body.tail, -0.96, 0.21, -0.14, 0.19, 0.31);
 
-  const startOutfit = [look.hat];
+  const startOutfit: string[] = [look.hat];
   if (look.scarf) startOutfit.push('scarf');
-  if (look.mark) startOutfit.push(look.style === 'boy' ? 'bowtie' : 'bow');
+  const bow = markBow(look);
+  if (bow !== null) startOutfit.push(bow);
   accessories.wear(startOutfit);
 
   let disposed = false;

@@ -2,6 +2,7 @@
 // pet. Every reader and writer goes through `normaliseConfig`, which accepts
 // anything and returns a complete, valid record with its keys in a fixed
 // order (the editor compares records as JSON text).
+import { hexColour, knownColour, type HexColour } from './colour';
 import { defaultCards } from './defaultCards';
 import type { ReactionCard } from './reactionCard';
 import { type StorageLike, pageStorage } from './inject';
@@ -21,11 +22,11 @@ export const CONFIG_KEY = STORAGE_KEYS.config;
 export const CONFIG_VERSION = 2;
 
 export interface PetColors {
-  body: string;
-  accent: string;
-  screen: string;
-  eyes: string;
-  scarf: string;
+  body: HexColour;
+  accent: HexColour;
+  screen: HexColour;
+  eyes: HexColour;
+  scarf: HexColour;
 }
 
 export interface PetLook {
@@ -140,7 +141,10 @@ export function defaultConfig(): PetConfig {
     sound: 0.35,
     reduceMotion: false,
     lite: false,
-    colors: { body: '#faf6f8', accent: STYLE_COLORS.girl, screen: '#0c0a14', eyes: '#f6f4ff', scarf: '#ef5a52' },
+    colors: {
+      body: knownColour('#faf6f8'), accent: STYLE_COLORS.girl, screen: knownColour('#0c0a14'),
+      eyes: knownColour('#f6f4ff'), scarf: knownColour('#ef5a52'),
+    },
     look: {
       style: 'girl', mark: true, hat: 'auto', ears: 'cat', eyes: 'round', head: 1, belly: 1,
       cheeks: true, scarf: false, glossy: false, tail: false,
@@ -182,7 +186,6 @@ const ENUMS: Readonly<Record<string, readonly string[]>> = {
   corner: ['left', 'right'], covered: ['small', 'hide', 'full'],
 };
 const LIST_FIELDS = new Set(['notes', 'dates', 'cards']);
-const COLOR = /^#[0-9a-fA-F]{6}$/;
 
 function own(obj: unknown, key: string): unknown {
   return isPlainObject(obj) && Object.hasOwn(obj, key) ? obj[key] : undefined;
@@ -198,7 +201,7 @@ function normaliseField(def: unknown, input: unknown, name: string): unknown {
   if (typeof def === 'boolean') return typeof input === 'boolean' ? input : def;
   if (typeof def === 'string') {
     if (typeof input !== 'string') return def;
-    if (def.startsWith('#')) return COLOR.test(input) ? input.toLowerCase() : def;
+    if (def.startsWith('#')) return hexColour(input) ?? def;
     const choices = ENUMS[name];
     if (choices) return choices.includes(input) ? input : def;
     return cleanLine(input, CAPS[name] ?? 40);
@@ -323,7 +326,6 @@ export function pickLook(cfg: PetConfig): PetLookRecord {
 }
 
 /** The accent after a switch to `style`: it follows the style while it is still a style colour, else it stays. */
-export function accentForStyle(accent: string, style: Style): string {
-  const a = accent.toLowerCase();
-  return Object.values(STYLE_COLORS).includes(a) ? STYLE_COLORS[style] : accent;
+export function accentForStyle(accent: HexColour, style: Style): HexColour {
+  return Object.values(STYLE_COLORS).includes(accent) ? STYLE_COLORS[style] : accent;
 }

@@ -141,10 +141,10 @@ describe('vocabularies', () => {
 
 describe('looks and motion', () => {
   it('the accent follows the style only while it is a style colour', async () => {
-    const { accentForStyle, isReducedMotion } = await import('./index');
-    expect(accentForStyle('#b7a3ee', 'boy')).toBe('#9db8f2');
-    expect(accentForStyle('#9DB8F2', 'girl')).toBe('#b7a3ee');
-    expect(accentForStyle('#123456', 'boy')).toBe('#123456');
+    const { accentForStyle, isReducedMotion, knownColour } = await import('./index');
+    expect(accentForStyle(knownColour('#b7a3ee'), 'boy')).toBe('#9db8f2');
+    expect(accentForStyle(knownColour('#9DB8F2'), 'girl')).toBe('#b7a3ee');
+    expect(accentForStyle(knownColour('#123456'), 'boy')).toBe('#123456');
     expect(isReducedMotion({ reduceMotion: true }, () => ({ matches: false }))).toBe(true);
     expect(isReducedMotion({ reduceMotion: false }, (q) => ({ matches: q === '(prefers-reduced-motion: reduce)' }))).toBe(true);
     expect(isReducedMotion({ reduceMotion: false }, undefined)).toBe(false);

@@ -1,5 +1,6 @@
 // The names that looks, moods, symbols, actions and reaction triggers go by.
 // Each list is in the order the editor offers it.
+import { knownColour, type HexColour } from './colour';
 
 export const HATS = ['auto', 'none', 'flower', 'bow', 'party', 'crown', 'halo', 'nightcap', 'headphones'] as const;
 export type Hat = (typeof HATS)[number];
@@ -42,7 +43,7 @@ export const ACTIONS = [...GESTURES, ...ACTIVITIES] as const;
 export type Action = (typeof ACTIONS)[number];
 
 /** Each style's own accent colour; the accent follows the style while it is one of these. */
-export const STYLE_COLORS: Readonly<Record<Style, string>> = { girl: '#b7a3ee', boy: '#9db8f2' };
+export const STYLE_COLORS: Readonly<Record<Style, HexColour>> = { girl: knownColour('#b7a3ee'), boy: knownColour('#9db8f2') };
 
 /** Reaction triggers (a card's `when`) with the text the editor shows for each, in order. */
 export const TRIGGERS = [

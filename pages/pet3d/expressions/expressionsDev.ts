@@ -1,4 +1,4 @@
-import { cleanLine } from '../../shared';
+import { cleanLine, hexColour } from '../../shared';
 import { GESTURES } from './clips';
 import { ExpressionsPose } from './expressionsPose';
 import type { PosablePet } from './posePipeline';
@@ -45,7 +45,7 @@ export function expressionsDevOptions(query: string): ExpressionsDevOptions {
     screen: word(q.get('screen')),
     data: cleanLine(q.get('data') ?? '', 40),
     badge: word(q.get('badge')),
-    badgeColour: /^#[0-9a-fA-F]{6}$/.test(q.get('badgeColour') ?? '') ? q.get('badgeColour')! : '#ff7fae',
+    badgeColour: hexColour(q.get('badgeColour')) ?? '#ff7fae',
     emit: word(q.get('emit')),
     fire: num(q.get('fire'), 0, 1),
     gx: num(q.get('gx'), -1, 1) ?? 0,

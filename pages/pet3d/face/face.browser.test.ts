@@ -1,5 +1,6 @@
 import { afterAll, expect, it } from 'vitest';
 import { BLANK_PATH, closeHarness, openPage } from '../../../tests/harness';
+import type { FaceColours } from './faceStyle';
 
 afterAll(closeHarness);
 
@@ -18,7 +19,8 @@ it('draws the face, symbols and badges on real canvases', async () => {
     const { symbolTexture } = mods['pages/pet3d/expressions/symbolsTexture.ts'] as typeof import('../expressions/symbolsTexture');
     const { moodBadgeTexture } = mods['pages/pet3d/expressions/badgesTexture.ts'] as typeof import('../expressions/badgesTexture');
     const px = (c: HTMLCanvasElement, x: number, y: number) => Array.from(c.getContext('2d')!.getImageData(x, y, 1, 1).data);
-    const face = faceTexture({ accent: '#b7a3ee', eyes: '#f6f4ff', screen: '#0c0a14' }, { style: 'girl', eyes: 'round', cheeks: true }, false);
+    // Colours as the configuration's normaliser would hand them over.
+    const face = faceTexture({ accent: '#b7a3ee', eyes: '#f6f4ff', screen: '#0c0a14' } as unknown as FaceColours, { style: 'girl', eyes: 'round', cheeks: true }, false);
     const canvas = face.tex.image as HTMLCanvasElement;
     const neutral = { corner: px(canvas, 2, 2), glass: px(canvas, 160, 30), eye: px(canvas, 99, 120) };
     face.set('happy', 1, 0, 0, 0);
@@ -71,8 +73,8 @@ it('draws the same face from cached pieces as drawn directly', async () => {
     const { FaceScreen } = mods['pages/pet3d/face/faceScreen.ts'] as typeof import('./faceScreen');
     const { faceStyle } = mods['pages/pet3d/face/faceStyle.ts'] as typeof import('./faceStyle');
     const { faceBackground } = mods['pages/pet3d/face/faceBackground.ts'] as typeof import('./faceBackground');
-    const colours = { accent: '#b7a3ee', eyes: '#f6f4ff', screen: '#0c0a14' };
-    const look = { style: 'girl', eyes: 'sparkle', cheeks: true };
+    const colours = { accent: '#b7a3ee', eyes: '#f6f4ff', screen: '#0c0a14' } as unknown as FaceColours;
+    const look = { style: 'girl', eyes: 'sparkle', cheeks: true } as const;
     const cached = faceTexture(colours, look, false);
     const cachedCanvas = cached.tex.image as HTMLCanvasElement;
     const direct = document.createElement('canvas');

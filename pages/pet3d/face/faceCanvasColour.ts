@@ -1,10 +1,10 @@
-const HEX6 = /^#[0-9a-fA-F]{6}$/;
+import { hexColour, type HexColour } from '../../shared';
 
 /**
  * A "#rrggbb" colour from outside (a partner, a stored configuration) or the
  * fallback. Only this exact form reaches the canvas, so an alpha suffix can
  * be appended to it safely and nothing else is ever parsed as a colour.
  */
-export function faceCanvasColour(value: unknown, fallback: string): string {
-  return typeof value === 'string' && HEX6.test(value) ? value.toLowerCase() : fallback;
+export function faceCanvasColour<F extends string>(value: unknown, fallback: F): HexColour | F {
+  return hexColour(value) ?? fallback;
 }

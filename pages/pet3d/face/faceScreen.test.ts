@@ -1,9 +1,10 @@
 import { describe, expect, it } from 'vitest';
+import { knownColour } from '../../shared';
 import { FaceRecorder, RecordedGradient, type RecordedCall } from '../testing/faceRecorder';
 import { FaceScreen } from './faceScreen';
 import { faceStyle, type FaceLook } from './faceStyle';
 
-const COLOURS = { accent: '#b7a3ee', eyes: '#f6f4ff', screen: '#0c0a14' };
+const COLOURS = { accent: knownColour('#b7a3ee'), eyes: knownColour('#f6f4ff'), screen: knownColour('#0c0a14') };
 const GIRL: FaceLook = { style: 'girl', eyes: 'round', cheeks: true };
 
 function makeFace(look: FaceLook = GIRL, now = () => new Date(2026, 0, 5, 10, 5).getTime()) {

@@ -1,16 +1,10 @@
-/** The colours a face is drawn in, validated "#rrggbb" values. */
-export interface FaceColours {
-  accent: string;
-  eyes: string;
-  screen: string;
-}
+import type { PetColors, PetLook } from '../../shared';
+
+/** The colours a face is drawn in. */
+export type FaceColours = Pick<PetColors, 'accent' | 'eyes' | 'screen'>;
 
 /** What of the pet's look changes its face. */
-export interface FaceLook {
-  style: string;
-  eyes: string;
-  cheeks: boolean;
-}
+export type FaceLook = Pick<PetLook, 'style' | 'eyes' | 'cheeks'>;
 
 /** Everything the eye, mouth and screen drawings need besides the mood. */
 export interface FaceStyle {

@@ -1,3 +1,4 @@
+import { knownColour } from '../../shared';
 import { CanvasTexture, SRGBColorSpace, Texture } from 'three';
 import type { FaceCanvas } from './faceCanvas';
 import { faceBackground } from './faceBackground';
@@ -24,7 +25,7 @@ export interface FaceTextureOptions {
   now?: () => number;
 }
 
-const FALLBACK: FaceColours = { accent: '#b7a3ee', eyes: '#f6f4ff', screen: '#0c0a14' };
+const FALLBACK: FaceColours = { accent: knownColour('#b7a3ee'), eyes: knownColour('#f6f4ff'), screen: knownColour('#0c0a14') };
 
 /**
  * Makes the 320 × 200 face canvas, its texture and the cached screen

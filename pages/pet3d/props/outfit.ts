@@ -1,4 +1,4 @@
-import { todayKey } from '../../shared';
+import { todayKey, type PetLook, type SpecialDay } from '../../shared';
 
 /** What the desk knows right now that changes what the pet wears. */
 export interface OutfitState {
@@ -19,8 +19,14 @@ export interface OutfitState {
 
 /** The parts of the configuration the outfit depends on. */
 export interface OutfitConfig {
-  look: { style: string; mark: boolean; hat: string; scarf: boolean };
-  dates: readonly { m: number; d: number }[];
+  look: Pick<PetLook, 'style' | 'mark' | 'hat' | 'scarf'>;
+  dates: readonly Pick<SpecialDay, 'm' | 'd'>[];
+}
+
+/** The bow the pet's mark shows as: a bow tie for the "boy" style, else a bow; none without the mark. */
+export function markBow(look: Pick<PetLook, 'style' | 'mark'>): string | null {
+  if (!look.mark) return null;
+  return look.style === 'boy' ? 'bowtie' : 'bow';
 }
 
 const DAY_HATS = ['none', 'none', 'none', 'bow', 'flower'] as const;
@@ -40,7 +46,8 @@ export function hatOfDay(dayKey: string): string {
 export function outfitFor(cfg: OutfitConfig, s: OutfitState): string[] {
   const look = cfg.look;
   const list: string[] = [];
-  if (look.mark) list.push(look.style === 'boy' ? 'bowtie' : 'bow');
+  const bow = markBow(look);
+  if (bow !== null) list.push(bow);
   if (s.dragon) return list;
   const date = new Date(s.now);
   const hour = date.getHours();

@@ -18,6 +18,7 @@ import {
   Texture,
   Vector3,
 } from 'three';
+import type { PetColors, PetLook } from '../../shared';
 import { colorMix } from './colorMix';
 import type { P3 } from './shapes';
 
@@ -28,34 +29,10 @@ export interface Disposable {
 /** Makes a canvas for a texture; `readable` asks for one the software rasteriser reads often. */
 export type CanvasFactory = (width: number, height: number, readable: boolean) => HTMLCanvasElement | OffscreenCanvas | null;
 
-/** The five owner colours the rig paints with. */
-export interface RigColors {
-  body: string;
-  accent: string;
-  screen: string;
-  eyes: string;
-  scarf: string;
-}
-
-/** The part of the pet's look the rig reads. */
-export interface RigLook {
-  style: string;
-  mark: boolean;
-  hat: string;
-  ears: string;
-  eyes: string;
-  head: number;
-  belly: number;
-  cheeks: boolean;
-  scarf: boolean;
-  glossy: boolean;
-  tail: boolean;
-}
-
 /** What a rig is built from: the configuration fields it reads (any full configuration fits). */
 export interface RigConfig {
-  colors: RigColors;
-  look: RigLook;
+  colors: PetColors;
+  look: PetLook;
   lite: boolean;
   reduceMotion: boolean;
 }
@@ -100,8 +77,8 @@ export function defaultCanvasFactory(): CanvasFactory {
  */
 export class RigKit {
   readonly lite: boolean;
-  readonly colors: RigColors;
-  readonly look: RigLook;
+  readonly colors: PetColors;
+  readonly look: PetLook;
   readonly simplified: boolean;
   readonly roughness: number;
   readonly makeCanvas: CanvasFactory;

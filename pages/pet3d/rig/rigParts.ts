@@ -1,6 +1,7 @@
 import type { Group, Texture } from 'three';
 import type { RigBody } from './rigBody';
-import type { RigColors, RigKit, RigLook } from './rigKit';
+import type { PetColors, PetLook } from '../../shared';
+import type { RigKit } from './rigKit';
 
 /** The face screen as the rig sees it: a texture to show and the calls the pages make on it. */
 export interface RigFace {
@@ -11,7 +12,7 @@ export interface RigFace {
   dispose?(): void;
 }
 
-export type RigFaceMaker = (colors: RigColors, look: RigLook, simplified: boolean) => RigFace;
+export type RigFaceMaker = (colors: PetColors, look: PetLook, simplified: boolean) => RigFace;
 
 /** Floating symbols, the chest's badge and lights: the expressions layer plugs these into the rig. */
 export interface RigFx {

@@ -1,10 +1,11 @@
 // Benchmark fixture, run in headless Chromium by bench/face.bench.ts: the face
 // screen's redraw cost, and how often it redraws when nothing changes. Not
 // part of the page build.
+import { knownColour } from '../../shared';
 import { faceTexture } from '../face/faceTexture';
 
-const COLOURS = { accent: '#b7a3ee', eyes: '#f6f4ff', screen: '#0c0a14' };
-const LOOK = { style: 'girl', eyes: 'round', cheeks: true };
+const COLOURS = { accent: knownColour('#b7a3ee'), eyes: knownColour('#f6f4ff'), screen: knownColour('#0c0a14') };
+const LOOK = { style: 'girl', eyes: 'round', cheeks: true } as const;
 const MOODS = ['neutral', 'happy', 'love', 'sad', 'furious', 'excited', 'wink', 'dizzy', 'surprised', 'cross'];
 
 /**
