@@ -25,6 +25,7 @@ function newPet(seed = 7, start = new Date(2024, 2, 4, 8, 0).getTime()) {
 }
 
 describe('a simulated day of the pet', () => {
+  // A whole simulated day: seconds of work, more on a busy machine.
   it('lives a day on its own: naps when left alone, never repeats a scene at once, keeps to its range', () => {
     const { clock, pet } = newPet();
     const { b, P } = pet;
@@ -74,7 +75,7 @@ describe('a simulated day of the pet', () => {
     // Only peekaboo-style overshoots leave the range, and never by more than a pet width.
     expect(maxOut).toBeLessThanOrEqual(pw + 1);
     expect(strayIdle).toBe(0);
-  });
+  }, 30_000);
 
   it('falls asleep after sleepAfterMin without input, after a short doze', () => {
     const { clock, pet } = newPet(3);

@@ -1,12 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { defaultConfig, makeGiftCode, normaliseConfig, readGiftCode } from '../shared';
+import { defaultConfig, knownColour, makeGiftCode, normaliseConfig, readGiftCode } from '../shared';
 import { MemoryStorage } from '../../tests/support';
 import { GIFT_NOT_A_GIFT, GIFT_TOO_LARGE, giftFileText, loadDraft, readGiftFile, readyGift, withGift } from './gift';
 
 function sender() {
   const c = defaultConfig();
   c.name = 'Pip';
-  c.colors.accent = '#ff8fab';
+  c.colors.accent = knownColour('#ff8fab');
   c.look.hat = 'crown';
   c.size = 1.2;
   c.notes = ['Hello {owner}'];

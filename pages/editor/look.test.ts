@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { accentForStyle, defaultConfig } from '../shared';
+import { accentForStyle, defaultConfig, knownColour } from '../shared';
 import { scriptedRandom } from '../../tests/support';
 import { applyStartingLook, hslHex, STARTING_LOOKS, surpriseLook, wearsLook } from './looks';
 import { planTryOut, previewCamera, sayDuration, Turntable } from './previewLogic';
@@ -20,8 +20,8 @@ describe('starting looks', () => {
   });
 
   it('switches the accent with the style only while it is a style colour', () => {
-    expect(accentForStyle('#b7a3ee', 'boy')).toBe('#9db8f2');
-    expect(accentForStyle('#ff0000', 'boy')).toBe('#ff0000');
+    expect(accentForStyle(knownColour('#b7a3ee'), 'boy')).toBe('#9db8f2');
+    expect(accentForStyle(knownColour('#ff0000'), 'boy')).toBe('#ff0000');
   });
 
   it('makes a random look from two hues', () => {
