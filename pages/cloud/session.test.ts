@@ -217,6 +217,8 @@ describe('account', () => {
     expect(a.current()).toBeNull();
     expect(await failure(a.requestEmailCode('x@example.test'))).toEqual({ code: 'service_changed', status: 409 });
     expect(await failure(a.signOut())).toEqual({ code: 'service_changed', status: 409 });
+    expect(await failure(a.relayRequest('status'))).toEqual({ code: 'service_changed', status: 409 });
+    expect(relaySeen).toEqual([]);
     expect(await failure(new CloudAccount({ service: loadEffectiveService(RELEASE_CLOUD_BUILD, new MemoryStorage()) }).requestEmailCode('x@example.test'))).toEqual({
       code: 'cloud_not_configured',
       status: 503,

@@ -151,6 +151,7 @@ export class CloudAccount {
 
   /** A session whose access token lasts more than another minute, refreshed under the session lock when needed. */
   async fresh(): Promise<SessionRecord> {
+    this.service.require();
     const seen = this.current();
     if (!seen) throw signInRequired();
     if (seen.expires > this.clock.now() + REFRESH_MARGIN_MS) return seen;
