@@ -6,7 +6,7 @@ BUILD := build
 RELEASE_DIR := $(BUILD)/cmake-release
 TEST_DIR := $(BUILD)/cmake-test
 
-.PHONY: all deps pages build build-test run test typecheck test-host-unit test-unit test-browser test-host test-relay relay bench format clean
+.PHONY: all deps pages build build-test run test typecheck test-host-unit test-unit test-browser test-host test-relay relay bench bench-relay format clean
 
 all: build
 
@@ -62,6 +62,10 @@ relay: deps
 
 bench: build build-test
 	bench/run.sh
+
+# The relay's figures alone (also part of `make bench`).
+bench-relay: deps
+	bench/relay.bench.sh
 
 format:
 	find src tests/host bench \( -name '*.cc' -o -name '*.h' \) | xargs clang-format -i

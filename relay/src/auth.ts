@@ -36,20 +36,35 @@ export function authBase(supabaseUrl: string | undefined): string {
   return base;
 }
 
-function recentTotp(payload: JWTPayload, nowS: number): boolean {
-  if (payload['aal'] !== 'aal2') return false;
+// When the token's session last checked an authenticator (seconds), or 0.
+function totpAt(payload: JWTPayload): number {
+  if (payload['aal'] !== 'aal2') return 0;
   const amr = payload['amr'];
-  if (!Array.isArray(amr)) return false;
-  return amr.some((entry: unknown) => {
-    if (typeof entry !== 'object' || entry === null) return false;
+  if (!Array.isArray(amr)) return 0;
+  let at = 0;
+  for (const entry of amr as unknown[]) {
+    if (typeof entry !== 'object' || entry === null) continue;
     const { method, timestamp } = entry as { method?: unknown; timestamp?: unknown };
-    return (
-      (method === 'totp' || method === 'mfa/totp') &&
-      typeof timestamp === 'number' &&
-      timestamp <= nowS + 5 &&
-      nowS - timestamp <= limits.mfaAgeS
-    );
-  });
+    if ((method === 'totp' || method === 'mfa/totp') && typeof timestamp === 'number') at = Math.max(at, timestamp);
+  }
+  return at;
+}
+
+interface Checked {
+  account: string;
+  email: string;
+  exp: number;
+  totpAt: number;
+}
+
+// Tokens already checked in this isolate, so a device's calls pay for the
+// signature once per token rather than once per call.
+const checked = new Map<string, Checked>();
+const checkedMax = 5000;
+
+function account(c: Checked, nowS: number): Account {
+  const recentMfa = c.totpAt > 0 && c.totpAt <= nowS + 5 && nowS - c.totpAt <= limits.mfaAgeS;
+  return { account: c.account, email: c.email, recentMfa };
 }
 
 export async function verifyToken(request: Request, supabaseUrl: string | undefined): Promise<Account> {
@@ -57,9 +72,16 @@ export async function verifyToken(request: Request, supabaseUrl: string | undefi
   const match = /^Bearer ([A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+)$/.exec(header);
   if (!match) throw errors.signIn();
   const base = authBase(supabaseUrl);
+  const nowS = Math.floor(Date.now() / 1000);
+  const token = match[1]!;
+  const known = checked.get(`${base} ${token}`);
+  if (known) {
+    if (known.exp + 5 > nowS) return account(known, nowS);
+    checked.delete(`${base} ${token}`);
+  }
   let payload: JWTPayload;
   try {
-    ({ payload } = await jwtVerify(match[1]!, keySet(base), {
+    ({ payload } = await jwtVerify(token, keySet(base), {
       issuer: `${base}/auth/v1`,
       audience: 'authenticated',
       algorithms: ['ES256', 'RS256'],
@@ -74,5 +96,8 @@ export async function verifyToken(request: Request, supabaseUrl: string | undefi
   const sub = payload.sub ?? '';
   if (!accountId.test(sub)) throw errors.signIn();
   const email = typeof payload['email'] === 'string' ? payload['email'].trim().toLowerCase() : '';
-  return { account: sub, email, recentMfa: recentTotp(payload, Math.floor(Date.now() / 1000)) };
+  const c: Checked = { account: sub, email, exp: payload.exp!, totpAt: totpAt(payload) };
+  if (checked.size >= checkedMax) checked.clear();
+  checked.set(`${base} ${token}`, c);
+  return account(c, nowS);
 }

@@ -3,7 +3,7 @@
 import { verifyToken, type Account } from './auth';
 import { deviceCalls, isCall, mfaCalls, parseBody, secret32, uuid, type Body, type CallName } from './calls';
 import { randomToken, sha256Hex } from './crypto';
-import { errors, fail, RelayError, unwrap } from './errors';
+import { errors, fail, RelayError, unwrap, type Result } from './errors';
 import { limits } from './limits';
 import type { Env } from './env';
 import type { Caller, StatusAnswer } from './pair';
@@ -70,6 +70,24 @@ async function requirePair(env: Env, account: string, limited = false): Promise<
   const m = await membership(env, account, limited);
   if (!m.pair) throw errors.pairEnded();
   return m.pair;
+}
+
+// Which pair an account is in, remembered by this isolate for a minute. Safe
+// to be stale: the pair object checks membership on every call and answers
+// pair_ended for a pair the account has left, which sends us to the index.
+const pairCache = new Map<string, { pair: string; until: number }>();
+
+async function onPair<T>(env: Env, account: string, work: (pair: ReturnType<typeof pairOf>, id: string) => Promise<Result<T>>): Promise<T> {
+  const cached = pairCache.get(account);
+  if (cached && cached.until > Date.now()) {
+    const r = await work(pairOf(env, cached.pair), cached.pair);
+    if (r.ok || r.failure.error !== 'pair_ended') return unwrap(r);
+  }
+  pairCache.delete(account);
+  const pair = await requirePair(env, account);
+  if (pairCache.size > 10_000) pairCache.clear();
+  pairCache.set(account, { pair, until: Date.now() + 60_000 });
+  return unwrap(await work(pairOf(env, pair), pair));
 }
 
 async function status(env: Env, who: Account, caller: Caller) {
@@ -140,16 +158,17 @@ async function call<C extends CallName>(env: Env, name: C, body: Body<C>, who: A
     case 'request':
       return unwrap(await pairOf(env, await requirePair(env, who.account, true)).request(caller, b as Body<'request'>));
     case 'approve':
-      return unwrap(await pairOf(env, await requirePair(env, who.account)).approve(caller, b as Body<'approve'>));
+      return onPair(env, who.account, (p) => p.approve(caller, b as Body<'approve'>));
     case 'activate':
-      return unwrap(await pairOf(env, await requirePair(env, who.account)).activate(caller));
+      return onPair(env, who.account, (p) => p.activate(caller));
     case 'revoke':
-      return unwrap(await pairOf(env, await requirePair(env, who.account)).revoke(caller, b as Body<'revoke'>));
+      return onPair(env, who.account, (p) => p.revoke(caller, b as Body<'revoke'>));
     case 'leave': {
       const { pair } = b as Body<'leave'>;
       const m = await membership(env, who.account);
       if (m.pair !== pair && m.lastPair !== pair) throw errors.pairEnded();
       const ended = unwrap(await pairOf(env, pair).leave(caller, pair));
+      for (const a of ended.accounts) pairCache.delete(a);
       try {
         await Promise.all(ended.accounts.map((a) => index(env, a).release(pair, true)));
         if (ended.invitation) await (await mailbox(env, ended.invitation.recipient)).withdraw(ended.invitation.id);
@@ -160,30 +179,31 @@ async function call<C extends CallName>(env: Env, name: C, body: Body<C>, who: A
       return { pair: null };
     }
     case 'history':
-      return unwrap(await pairOf(env, await requirePair(env, who.account)).history(caller, b as Body<'history'>));
+      return onPair(env, who.account, (p) => p.history(caller, b as Body<'history'>));
     case 'snapshot':
-      return unwrap(await pairOf(env, await requirePair(env, who.account)).snapshot(caller));
+      return onPair(env, who.account, (p) => p.snapshot(caller));
     case 'append':
-      return unwrap(await pairOf(env, await requirePair(env, who.account)).append(caller, b as Body<'append'>));
+      return onPair(env, who.account, (p) => p.append(caller, b as Body<'append'>));
     case 'purge':
-      return unwrap(await pairOf(env, await requirePair(env, who.account)).purge(caller));
+      return onPair(env, who.account, (p) => p.purge(caller));
     case 'ticket-mint': {
-      const pair = await requirePair(env, who.account);
       const secret = randomToken();
-      const r = unwrap(await pairOf(env, pair).mint(caller, pair, await sha256Hex(secret)));
+      const hash = await sha256Hex(secret);
+      let pair = '';
+      const r = await onPair(env, who.account, (p, id) => ((pair = id), p.mint(caller, id, hash)));
       return { ticket: `${pair}.${secret}`, expires: r.expires };
     }
     case 'live':
-      return unwrap(await pairOf(env, await requirePair(env, who.account)).live(caller, b as Body<'live'>));
+      return onPair(env, who.account, (p) => p.live(caller, b as Body<'live'>));
     case 'recovery-set': {
       const { proof, cipher } = b as Body<'recovery-set'>;
-      const pair = await requirePair(env, who.account);
-      return unwrap(await pairOf(env, pair).recoverySet(caller, await sha256Hex(proof), cipher));
+      const hash = await sha256Hex(proof);
+      return onPair(env, who.account, (p) => p.recoverySet(caller, hash, cipher));
     }
     case 'recover': {
       const { proof } = b as Body<'recover'>;
-      const pair = await requirePair(env, who.account);
-      return unwrap(await pairOf(env, pair).recover(caller, await sha256Hex(proof)));
+      const hash = await sha256Hex(proof);
+      return onPair(env, who.account, (p) => p.recover(caller, hash));
     }
   }
   return fail(404, 'not_found', 'Unknown call.');

@@ -7,12 +7,14 @@ import path from 'node:path';
 import { readFileSync } from 'node:fs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const bundle = path.join(root, 'dist', 'worker.js');
+export const bundlePath = path.join(root, 'dist', 'worker.js');
+const bundle = bundlePath;
 
 // wrangler.jsonc is the one place for the date; comments are stripped to read it.
 const wranglerConfig = JSON.parse(
   readFileSync(path.join(root, 'wrangler.jsonc'), 'utf8').replace(/^\s*\/\/.*$/gm, ''),
 ) as { compatibility_date: string };
+export const compatibilityDate = wranglerConfig.compatibility_date;
 
 let built: Promise<void> | null = null;
 
