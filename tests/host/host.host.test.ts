@@ -46,6 +46,18 @@ async function editorLoaded(h: Host): Promise<void> {
   );
 }
 
+// The page and section the editor shows: it acts on a deep link and then
+// clears it from the address.
+async function shownSection(h: Host): Promise<string> {
+  return waitFor('a section shown', () =>
+    h.evaluate<string>(
+      'editor',
+      `const page = document.documentElement.dataset.page;
+       return page ? page + '/' + (document.getElementById('panel')?.dataset.section ?? '') : '';`,
+    ),
+  );
+}
+
 function hex(xid: number): string {
   return `0x${xid.toString(16)}`;
 }
@@ -236,11 +248,11 @@ describe('editor window', () => {
     });
     expect(editor.title).toBe('Customize your pet');
     await editorLoaded(h);
-    expect(await h.evaluate('editor', 'return location.hash')).toBe('#task');
+    expect(await shownSection(h)).toBe('Plan/Tasks');
 
     await h.invoke('main', 'open_editor', { page: 'together' });
     await h.openEditor(null);
-    await waitFor('second section', async () => (await h.evaluate('editor', 'return location.hash')) === '#together');
+    await waitFor('second section', async () => (await shownSection(h)).startsWith('Together/'));
     expect((await h.windows()).filter((w) => w.label === 'editor')).toHaveLength(1);
     expect(await windowsNamed('^Customize your pet$')).toHaveLength(1);
 
@@ -258,7 +270,7 @@ describe('editor window', () => {
       const w = await h.window('editor');
       return w && !w.iconified && w.viewable;
     });
-    expect(await h.evaluate('editor', 'return location.hash')).toBe('#together');
+    expect(await shownSection(h)).toMatch(/^Together\//);
 
     // Closed and opened again: a fresh page at the new section.
     await h.evaluate('editor', 'window.__sameDocument = true; return 1');
@@ -267,7 +279,8 @@ describe('editor window', () => {
     await h.invoke('main', 'open_editor', { page: 'sky' });
     await waitFor('editor again', async () => (await h.window('editor'))?.viewable);
     await editorLoaded(h);
-    expect(await h.evaluate('editor', 'return [location.hash, window.__sameDocument ?? false]')).toEqual(['#sky', false]);
+    expect(await shownSection(h)).toBe('Together/Sky notes');
+    expect(await h.evaluate('editor', 'return window.__sameDocument ?? false')).toBe(false);
 
     // Quit ends the program with 0 while the editor is open.
     expect(await h.quit(0)).toBe(0);
@@ -299,7 +312,7 @@ describe('tray', () => {
     await h.chooseTray('task');
     await waitFor('editor', async () => (await h.window('editor'))?.viewable);
     await editorLoaded(h);
-    expect(await h.evaluate('editor', 'return location.hash')).toBe('#task');
+    expect(await shownSection(h)).toBe('Plan/Tasks');
 
     await h.chooseTray('auto');
     expect(readFileSync(entry, 'utf8')).toContain(`\nExec="${hostBinary}"\n`);
