@@ -4,7 +4,7 @@ import { build } from 'esbuild';
 import { Miniflare } from 'miniflare';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
-import { readFileSync } from 'node:fs';
+import { readFileSync, renameSync } from 'node:fs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 export const bundlePath = path.join(root, 'dist', 'worker.js');
@@ -18,10 +18,13 @@ export const compatibilityDate = wranglerConfig.compatibility_date;
 
 let built: Promise<void> | null = null;
 
+// Test files build in parallel processes: each writes its own file and moves
+// it into place, so no relay ever starts from a half-written bundle.
 export function buildRelay(): Promise<void> {
+  const own = `${bundle}.${process.pid}.tmp`;
   built ??= build({
     entryPoints: [path.join(root, 'src', 'worker.ts')],
-    outfile: bundle,
+    outfile: own,
     bundle: true,
     format: 'esm',
     platform: 'neutral',
@@ -30,7 +33,7 @@ export function buildRelay(): Promise<void> {
     mainFields: ['module', 'main'],
     external: ['cloudflare:*'],
     logLevel: 'warning',
-  }).then(() => undefined);
+  }).then(() => renameSync(own, bundle));
   return built;
 }
 
