@@ -84,7 +84,7 @@ async function quietMinute(host: Host, web: number[]): Promise<Figures> {
     host.evaluate<{ renders: number; steps: number; at: number; budget: number; settled: boolean }>('main', `
       const d = globalThis.__pomuDesk;
       const c = d.cfg();
-      const S = d.behaviour.S;
+      const S = d.behaviour.state;
       const slow = d.renderer.software === true || d.renderer.simplified === true;
       const settled = Math.min(c.fps.awake, c.lite || S.pocket ? 5 : slow || S.far ? 6 : 8);
       const asleep = Math.min(c.fps.asleep, c.lite || S.pocket ? 5 : 6);
@@ -137,7 +137,7 @@ async function settled(): Promise<{ idle: Figures; calm: Figures; asleep: Figure
       await host.evaluate('main', `
         const b = globalThis.__pomuDesk.behaviour;
         b.life.stop();
-        b.S.walk = 0;
+        b.state.walk = 0;
         globalThis.__benchHold = setInterval(() => b.life.stop(), 100);
         return 0;`);
       await new Promise((r) => setTimeout(r, 3000));

@@ -36,10 +36,10 @@ const WALK = `
   b.life.stop();
   globalThis.__stepBenchWalk = setInterval(() => {
     b.life.stop();
-    if (b.S.walk === 0) {
+    if (b.state.walk === 0) {
       const w = d.placement.where();
-      b.S.pace = 60;
-      b.S.walk = (w.x > (w.lo + w.hi) / 2 ? w.lo - w.x : w.hi - w.x) * 0.95;
+      b.state.pace = 60;
+      b.state.walk = (w.x > (w.lo + w.hi) / 2 ? w.lo - w.x : w.hi - w.x) * 0.95;
     }
   }, 100);
   return 0;`;
@@ -47,7 +47,7 @@ const WALK = `
 const SLEEP = `
   clearInterval(globalThis.__stepBenchWalk);
   const b = globalThis.__pomuDesk.behaviour;
-  b.S.walk = 0;
+  b.state.walk = 0;
   b.sleep(1e9);
   return 0;`;
 

@@ -67,10 +67,10 @@ const scenarios: Record<string, ReturnType<typeof scenario>> = {
   walking: scenario(
     () => {},
     (t) => {
-      if (t.b.S.walk === 0) {
+      if (t.b.state.walk === 0) {
         const w = t.P.where();
-        t.b.S.pace = 60;
-        t.b.S.walk = w.x > (w.lo + w.hi) / 2 ? -600 : 600;
+        t.b.state.pace = 60;
+        t.b.state.walk = w.x > (w.lo + w.hi) / 2 ? -600 : 600;
       }
     },
   ),

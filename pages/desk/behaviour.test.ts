@@ -55,11 +55,11 @@ describe('a simulated day of the pet', () => {
       const s = b.life.scene;
       if (s !== '' && s !== lastScene) scenes.push(s);
       if (s !== '') lastScene = s;
-      const asleep = b.S.act === 'sleep';
+      const asleep = b.state.act === 'sleep';
       if (asleep && !wasAsleep) sleeps++;
       wasAsleep = asleep;
       maxOut = Math.max(maxOut, P.lo - P.x, P.x - P.hi);
-      if (!b.life.busy && b.S.walk === 0 && (P.x < P.lo - 1 || P.x > P.hi + 1)) strayIdle++;
+      if (!b.life.busy && b.state.walk === 0 && (P.x < P.lo - 1 || P.x > P.hi + 1)) strayIdle++;
       walked += Math.abs(P.x - lastX);
       lastX = P.x;
     });
@@ -85,12 +85,12 @@ describe('a simulated day of the pet', () => {
     const sleepAfter = pet.cfg.personality.sleepAfterMin * 60;
     let fellAt = -1;
     run(pet, clock, sleepAfter + 30, () => {
-      if (fellAt < 0 && b.S.act === 'sleep' && b.S.nap === 0) fellAt = b.S.still;
+      if (fellAt < 0 && b.state.act === 'sleep' && b.state.nap === 0) fellAt = b.state.still;
     });
     // Asleep on its own (not a timed nap) right after the delay and the 2.8 s doze.
     expect(fellAt).toBeGreaterThan(sleepAfter);
     expect(fellAt).toBeLessThan(sleepAfter + 3.5);
-    expect(b.S.mood).toBe('sleepy');
+    expect(b.state.mood).toBe('sleepy');
   });
 });
 
@@ -101,7 +101,7 @@ describe('waking', () => {
     P.pointNear(900);
     run(env.pet, env.clock, 1);
     b.sleep(300);
-    expect(b.S.act).toBe('sleep');
+    expect(b.state.act).toBe('sleep');
     return env;
   }
 
@@ -112,29 +112,29 @@ describe('waking', () => {
     run(pet, clock, 1);
     P.pointNear(-200, 10);
     run(pet, clock, 1);
-    expect(b.S.act).toBe('sleep');
+    expect(b.state.act).toBe('sleep');
     P.pointNear(100);
     run(pet, clock, 0.4);
-    expect(b.S.act).toBe('idle');
+    expect(b.state.act).toBe('idle');
   });
 
   it('an open-ended sleep ends for any cursor move', () => {
     const { clock, pet } = napping(6);
     const { b, P } = pet;
-    b.S.nap = 0;
+    b.state.nap = 0;
     P.pointNear(1500);
     run(pet, clock, 0.4);
-    expect(b.S.act).toBe('idle');
+    expect(b.state.act).toBe('idle');
   });
 
   it('a nap that ends while the owner is still away sleeps on', () => {
     const { clock, pet } = napping(8);
     const { b } = pet;
-    b.S.nap = 1;
-    b.S.still = 10_000;
+    b.state.nap = 1;
+    b.state.still = 10_000;
     run(pet, clock, 2);
-    expect(b.S.act).toBe('sleep');
-    expect(b.S.nap).toBe(0);
+    expect(b.state.act).toBe('sleep');
+    expect(b.state.nap).toBe(0);
   });
 
   it('dreams and sends "z"s while asleep', () => {
@@ -149,7 +149,7 @@ describe('waking', () => {
       show(p, s, a);
     };
     run(pet, clock, 200);
-    expect(b.S.act).toBe('sleep');
+    expect(b.state.act).toBe('sleep');
     expect(shown.length).toBeGreaterThanOrEqual(1);
     for (const p of shown) expect(['dream:heart', 'dream:butterfly']).toContain(p);
     // One "z" every 1.7 s.

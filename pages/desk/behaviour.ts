@@ -25,7 +25,7 @@ const PROPS = ['heart', 'laptop', 'butterfly', 'cup', 'umbrella', 'ball', 'jar',
 
 /** Builds the behaviour over the injected clock, random source, placement and memory. */
 export function createBehaviour(deps: BehaviourDeps): Behaviour {
-  const { clock, random, placement: P, st, mem } = deps;
+  const { clock, random, placement: P, stored: st, mem } = deps;
   const S = createPetState(clock.now(), random, deps.seed);
   const log = deps.log ?? ((...a: unknown[]) => console.warn(...a));
   const pet = deps.pet ?? (() => null);
@@ -57,9 +57,9 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
   };
 
   const ctx: PetContext = {
-    S,
-    P,
-    st,
+    state: S,
+    placement: P,
+    stored: st,
     mem,
     pet,
     cfg: deps.cfg,
@@ -116,10 +116,10 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
   };
 
   const sc: SceneContext = {
-    S,
-    P,
+    state: S,
+    placement: P,
     c: ctx,
-    st,
+    stored: st,
     get need() {
       return life.need;
     },
@@ -235,11 +235,11 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
   );
 
   const b: Behaviour = {
-    S,
-    P,
+    state: S,
+    placement: P,
     clock,
     random,
-    st,
+    stored: st,
     mem,
     life,
     ctx,

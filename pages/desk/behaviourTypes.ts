@@ -126,9 +126,9 @@ export interface FacePicture {
  * each feature replaces its own when it is installed.
  */
 export interface PetContext {
-  S: PetState;
-  P: StepPlacement;
-  st: StateWithMemory;
+  state: PetState;
+  placement: StepPlacement;
+  stored: StateWithMemory;
   mem: PetMemory;
   pet(): BehaviourRig | null;
   cfg(): BehaviourConfig;
@@ -175,10 +175,10 @@ export interface PetContext {
 
 /** What every scene is given. */
 export interface SceneContext {
-  S: PetState;
-  P: StepPlacement;
+  state: PetState;
+  placement: StepPlacement;
   c: PetContext;
-  st: StateWithMemory;
+  stored: StateWithMemory;
   need: Needs;
   want: PetState['want'];
   random: RandomSource;
@@ -205,7 +205,7 @@ export interface BehaviourDeps {
   random: RandomSource;
   placement: StepPlacement;
   cfg: () => BehaviourConfig;
-  st: StateWithMemory;
+  stored: StateWithMemory;
   mem: PetMemory;
   clips: QuirkTable;
   /** The rig, once built. */
@@ -229,11 +229,11 @@ export interface BehaviourDeps {
 
 /** The pet's behaviour: the live state, the scheduler and the operations on them. */
 export interface Behaviour {
-  S: PetState;
-  P: StepPlacement;
+  state: PetState;
+  placement: StepPlacement;
   clock: Clock;
   random: RandomSource;
-  st: StateWithMemory;
+  stored: StateWithMemory;
   mem: PetMemory;
   life: Life;
   ctx: PetContext;

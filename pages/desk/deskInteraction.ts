@@ -43,8 +43,8 @@ export interface Interaction {
 
 /** Chirps may play: not muted, no call, no do-not-disturb, not tucked or small, not in quiet mode. */
 export function chirpsAllowed(b: Behaviour): boolean {
-  const S = b.S;
-  return b.st['chirpsMuted'] !== true && !S.call && !S.dnd && !S.tucked && !b.ui.small && b.ctx.mode() !== 'quiet';
+  const S = b.state;
+  return b.stored['chirpsMuted'] !== true && !S.call && !S.dnd && !S.tucked && !b.ui.small && b.ctx.mode() !== 'quiet';
 }
 
 function audioContext(win: Window): AudioContextLike | null {
@@ -62,7 +62,7 @@ function rectZone(el: Element | null): Zone | null {
 export function installInteraction(d: InteractionDeps): Interaction {
   const { doc, b, placement: P } = d;
   const win = doc.defaultView ?? window;
-  const { S, ui } = b;
+  const { state: S, ui } = b;
 
   const els = bubbleElements(doc);
   const view = els
@@ -154,7 +154,7 @@ export function installInteraction(d: InteractionDeps): Interaction {
 
   touch = createTouch(b, {
     dragThreshold: () => DRAG_PX * d.dpr(),
-    st: b.st as unknown as Parameters<typeof createTouch>[1]['st'],
+    st: b.stored as unknown as Parameters<typeof createTouch>[1]['st'],
     saveState: d.saveState,
     openOffer: () => offers.open(),
     summon,

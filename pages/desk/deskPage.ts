@@ -90,7 +90,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   const bridge = hostBridge();
   performance.mark('desk:start');
 
-  // 1. Configuration, records and the pet's memory.
+  // Configuration, records and the pet's memory.
   let cfg = loadConfig(store);
   let rawCfg = rawConfigText(store);
   const st = loadState(store);
@@ -98,8 +98,8 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     st.born = clock.now();
     saveState(st, store);
   }
-  const stm = st as unknown as StateWithMemory;
-  const mem = createMemory(stm, {
+  const stored = st as unknown as StateWithMemory;
+  const mem = createMemory(stored, {
     now: () => clock.now(),
     save: () => saveState(st, store),
     schedule: (fn, ms) => {
@@ -114,7 +114,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   const reduced = () => isReducedMotion(cfg, systemMotion);
 
   performance.mark('desk:records');
-  // 3. Renderer, scene, camera and lights.
+  // Renderer, scene, camera and lights.
   const given = doc.getElementById('c') as HTMLCanvasElement | null;
   const canvas0 = given ?? doc.body.appendChild(doc.createElement('canvas'));
   if (!given) canvas0.id = 'c';
@@ -126,7 +126,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   applyLights(scene);
 
   performance.mark('desk:renderer');
-  // 4. Root attributes, canvas size and the rig.
+  // Root attributes, canvas size and the rig.
   const marks = () => {
     root.style.setProperty('--pet', cfg.colors.accent);
     // The desk layout refines these once it runs; until then the pet keeps its full size.
@@ -197,7 +197,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     random,
     placement,
     cfg: () => cfg,
-    st: stm,
+    stored,
     mem,
     clips: GESTURES,
     pet: () => pet,
@@ -208,7 +208,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     },
   });
   behaviourRef = behaviour;
-  const S = behaviour.S;
+  const S = behaviour.state;
   behaviour.applyPose = (f, dt) => applyPoseFrame(pet, f, dt, behaviour.time, reduced());
 
   // Until the touch regions are projected, nothing of the pet can be hit.
@@ -228,10 +228,10 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     store,
     saveState: () => saveState(st, store),
     partAt: (x, y) => pet.touch.at(x, y),
-    dpr: () => (placement instanceof HostPlacement ? placement.d : 1),
+    dpr: () => (placement instanceof HostPlacement ? placement.scale : 1),
     absAt: (e) =>
       placement instanceof HostPlacement
-        ? { x: Math.round(e.screenX * placement.d), y: Math.round(e.screenY * placement.d) }
+        ? { x: Math.round(e.screenX * placement.scale), y: Math.round(e.screenY * placement.scale) }
         : { x: e.clientX, y: e.clientY },
     metrics: () => ({ ph: footprint(cfg.size).ph, headLine: headLine(cfg.look.head, cfg.look.ears) }),
     relayout: () => {
@@ -240,7 +240,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     wake: () => wake(),
   });
 
-  // 9. Home: where the pet first stood.
+  // Home: where the pet first stood.
   if (mem.home() === null) mem.setHome(Math.round(placement.where().x));
 
   // The canvas layout: styles are written only when the key changes.
@@ -323,7 +323,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     frame?.markRenderDue();
   };
 
-  // 10. Configuration changes and storage events.
+  // Configuration changes and storage events.
   let rebuilds = 0;
   let scheduler: FrameScheduler | null = null;
   const wake = () => {
@@ -397,7 +397,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   timers.setTimeout(pollConfig, CONFIG_POLL_MS);
   for (const type of ['pointerdown', 'pointerup', 'pointerenter']) canvas.addEventListener(type, wake);
 
-  // 11. The frame loop.
+  // The frame loop.
   frame = createDeskFrame({
     parked: () => placement.hidden,
     visible: () => doc.visibilityState !== 'hidden',

@@ -46,16 +46,16 @@ export function fireReaction(b: Behaviour, trigger: string, always = false): Rea
     }
   }
   if (!card) return null;
-  const { S, ctx } = b;
+  const { state: S, ctx } = b;
   let moodFor = 1.6;
   if (S.act === 'idle' && card.do !== '') {
     const what = card.do;
     if (what === 'walk') {
       const dist = 80 + b.random() * 180;
       const side = b.random() < 0.5 ? -1 : 1;
-      b.walkTo(b.P.where().x + side * dist, 60);
+      b.walkTo(b.placement.where().x + side * dist, 60);
     } else if (what === 'come') {
-      if (ctx.mode() !== 'quiet') b.walkTo(b.P.where().x + clamp(0.8 * b.P.cursor.x, -520, 520), 110);
+      if (ctx.mode() !== 'quiet') b.walkTo(b.placement.where().x + clamp(0.8 * b.placement.cursor.x, -520, 520), 110);
     } else if (CARD_SCENES.has(what)) {
       b.life.start(what);
     } else {

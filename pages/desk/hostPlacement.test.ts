@@ -393,7 +393,7 @@ describe('host failures', () => {
     await p.start();
     const ops = fake.ops();
     let fail = true;
-    (p as unknown as { o: { win: WindowOps } }).o.win = {
+    (p as unknown as { options: { win: WindowOps } }).options.win = {
       ...ops,
       setPosition: (x, y) => (fail ? Promise.reject(new Error('gone')) : ops.setPosition(x, y)),
       scaleFactor: () => Promise.reject(new Error('gone')),
@@ -408,7 +408,7 @@ describe('host failures', () => {
     expect(fake.last).toEqual([810, 724]);
     // A failed scale-factor read keeps the factor it had.
     await p.resize(1);
-    expect(p.d).toBe(1);
+    expect(p.scale).toBe(1);
   });
 });
 
@@ -481,7 +481,7 @@ describe('drag, throw and drop', () => {
       if (p.falling && Math.sign(p.vx) !== Math.sign(before)) {
         bounced++;
         expect(p.vx).toBeCloseTo(-before * 0.5, 5);
-        expect(p.x).toBe(p.bounds.l - p.U);
+        expect(p.x).toBe(p.bounds.l - p.edgeMargin);
       }
     }
     expect(bounced).toBe(1);

@@ -103,7 +103,7 @@ export class HostPlacement implements PetPlacement {
   x = 0;
   y = 0;
   /** Scale factor of the monitor under the window. */
-  d = 1;
+  scale = 1;
   winW = 0;
   winH = 0;
   petW = 0;
@@ -111,7 +111,7 @@ export class HostPlacement implements PetPlacement {
   /** How deep the pet's feet sink into a window it perches on (physical px). */
   sink = 0;
   /** Edge margin: how far the window may be pushed past the work area. */
-  U = 0;
+  edgeMargin = 0;
   bounds: Bounds = { ...OPEN_BOUNDS };
   monitors: Monitor[] = [];
   /** A drag that left the monitor's horizontal extent; lasts until the drag ends. */
@@ -121,7 +121,7 @@ export class HostPlacement implements PetPlacement {
   /** Logical footprint currently applied. */
   fp: Footprint;
 
-  private readonly o: HostPlacementOptions;
+  private readonly options: HostPlacementOptions;
   private switches: SenseSwitches;
   private target: { size: number; guest: number; side: number };
   private applied: { size: number; guest: number; side: number } | null = null;
@@ -147,7 +147,7 @@ export class HostPlacement implements PetPlacement {
   private monitorGen = 0;
 
   constructor(options: HostPlacementOptions) {
-    this.o = options;
+    this.options = options;
     this.switches = { ...options.senses };
     this.useWindows = options.senses.windows;
     this.hideOnFull = options.senses.fullscreen;
@@ -162,14 +162,14 @@ export class HostPlacement implements PetPlacement {
     await this.refreshMonitors();
     await this.chooseMonitor();
     const b = this.bounds;
-    this.x = this.o.corner === 'right' ? b.r + this.U - 20 * this.d : b.l - this.U + 20 * this.d;
+    this.x = this.options.corner === 'right' ? b.r + this.edgeMargin - 20 * this.scale : b.l - this.edgeMargin + 20 * this.scale;
     this.y = b.floor;
     await this.position();
-    await this.o.win.show().catch(() => undefined);
+    await this.options.win.show().catch(() => undefined);
     // Until the first frame has looked at the cursor, the window lets every
     // click through: most of it is transparent.
     this.ignoring = true;
-    await this.o.win.setIgnoreCursorEvents(true).catch(() => {
+    await this.options.win.setIgnoreCursorEvents(true).catch(() => {
       this.ignoring = null;
     });
     this.running = true;
@@ -180,8 +180,8 @@ export class HostPlacement implements PetPlacement {
   /** Stops the timers (tests and page teardown). */
   stop(): void {
     this.running = false;
-    if (this.senseTimer !== null) this.o.timers.clearTimeout(this.senseTimer);
-    if (this.monitorTimer !== null) this.o.timers.clearTimeout(this.monitorTimer);
+    if (this.senseTimer !== null) this.options.timers.clearTimeout(this.senseTimer);
+    if (this.monitorTimer !== null) this.options.timers.clearTimeout(this.monitorTimer);
     this.senseTimer = this.monitorTimer = null;
   }
 
@@ -232,7 +232,7 @@ export class HostPlacement implements PetPlacement {
   walk(dx: number, beyond = 0): boolean {
     const [lo, hi] = this.range(this.perched ? 0 : beyond);
     if (hi < lo) return false;
-    this.x = Math.min(Math.max(this.x + dx * this.d, lo), hi);
+    this.x = Math.min(Math.max(this.x + dx * this.scale, lo), hi);
     void this.position();
     return this.x > lo && this.x < hi;
   }
@@ -240,12 +240,12 @@ export class HostPlacement implements PetPlacement {
   where(): { x: number; lo: number; hi: number } {
     const [lo, hi] = this.range(0);
     const half = this.winW / 2;
-    return { x: (this.x + half) / this.d, lo: (lo + half) / this.d, hi: (hi + half) / this.d };
+    return { x: (this.x + half) / this.scale, lo: (lo + half) / this.scale, hi: (hi + half) / this.scale };
   }
 
   workspace(): Workspace {
     const b = this.bounds;
-    const d = this.d;
+    const d = this.scale;
     const left = b.l / d;
     const right = (b.r + this.winW) / d;
     const top = b.top / d;
@@ -272,7 +272,7 @@ export class HostPlacement implements PetPlacement {
     this.falling = false;
     this.vx = 0;
     const [lo, hi] = this.range(0);
-    this.x = Math.min(Math.max(x * this.d - this.winW / 2, lo), Math.max(lo, hi));
+    this.x = Math.min(Math.max(x * this.scale - this.winW / 2, lo), Math.max(lo, hi));
     this.y = this.bounds.floor;
     void this.position();
   }
@@ -308,7 +308,7 @@ export class HostPlacement implements PetPlacement {
   }
 
   shouldHide(full: boolean): void {
-    const now = this.o.clock.now();
+    const now = this.options.clock.now();
     if (full) {
       if (this.noticeEnd && this.usingNotice?.()) this.noticeEnd = Math.max(this.noticeEnd, now + NOTICE_EXTEND_MS);
     } else {
@@ -326,7 +326,7 @@ export class HostPlacement implements PetPlacement {
   }
 
   openNotice(): void {
-    this.noticeEnd = this.o.clock.now() + NOTICE_OPEN_MS;
+    this.noticeEnd = this.options.clock.now() + NOTICE_OPEN_MS;
     if (this.noticeOnly) {
       this.noticeOnly = false;
       this.onNoticeOnly?.(false);
@@ -335,13 +335,13 @@ export class HostPlacement implements PetPlacement {
   }
 
   openEditor(page: string | null): void {
-    this.o.invoke('open_editor', { page }).catch(() => undefined);
+    this.options.invoke('open_editor', { page }).catch(() => undefined);
   }
 
   /** Reads the monitors again and follows a change (a monitor removed, a new work area). */
   async refreshMonitors(): Promise<void> {
     try {
-      const list = await this.o.win.availableMonitors();
+      const list = await this.options.win.availableMonitors();
       if (Array.isArray(list) && list.length > 0) this.monitors = list;
     } catch {
       // keep the previous list
@@ -352,12 +352,12 @@ export class HostPlacement implements PetPlacement {
   async chooseMonitor(): Promise<void> {
     const centre = { x: this.x + this.winW / 2, y: this.y + this.winH / 2 };
     let m = pickMonitor(this.monitors, centre, this.haveCursor ? this.abs : null);
-    if (!m) m = await this.o.win.currentMonitor().catch(() => null);
+    if (!m) m = await this.options.win.currentMonitor().catch(() => null);
     if (!m) return;
-    if (m.scaleFactor > 0 && m.scaleFactor !== this.d) {
-      const d = await this.o.win.scaleFactor().catch(() => this.d);
-      if (d > 0 && d !== this.d) {
-        this.d = d;
+    if (m.scaleFactor > 0 && m.scaleFactor !== this.scale) {
+      const d = await this.options.win.scaleFactor().catch(() => this.scale);
+      if (d > 0 && d !== this.scale) {
+        this.scale = d;
         this.physical();
       }
     }
@@ -371,7 +371,7 @@ export class HostPlacement implements PetPlacement {
     const nx = this.abs.x - this.grabOff.x;
     const ny = this.abs.y - this.grabOff.y;
     if (dt > 0) {
-      const d = this.d;
+      const d = this.scale;
       this.vx = clamp(0.7 * this.vx + (0.3 * (nx - this.x)) / dt / d, -DRAG_VX, DRAG_VX);
       this.vy = clamp(0.7 * this.vy + (0.3 * (ny - this.y)) / dt, -DRAG_VY_UP * d, DRAG_VY_DOWN * d);
     }
@@ -382,7 +382,7 @@ export class HostPlacement implements PetPlacement {
 
   /** Free fall: gravity, bounces off outer screen edges, monitor changes, perching and landing. */
   private fallTick(dt: number): void {
-    const d = this.d;
+    const d = this.scale;
     const prevBottom = this.y + this.winH;
     this.vy += GRAVITY * d * dt;
     this.x += this.vx * d * dt;
@@ -401,8 +401,8 @@ export class HostPlacement implements PetPlacement {
     const midY = centre.y;
     const leftOpen = this.monitors.some((mon) => inside(mon, { x: b.ml - NEIGHBOUR_PX, y: midY }));
     const rightOpen = this.monitors.some((mon) => inside(mon, { x: b.mr - 1 + NEIGHBOUR_PX, y: midY }));
-    const lo = b.l - this.U;
-    const hi = b.r + this.U;
+    const lo = b.l - this.edgeMargin;
+    const hi = b.r + this.edgeMargin;
     if (this.x < lo && !leftOpen) {
       this.x = lo;
       this.vx *= -0.5;
@@ -443,7 +443,7 @@ export class HostPlacement implements PetPlacement {
       void this.chooseMonitor().then(() => {
         if (!this.perched && !this.held && !this.falling) {
           this.y = this.bounds.floor;
-          this.x = Math.min(Math.max(this.x, this.bounds.l - this.U), Math.max(this.bounds.l - this.U, this.bounds.r + this.U));
+          this.x = Math.min(Math.max(this.x, this.bounds.l - this.edgeMargin), Math.max(this.bounds.l - this.edgeMargin, this.bounds.r + this.edgeMargin));
           void this.position();
         }
       });
@@ -455,7 +455,7 @@ export class HostPlacement implements PetPlacement {
   private land(): void {
     this.falling = false;
     this.flying = false;
-    const impact = this.vy / this.d;
+    const impact = this.vy / this.scale;
     this.vx = 0;
     this.vy = 0;
     void this.position();
@@ -500,25 +500,25 @@ export class HostPlacement implements PetPlacement {
   /** Window x range for the pet, physical px. */
   private range(beyond: number): [number, number] {
     const b = this.bounds;
-    let lo = b.l - this.U - beyond * this.d;
-    let hi = b.r + this.U + beyond * this.d;
+    let lo = b.l - this.edgeMargin - beyond * this.scale;
+    let hi = b.r + this.edgeMargin + beyond * this.scale;
     if (this.perched && this.perch) {
       const half = this.winW / 2;
-      lo = Math.max(b.l - this.U, this.perch.l + REACH * this.petW - half);
-      hi = Math.min(b.r + this.U, this.perch.r - REACH * this.petW - half);
+      lo = Math.max(b.l - this.edgeMargin, this.perch.l + REACH * this.petW - half);
+      hi = Math.min(b.r + this.edgeMargin, this.perch.r - REACH * this.petW - half);
     }
     return [lo, hi];
   }
 
   private physical(): void {
-    const d = this.d;
+    const d = this.scale;
     const size = this.applied?.size ?? this.target.size;
     this.winW = Math.round(this.fp.w * d);
     this.winH = Math.round(this.fp.h * d);
     this.petW = this.fp.pw * d;
     this.petH = this.fp.ph * d;
     this.sink = Math.round(10 * size * d);
-    this.U = Math.round(this.winW / 2 - this.petW * REACH);
+    this.edgeMargin = Math.round(this.winW / 2 - this.petW * REACH);
   }
 
   private async applyFootprint(first: boolean): Promise<void> {
@@ -531,17 +531,17 @@ export class HostPlacement implements PetPlacement {
       const wa = m ? workAreaOf(m) : null;
       const waWidth = wa ? wa.size.width : this.bounds.r + this.winW - this.bounds.l;
       const waTop = wa ? wa.position.y : this.bounds.top;
-      this.extraW = Math.max(0, Math.min(304, Math.floor(waWidth / this.d) - base.w));
-      this.extraH = Math.max(0, Math.min(560, Math.floor((this.y + this.winH - waTop) / this.d)) - base.h);
+      this.extraW = Math.max(0, Math.min(304, Math.floor(waWidth / this.scale) - base.w));
+      this.extraH = Math.max(0, Math.min(560, Math.floor((this.y + this.winH - waTop) / this.scale)) - base.h);
     } else {
       this.extraW = this.extraH = 0;
     }
     const fp = footprint(t.size, t.guest, this.extraW, this.extraH);
     const oldW = this.winW;
     const oldH = this.winH;
-    await this.o.win.setSize(fp.w, fp.h).catch(() => undefined);
-    const d = await this.o.win.scaleFactor().catch(() => this.d);
-    if (d > 0) this.d = d;
+    await this.options.win.setSize(fp.w, fp.h).catch(() => undefined);
+    const d = await this.options.win.scaleFactor().catch(() => this.scale);
+    if (d > 0) this.scale = d;
     this.fp = fp;
     this.applied = { ...t };
     this.physical();
@@ -550,7 +550,7 @@ export class HostPlacement implements PetPlacement {
     this.x += (oldW - this.winW) / 2;
     this.y += oldH - this.winH;
     await this.chooseMonitor();
-    this.x = Math.min(Math.max(this.x, this.bounds.l - this.U), this.bounds.r + this.U);
+    this.x = Math.min(Math.max(this.x, this.bounds.l - this.edgeMargin), this.bounds.r + this.edgeMargin);
     if (!this.perched && !this.held && !this.falling) this.y = this.bounds.floor;
     await this.position();
   }
@@ -562,7 +562,7 @@ export class HostPlacement implements PetPlacement {
     const p = windowPosition({
       x: this.x,
       y: this.y,
-      d: this.d,
+      d: this.scale,
       bounds: this.bounds,
       crossing: this.crossing,
       menuSide: this.applied?.side ?? 0,
@@ -574,7 +574,7 @@ export class HostPlacement implements PetPlacement {
     if (this.sent && this.sent.x === p.x && this.sent.y === p.y) return Promise.resolve();
     const sent = { x: p.x, y: p.y };
     this.sent = sent;
-    return this.o.win.setPosition(p.x, p.y).catch(() => {
+    return this.options.win.setPosition(p.x, p.y).catch(() => {
       // Keep our own idea of the position; the next change sends it again.
       if (this.sent === sent) this.sent = null;
     });
@@ -588,7 +588,7 @@ export class HostPlacement implements PetPlacement {
     if (hidden && this.ignoring !== true) {
       this.ignoring = true;
       this.over = false;
-      this.o.win.setIgnoreCursorEvents(true).catch(() => {
+      this.options.win.setIgnoreCursorEvents(true).catch(() => {
         if (this.ignoring === true) this.ignoring = null;
       });
     }
@@ -602,7 +602,7 @@ export class HostPlacement implements PetPlacement {
 
   private pollCursor(): void {
     this.cursorInFlight = true;
-    this.o.win
+    this.options.win
       .cursorPosition()
       .then((p) => {
         if (!p || typeof p.x !== 'number' || typeof p.y !== 'number') return;
@@ -621,7 +621,7 @@ export class HostPlacement implements PetPlacement {
   private relativeCursor(): void {
     const cx = this.x + this.winW / 2;
     const cy = this.y + this.winH - this.petH / 2;
-    this.cursor = { x: (this.abs.x - cx) / this.d, y: (this.abs.y - cy) / this.d };
+    this.cursor = { x: (this.abs.x - cx) / this.scale, y: (this.abs.y - cy) / this.scale };
   }
 
   private insideWindow(): boolean {
@@ -635,8 +635,8 @@ export class HostPlacement implements PetPlacement {
     let inZone = false;
     let near = false;
     if (inside && this.zones) {
-      const px = (this.abs.x - this.sentAt.x) / this.d;
-      const py = (this.abs.y - this.sentAt.y) / this.d;
+      const px = (this.abs.x - this.sentAt.x) / this.scale;
+      const py = (this.abs.y - this.sentAt.y) / this.scale;
       for (const z of this.zones()) {
         const m = Math.max(z.left - px, px - z.right, z.top - py, py - z.bottom);
         if (m <= CONTROL_MARGIN) near = true;
@@ -647,14 +647,14 @@ export class HostPlacement implements PetPlacement {
     const ignore = !(this.over || inZone);
     if (ignore === this.ignoring) return;
     this.ignoring = ignore;
-    this.o.win.setIgnoreCursorEvents(ignore).catch(() => {
+    this.options.win.setIgnoreCursorEvents(ignore).catch(() => {
       // Unknown state now: send it again next tick.
       if (this.ignoring === ignore) this.ignoring = null;
     });
   }
 
   private armMonitors(): void {
-    this.monitorTimer = this.o.timers.setTimeout(() => {
+    this.monitorTimer = this.options.timers.setTimeout(() => {
       this.monitorTimer = null;
       if (!this.running) return;
       void this.followMonitors().finally(() => {
@@ -670,7 +670,7 @@ export class HostPlacement implements PetPlacement {
     if (this.held || this.falling) return;
     await this.chooseMonitor();
     if (JSON.stringify(this.bounds) === before) return;
-    this.x = Math.min(Math.max(this.x, this.bounds.l - this.U), Math.max(this.bounds.l - this.U, this.bounds.r + this.U));
+    this.x = Math.min(Math.max(this.x, this.bounds.l - this.edgeMargin), Math.max(this.bounds.l - this.edgeMargin, this.bounds.r + this.edgeMargin));
     if (!this.perched) this.y = this.bounds.floor;
     await this.position();
   }
@@ -681,7 +681,7 @@ export class HostPlacement implements PetPlacement {
     const sw = this.switches;
     const any = sw.music || sw.calls || sw.windows || sw.fullscreen;
     const perch = sw.windows && this.perched && this.perch ? this.perch.id : null;
-    const ask: Promise<unknown> = any ? this.o.invoke('sense', { ...sw, perch }) : Promise.resolve(EMPTY_SENSE);
+    const ask: Promise<unknown> = any ? this.options.invoke('sense', { ...sw, perch }) : Promise.resolve(EMPTY_SENSE);
     ask
       .then((value) => {
         if (gen !== this.senseGen || !this.running) return;
@@ -695,7 +695,7 @@ export class HostPlacement implements PetPlacement {
       .finally(() => {
         if (!this.running) return;
         const wait = this.hidden ? Math.max(PARKED_SENSE_MS, this.senseMs) : this.senseMs;
-        this.senseTimer = this.o.timers.setTimeout(() => {
+        this.senseTimer = this.options.timers.setTimeout(() => {
           this.senseTimer = null;
           this.pollSense();
         }, wait);

@@ -29,11 +29,11 @@ describe('the life scheduler', () => {
     });
     b.log = (...a) => void logged.push(a);
     (b.life as unknown as { start: (n: string) => boolean }).start('broken');
-    b.S.want.sit = 1;
+    b.state.want.sit = 1;
     step(1);
     expect(b.life.busy).toBe(false);
     expect(b.life.previous).toBe('broken');
-    expect(b.S.want.sit).toBe(0);
+    expect(b.state.want.sit).toBe(0);
     expect(b.life.gap).toBeGreaterThanOrEqual(8);
   });
 
@@ -53,7 +53,7 @@ describe('the life scheduler', () => {
         trail.push('b');
         yield () => gate;
         trail.push('c');
-        sc.c.S.act = 'idle';
+        sc.c.state.act = 'idle';
         b.setAct('sleep');
         trail.push('after stop');
         yield 10;
@@ -147,11 +147,11 @@ describe('the life scheduler', () => {
     const { b, step } = setup({});
     step(1);
     b.life.need.social = 0.9;
-    b.S.ignored = 50;
-    b.S.still = 601;
+    b.state.ignored = 50;
+    b.state.still = 601;
     step(1);
     expect(b.life.need.social).toBeLessThanOrEqual(0.5);
-    expect(b.S.ignored).toBe(0);
+    expect(b.state.ignored).toBe(0);
   });
 
   it('cleans up after a scene: poses, props, long moods, and walks back into its range', () => {
@@ -166,7 +166,7 @@ describe('the life scheduler', () => {
           *peek(sc) {
             sc.want.duck = 0.7;
             sc.c.setMood('curious', 99);
-            yield sc.walkTo(sc.P.where().hi + 200, 300, 280);
+            yield sc.walkTo(sc.placement.where().hi + 200, 300, 280);
           },
         },
         pet: () => ({ show: (p: string, on?: boolean) => void (on === false && hidden.push(p)) }),
@@ -178,8 +178,8 @@ describe('the life scheduler', () => {
       petStep(t.b, 0.1, clock.now() / 1000);
     }
     expect(t.b.life.busy).toBe(false);
-    expect(t.b.S.want.duck).toBe(0);
-    expect(t.b.S.mood).toBe('neutral');
+    expect(t.b.state.want.duck).toBe(0);
+    expect(t.b.state.mood).toBe('neutral');
     expect(hidden).toEqual(expect.arrayContaining(['heart', 'laptop', 'ball', 'umbrella']));
     for (let i = 0; i < 100; i++) {
       clock.advance(100);

@@ -13,7 +13,7 @@ export type Scene<C = SceneContextBase> = (sc: C, arg?: unknown) => SceneRun;
 
 /** The members every scene context has; the behaviour adds the rest. */
 export interface SceneContextBase {
-  S: PetState;
+  state: PetState;
   need: Needs;
 }
 

@@ -15,7 +15,7 @@ function pet(seed: number) {
   };
   // Keep the owner about so the pet stays awake.
   const nudge = () => {
-    if (t.b.S.still > 20) t.P.pointNear(1500 + t.b.random() * 200, -300);
+    if (t.b.state.still > 20) t.P.pointNear(1500 + t.b.random() * 200, -300);
   };
   return { ...t, clock, run, nudge };
 }
@@ -43,10 +43,10 @@ describe('everyday scenes', () => {
     let slept = 0;
     let bedX = NaN;
     run(12 * 60, () => {
-      if (b.S.act === 'sleep' && Number.isNaN(bedX)) bedX = P.x;
+      if (b.state.act === 'sleep' && Number.isNaN(bedX)) bedX = P.x;
       // The owner stays about, far off: the nap runs its course.
       nudge();
-      if (b.S.act === 'sleep') slept += 0.1;
+      if (b.state.act === 'sleep') slept += 0.1;
     });
     expect(bedX).toBeLessThanOrEqual(P.lo + 51);
     expect(slept).toBeGreaterThan(4 * 60 - 1);
@@ -62,7 +62,7 @@ describe('everyday scenes', () => {
       nudge();
       if (b.life.scene === 'zoomies') {
         xs.push(P.x);
-        moods.add(b.S.mood);
+        moods.add(b.state.mood);
       }
     });
     expect(Math.max(...xs) - Math.min(...xs)).toBeGreaterThan(150);

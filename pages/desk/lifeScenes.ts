@@ -4,7 +4,7 @@ import type { Scene, SceneRun } from './life';
 import { activityPreset } from './lifeChoice';
 
 /** Waits until no quirk plays and the pet is not walking. */
-const calm = (sc: SceneContext) => () => sc.S.quirk === null && sc.S.walk === 0;
+const calm = (sc: SceneContext) => () => sc.state.quirk === null && sc.state.walk === 0;
 
 function* fidget(sc: SceneContext): SceneRun {
   sc.c.fire(sc.near() ? 'together' : 'idle');
@@ -12,7 +12,7 @@ function* fidget(sc: SceneContext): SceneRun {
 }
 
 function* explore(sc: SceneContext): SceneRun {
-  const { P, c, need } = sc;
+  const { placement: P, c, need } = sc;
   need.curious = Math.max(0, need.curious - 0.45);
   const mem = c.mem;
   const w0 = P.where();
@@ -56,7 +56,7 @@ function* explore(sc: SceneContext): SceneRun {
 }
 
 function* come(sc: SceneContext): SceneRun {
-  const { P, c, need } = sc;
+  const { placement: P, c, need } = sc;
   need.social = Math.max(0, need.social - 0.1);
   const w = P.where();
   const side = sc.random() < 0.5 ? -1 : 1;
@@ -66,7 +66,7 @@ function* come(sc: SceneContext): SceneRun {
 }
 
 function* love(sc: SceneContext): SceneRun {
-  const { S, P, c, need, want } = sc;
+  const { state: S, placement: P, c, need, want } = sc;
   need.social = Math.max(0, need.social - 0.15);
   if (!sc.near() && S.sinceMove < 60 && sc.random() < 0.6) {
     yield sc.walkTo(P.where().x + 0.7 * clamp(P.cursor.x, -500, 500), 110);
@@ -85,7 +85,7 @@ function* love(sc: SceneContext): SceneRun {
 }
 
 function* peekaboo(sc: SceneContext): SceneRun {
-  const { P, c, need, want } = sc;
+  const { placement: P, c, need, want } = sc;
   need.curious = Math.max(0, need.curious - 0.2);
   const w = P.where();
   const pw = PET_BOX_WIDTH * c.cfg().size;
@@ -116,7 +116,7 @@ function* peekaboo(sc: SceneContext): SceneRun {
 }
 
 function* busy(sc: SceneContext): SceneRun {
-  const { S, c, want } = sc;
+  const { state: S, c, want } = sc;
   want.sit = 1;
   want.turn = sc.random() < 0.5 ? -0.5 : 0.5;
   c.pet()?.show?.('laptop', true);
@@ -165,7 +165,7 @@ function* watch(sc: SceneContext): SceneRun {
     let t = 0;
     yield (dt: number) => {
       t += dt;
-      if (sc.S.speed > 0 && Math.hypot(sc.P.cursor.x, sc.P.cursor.y) <= 160) cameClose = true;
+      if (sc.state.speed > 0 && Math.hypot(sc.placement.cursor.x, sc.placement.cursor.y) <= 160) cameClose = true;
       return cameClose || t >= step;
     };
     if (!cameClose && sc.random() < 0.3) c.emit(sc.pick(['heart', 'spark', 'note']));
@@ -180,7 +180,7 @@ function* watch(sc: SceneContext): SceneRun {
 }
 
 function* nap(sc: SceneContext): SceneRun {
-  const { P, c } = sc;
+  const { placement: P, c } = sc;
   c.setMood('yawn', 2.4);
   sc.chat('so sleepy…', 2.4);
   c.sfx('sleep');
@@ -194,7 +194,7 @@ function* nap(sc: SceneContext): SceneRun {
 }
 
 function* zoomies(sc: SceneContext): SceneRun {
-  const { P, c, need } = sc;
+  const { placement: P, c, need } = sc;
   need.energy = Math.max(0, need.energy - 0.12);
   c.setMood('joy', 9);
   c.sfx('whee');

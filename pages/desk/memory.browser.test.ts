@@ -37,10 +37,10 @@ describe('the pet memory in the page', () => {
       for (let i = 0; i < 3; i++) {
         await page.evaluate(() => {
           const b = globalThis.__pomuDesk!.behaviour;
-          b.S.rub = 1e4;
+          b.state.rub = 1e4;
           globalThis.__pomuDesk!.scheduler.wake();
         });
-        await page.waitForFunction((n) => (globalThis.__pomuDesk!.behaviour.st['pats'] as number) > n, i);
+        await page.waitForFunction((n) => (globalThis.__pomuDesk!.behaviour.stored['pats'] as number) > n, i);
         await page.waitForTimeout(900);
       }
       for (let i = 0; i < 2; i++) {
@@ -53,7 +53,7 @@ describe('the pet memory in the page', () => {
       await page.evaluate(() => location.reload());
       await page.waitForFunction(() => globalThis.__pomuDesk !== undefined);
       const after = await page.evaluate(() => ({
-        pats: globalThis.__pomuDesk!.behaviour.st['pats'],
+        pats: globalThis.__pomuDesk!.behaviour.stored['pats'],
         day: globalThis.__pomuDesk!.behaviour.mem.day(),
       }));
       expect(after.pats).toBe(3);

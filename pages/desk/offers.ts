@@ -67,7 +67,7 @@ const HOUR_MS = 3_600_000;
 const HELD = 1e9;
 
 export function createOffers(b: Behaviour, deps: OfferDeps): Offers {
-  const { S, ctx, ui } = b;
+  const { state: S, ctx, ui } = b;
   const speech = deps.speech;
   const rig = () => b.ctx.pet();
   const asking = (text: string, o: SayOptions = {}) => speech.say(text, 1e9, { force: true, asking: true, ...o });

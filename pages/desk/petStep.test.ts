@@ -13,7 +13,7 @@ describe('the pet step', () => {
     const seen: StepStage[] = [];
     const { b, clock } = pet((s) => seen.push(s));
     // The daily clock is due on this frame (the owner just moved).
-    b.S.clockIn = 0;
+    b.state.clockIn = 0;
     clock.advance(16);
     petStep(b, 0.016, 1);
     expect(seen).toEqual([...STEP_STAGES]);
@@ -34,7 +34,7 @@ describe('the pet step', () => {
     const { b, P, clock } = pet();
     clock.advance(5000);
     petStep(b, 5, 1);
-    expect(b.S.t).toBeCloseTo(0.2);
+    expect(b.state.t).toBeCloseTo(0.2);
     expect(P.lastHz).toBe(12);
     b.setAct('sleep');
     petStep(b, 0.1, 1.1);
@@ -47,11 +47,11 @@ describe('the pet step', () => {
   it('runs timers from last to first and expires a timed mood', () => {
     const { b } = pet();
     const ran: number[] = [];
-    b.S.timers.push({ t: 0.1, fn: () => ran.push(1) }, { t: 0.05, fn: () => ran.push(2) }, { t: 5, fn: () => ran.push(3) });
+    b.state.timers.push({ t: 0.1, fn: () => ran.push(1) }, { t: 0.05, fn: () => ran.push(2) }, { t: 5, fn: () => ran.push(3) });
     b.ctx.setMood('joy', 0.1);
     petStep(b, 0.15, 1);
     expect(ran).toEqual([2, 1]);
-    expect(b.S.timers).toHaveLength(1);
-    expect(b.S.mood).toBe('neutral');
+    expect(b.state.timers).toHaveLength(1);
+    expect(b.state.mood).toBe('neutral');
   });
 });

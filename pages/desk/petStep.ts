@@ -17,8 +17,8 @@ function runHook(b: Behaviour, stage: HookStage, dt: number, time: number): void
  * so the loop can slow down when the pet rests.
  */
 export function petStep(b: Behaviour, dt: number, time: number): boolean {
-  const S = b.S;
-  const P = b.P;
+  const S = b.state;
+  const P = b.placement;
   const nowMs = b.clock.now();
   if (dt > 0.2) dt = 0.2;
   if (!(dt >= 0)) dt = 0;
@@ -72,7 +72,7 @@ export function petStep(b: Behaviour, dt: number, time: number): boolean {
 }
 
 function timersAndDecays(b: Behaviour, dt: number): void {
-  const S = b.S;
+  const S = b.state;
   // Walk from the last so a timer that adds a timer does not disturb the walk.
   for (let i = S.timers.length - 1; i >= 0; i--) {
     const e = S.timers[i]!;

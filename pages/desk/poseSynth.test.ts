@@ -53,20 +53,20 @@ describe('pose synthesis', () => {
   it('lands a hop of velocity 3.2 after about 0.46 s and settles its landing squash', () => {
     const { b, frames } = restingPet();
     frames(HZ * 5);
-    hop(b.S, 3.2);
+    hop(b.state, 3.2);
     let airborne = 0;
     let landedSqV = 0;
-    for (let i = 0; i < HZ * 2 && (b.S.hopY > 0 || i === 0); i++) {
+    for (let i = 0; i < HZ * 2 && (b.state.hopY > 0 || i === 0); i++) {
       frames(1);
       airborne += DT;
-      landedSqV = b.S.squashVelocity;
+      landedSqV = b.state.squashVelocity;
     }
     expect(airborne).toBeGreaterThan(0.43);
     expect(airborne).toBeLessThan(0.49);
     expect(landedSqV).toBeLessThan(-1);
     frames(HZ * 2);
-    expect(Math.abs(b.S.squashVelocity)).toBeLessThan(0.2);
-    expect(Math.abs(b.S.squash - 1)).toBeLessThan(0.01);
+    expect(Math.abs(b.state.squashVelocity)).toBeLessThan(0.2);
+    expect(Math.abs(b.state.squash - 1)).toBeLessThan(0.01);
   });
 
   it('swings a carried pet against its motion, by at most 0.6', () => {
@@ -75,31 +75,31 @@ describe('pose synthesis', () => {
     P.held = true;
     P.vx = 4000;
     frames(HZ * 3);
-    expect(b.S.swing).toBeLessThan(-0.59);
-    expect(b.S.swing).toBeGreaterThanOrEqual(-0.6);
+    expect(b.state.swing).toBeLessThan(-0.59);
+    expect(b.state.swing).toBeGreaterThanOrEqual(-0.6);
     expect(b.pose.rigRoll).toBeLessThan(0);
     expect(b.pose.shadow).toBe(false);
     P.vx = -900;
     frames(HZ * 3);
-    expect(b.S.swing).toBeCloseTo(0.5, 2);
+    expect(b.state.swing).toBeCloseTo(0.5, 2);
   });
 
   it('follows the cursor with its eyes, clamped, unless turned away', () => {
     const { b, P, frames } = restingPet();
     // A long spell of attention to the cursor.
-    b.S.caring = true;
-    b.S.careT = 1000;
+    b.state.caring = true;
+    b.state.careT = 1000;
     P.pointNear(4000, 3000);
     frames(HZ * 2);
-    expect(b.S.lookX).toBeGreaterThan(0.9);
-    expect(b.S.lookX).toBeLessThanOrEqual(1);
-    expect(b.S.lookY).toBeLessThanOrEqual(1);
+    expect(b.state.lookX).toBeGreaterThan(0.9);
+    expect(b.state.lookX).toBeLessThanOrEqual(1);
+    expect(b.state.lookY).toBeLessThanOrEqual(1);
 
-    b.S.want.turn = 1.6;
+    b.state.want.turn = 1.6;
     P.pointNear(4000, 0);
     frames(HZ * 3);
-    expect(Math.abs(b.S.now.turn)).toBeGreaterThan(1.2);
-    expect(b.S.lookX).toBeLessThanOrEqual(0.6);
+    expect(Math.abs(b.state.now.turn)).toBeGreaterThan(1.2);
+    expect(b.state.lookX).toBeLessThanOrEqual(0.6);
   });
 
   it('under reduced motion a sleeping pet reports still, does not breathe and its antenna stays put', () => {
@@ -116,13 +116,13 @@ describe('pose synthesis', () => {
 
   it('walks with swinging arms and stepping legs, leaning into its direction', () => {
     const { b, P, frames } = restingPet();
-    b.S.walk = 200;
-    b.S.pace = 60;
+    b.state.walk = 200;
+    b.state.pace = 60;
     let maxStep = 0;
     frames(HZ, () => (maxStep = Math.max(maxStep, Math.abs(b.pose.rec.stepL))));
     expect(P.x).toBeGreaterThan(900 + 55);
     expect(maxStep).toBeGreaterThan(0.4);
-    expect(b.S.facing).toBeGreaterThan(0.6);
+    expect(b.state.facing).toBeGreaterThan(0.6);
     expect(b.pose.rigYaw).toBeGreaterThan(0.6);
   });
 
@@ -131,28 +131,28 @@ describe('pose synthesis', () => {
     b.ballX = -0.8;
     expect(b.quirk('bat')).toBeCloseTo(0.73);
     frames(Math.round(HZ * 0.4));
-    expect(b.S.fwdL).toBeGreaterThan(0.3);
-    expect(b.S.fwdR).toBeLessThan(0.1);
+    expect(b.state.fwdL).toBeGreaterThan(0.3);
+    expect(b.state.fwdR).toBeLessThan(0.1);
     b.ballX = 0.8;
     b.quirk('bat');
     frames(Math.round(HZ * 0.4));
-    expect(b.S.fwdR).toBeGreaterThan(0.3);
+    expect(b.state.fwdR).toBeGreaterThan(0.3);
   });
 
   it('starts the heartbeat duet once both hearts beat, in love and glowing', () => {
     const { b, frames } = restingPet();
     const sparks: unknown[] = [];
     b.ctx.emit = (sym, o) => void (sym === 'spark' && sparks.push(o));
-    b.S.beat = true;
+    b.state.beat = true;
     frames(3);
     expect(b.pose.duet).toBe(false);
-    b.S.beating = true;
+    b.state.beating = true;
     frames(3);
     expect(b.pose.duet).toBe(true);
-    expect(b.S.mood).toBe('love');
+    expect(b.state.mood).toBe('love');
     expect(b.pose.lightPulse).toBe(1);
     expect(sparks).toEqual([{ x: -0.78, y: 2.8 }, { x: 0.78, y: 2.8 }]);
-    b.S.dnd = true;
+    b.state.dnd = true;
     frames(1);
     expect(b.pose.duet).toBe(false);
   });
@@ -161,9 +161,9 @@ describe('pose synthesis', () => {
     const { b, frames } = restingPet();
     frames(HZ * 3);
     // Nothing chosen at random while the clip plays: no blink, ear flick, new gaze or spell of attention.
-    Object.assign(b.S, { blinkIn: 100, earFlickIn: 100, idleLookIn: 100, careT: 100, caring: false, care: 0 });
+    Object.assign(b.state, { blinkIn: 100, earFlickIn: 100, idleLookIn: 100, careT: 100, caring: false, care: 0 });
     const view = new ExpressionsPose({ gazeRate: 5 });
-    for (const key of Object.keys(newPoseMotion()) as (keyof ReturnType<typeof newPoseMotion>)[]) view.motion[key] = b.S[key];
+    for (const key of Object.keys(newPoseMotion()) as (keyof ReturnType<typeof newPoseMotion>)[]) view.motion[key] = b.state[key];
     const { pet } = fakePosablePet();
     const body = (f: PoseFrame) => ({ ...f, rec: { ...f.rec }, faceAnimates: false, fxAlive: false });
     let time = 10;
@@ -173,9 +173,9 @@ describe('pose synthesis', () => {
       time += DT;
       petStep(b, DT, time);
       const rec = view.record(DT, pet, false);
-      view.apply(pet, rec, { t: time, dt: DT, mood: b.S.mood, lookX: b.S.idleLookX, lookY: b.S.idleLookY, reduced: false });
+      view.apply(pet, rec, { t: time, dt: DT, mood: b.state.mood, lookX: b.state.idleLookX, lookY: b.state.idleLookY, reduced: false });
       expect(body(view.frame)).toEqual(body(b.pose));
     }
-    expect(b.S.hopY + view.motion.hopY).toBe(0);
+    expect(b.state.hopY + view.motion.hopY).toBe(0);
   });
 });

@@ -36,7 +36,7 @@ const input = newPoseInput();
 const MAIL = Object.freeze({ name: 'mail', arg: undefined });
 
 function offerIsWhisper(b: Behaviour): boolean {
-  return b.S.offer !== null && b.ctx.sealedWhisper();
+  return b.state.offer !== null && b.ctx.sealedWhisper();
 }
 
 /**
@@ -52,7 +52,7 @@ export function synthesisePose(b: Behaviour, dt: number, time: number): boolean 
   step.time = time;
   step.nowMs = b.clock.now();
   step.reduced = b.reduced();
-  step.asleep = b.S.act === 'sleep';
+  step.asleep = b.state.act === 'sleep';
   step.cuddly = cfg.personality.cuddly;
   step.sulk = cfg.personality.sulk;
   step.dancing = false;
@@ -64,7 +64,7 @@ export function synthesisePose(b: Behaviour, dt: number, time: number): boolean 
   gazeStage();
   faceStage();
   limbStage();
-  posePet(b.S, b.pose.rec, input, b.pose, b.random);
+  posePet(b.state, b.pose.rec, input, b.pose, b.random);
   lightStage();
   const f = b.pose;
   f.faceAnimates = false;
@@ -78,8 +78,8 @@ export function synthesisePose(b: Behaviour, dt: number, time: number): boolean 
 /** Picture time, the scheduler, quirk or walk, the cuddle and reduced motion. */
 function actStage(): void {
   const b = step.b;
-  const S = b.S;
-  const P = b.P;
+  const S = b.state;
+  const P = b.placement;
   const rec = b.pose.rec;
   const now = S.now;
   const dt = step.dt;
@@ -148,7 +148,7 @@ function actStage(): void {
 /** Sit, lie, turn and the other body goals. */
 function bodyStage(): void {
   const b = step.b;
-  const S = b.S;
+  const S = b.state;
   const now = S.now;
   const want = S.want;
   const dt = step.dt;
@@ -172,8 +172,8 @@ function bodyStage(): void {
 /** Attention to the cursor and where the eyes should look. */
 function gazeStage(): void {
   const b = step.b;
-  const S = b.S;
-  const P = b.P;
+  const S = b.state;
+  const P = b.placement;
   const rec = b.pose.rec;
   const dt = step.dt;
   const asleep = step.asleep;
@@ -236,7 +236,7 @@ function gazeStage(): void {
 /** The mood on the face and the picture on the screen. */
 function faceStage(): void {
   const b = step.b;
-  const S = b.S;
+  const S = b.state;
   const rec = b.pose.rec;
   let faceMood: string;
   if (S.flinch > 0 && S.act === 'idle' && S.offer === null) faceMood = 'surprised';
@@ -256,8 +256,8 @@ function faceStage(): void {
 /** Lean, body height and turn, arm targets, and the rest of the pose rules' inputs. */
 function limbStage(): void {
   const b = step.b;
-  const S = b.S;
-  const P = b.P;
+  const S = b.state;
+  const P = b.placement;
   const rec = b.pose.rec;
   const now = S.now;
   const dt = step.dt;
@@ -342,7 +342,7 @@ function limbStage(): void {
 /** The chest lights, and the duet when both hearts beat together. */
 function lightStage(): void {
   const b = step.b;
-  const S = b.S;
+  const S = b.state;
   const f = b.pose;
   const now = S.now;
   const glow = (step.glow = b.ctx.mode() !== '' ? 0 : S.beat ? 1 : S.beatFade / 4);
@@ -366,7 +366,7 @@ function lightStage(): void {
 /** Whether anything still moves. */
 function movingStage(): boolean {
   const b = step.b;
-  const S = b.S;
+  const S = b.state;
   const f = b.pose;
   const now = S.now;
   const want = S.want;

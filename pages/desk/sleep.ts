@@ -22,7 +22,7 @@ export function dreamChoices(b: Behaviour): string[] {
  * the interaction stage of the step.
  */
 export function sleepStage(b: Behaviour, dt: number, time: number): void {
-  const { S, P, ui, ctx } = b;
+  const { state: S, placement: P, ui, ctx } = b;
   const moved = b.sample.moved;
   const cfg = b.cfg();
   const sleepAfter = cfg.personality.sleepAfterMin * 60;
@@ -96,7 +96,7 @@ export function sleepStage(b: Behaviour, dt: number, time: number): void {
 }
 
 function wake(b: Behaviour, time: number, openEnded: boolean): void {
-  const { S, ctx } = b;
+  const { state: S, ctx } = b;
   const slept = S.t;
   b.setAct('idle');
   if (ctx.mode() === '' && gate(S, 'back', 60, time)) {

@@ -40,7 +40,7 @@ describe('how long a line stays', () => {
 
   it('hushes when the time is up, but not while the cursor is on an asking bubble', () => {
     const { pet } = newPet();
-    pet.b.S.directT = 5;
+    pet.b.state.directT = 5;
     expect(pet.speech.say('hello there')).toBe(true);
     pet.run(2.5);
     expect(pet.speech.shown).toBe(true);
@@ -71,7 +71,7 @@ describe('when a bubble is refused', () => {
     ['a line in quiet mode right after a touch', { quietUntil: Infinity, directT: 2 }, {}, true],
   ] as const)('%s', (_name, state, opts, shown) => {
     const { pet } = newPet();
-    Object.assign(pet.b.S, state);
+    Object.assign(pet.b.state, state);
     expect(pet.speech.say('hi {owner}', undefined, opts)).toBe(shown);
     expect(pet.speech.shown).toBe(shown);
   });
@@ -89,7 +89,7 @@ describe('when a bubble is refused', () => {
   it('fills placeholders in pet lines, and shows the owner\'s own words literally', () => {
     const { pet } = newPet();
     pet.cfg.owner = 'Sam';
-    pet.b.S.directT = 2;
+    pet.b.state.directT = 2;
     pet.speech.say('hi {owner}, I am {name}');
     expect(pet.speech.words).toBe('hi Sam, I am Nibbo');
     pet.speech.say('call {owner} <b>now</b>', undefined, { literal: true });
@@ -117,10 +117,10 @@ describe('reaction dispatch', () => {
     for (const r of [0.05, 0.4, 0.9]) {
       // Every draw gives r: the pick, then the chatty draw (always below 1).
       const { pet } = newPet({ cards, random: () => r });
-      pet.b.S.directT = 2;
+      pet.b.state.directT = 2;
       const c = pet.b.ctx.fire('pet');
       chosen.push(c!.say);
-      expect(pet.b.S.mood).toBe(c!.mood);
+      expect(pet.b.state.mood).toBe(c!.mood);
       expect(pet.speech.words).toBe(c!.say);
     }
     expect(chosen).toEqual(['one', 'two', 'three']);
@@ -128,24 +128,24 @@ describe('reaction dispatch', () => {
 
   it('a trigger without cards returns nothing and changes nothing', () => {
     const { pet } = newPet({ cards: [card('pet', 'x', 'happy')] });
-    const before = JSON.stringify({ ...pet.b.S, look: null, timers: pet.b.S.timers.length });
+    const before = JSON.stringify({ ...pet.b.state, look: null, timers: pet.b.state.timers.length });
     expect(pet.b.ctx.fire('poke')).toBeNull();
-    expect(JSON.stringify({ ...pet.b.S, look: null, timers: pet.b.S.timers.length })).toBe(before);
+    expect(JSON.stringify({ ...pet.b.state, look: null, timers: pet.b.state.timers.length })).toBe(before);
     expect(pet.view.shows).toBe(0);
   });
 
   it('a "come" card in quiet mode keeps its mood and words but does not walk', () => {
     const { pet } = newPet({ cards: [card('lonely', 'wait for me!', 'happy', 'come')] });
-    pet.b.S.quietUntil = Infinity;
+    pet.b.state.quietUntil = Infinity;
     pet.P.pointNear(900);
     pet.b.ctx.fire('lonely', true);
-    expect(pet.b.S.walk).toBe(0);
-    expect(pet.b.S.mood).toBe('happy');
+    expect(pet.b.state.walk).toBe(0);
+    expect(pet.b.state.mood).toBe('happy');
     // Quiet mode refuses plain chatter, but an `always` line from a card is said.
     const { pet: loud } = newPet({ cards: [card('lonely', 'wait for me!', 'happy', 'come')] });
     loud.P.pointNear(900);
     loud.b.ctx.fire('lonely', true);
-    expect(loud.b.S.walk).toBeCloseTo(520, 5);
+    expect(loud.b.state.walk).toBeCloseTo(520, 5);
   });
 });
 
@@ -195,7 +195,7 @@ describe('offers', () => {
       return start(name, arg);
     };
     for (let i = 0; i < 3; i++) {
-      pet.b.S.quietUntil = 0;
+      pet.b.state.quietUntil = 0;
       pet.b.ctx.offer('gift', { emoji: '🌷' });
       expect(pet.speech.words).toBe('partner sent you 🌷! tap me');
       pet.offers.nope();
@@ -203,7 +203,7 @@ describe('offers', () => {
     }
     expect(started).toEqual(['brushed', 'brushed']);
     expect(pet.b.ctx.serious()).toBe(true);
-    expect(pet.b.S.brushedAt).toEqual([]);
+    expect(pet.b.state.brushedAt).toEqual([]);
     expect(pet.b.mem.day().ignores).toBe(3);
   });
 
@@ -212,6 +212,6 @@ describe('offers', () => {
     pet.b.ctx.offer('rem', { text: 'ring {owner} <img src=x onerror=alert(1)>' });
     expect(pet.view.content?.words).toBe('⏰ ring {owner} <img src=x onerror=alert(1)>\n(tap me when done)');
     expect(pet.view.content?.asking).toBe(true);
-    expect(pet.b.S.sayT).toBe(1e9);
+    expect(pet.b.state.sayT).toBe(1e9);
   });
 });

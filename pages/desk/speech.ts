@@ -105,7 +105,7 @@ export function isPartnerScene(name: string): boolean {
 
 /** Builds the bubble over the behaviour and installs it in the pet context. */
 export function createSpeech(b: Behaviour, deps: SpeechDeps): Speech {
-  const { S, ui, ctx } = b;
+  const { state: S, ui, ctx } = b;
   const view = deps.view;
   let shown = false;
   let asking = false;
@@ -183,7 +183,7 @@ export function createSpeech(b: Behaviour, deps: SpeechDeps): Speech {
     (asking || long) &&
     !ui.small &&
     !S.tucked &&
-    (b.P.over || b.P.nearControl || view.focusInside());
+    (b.placement.over || b.placement.nearControl || view.focusInside());
 
   const speech: Speech = {
     say,

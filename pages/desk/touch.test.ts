@@ -48,32 +48,32 @@ describe('touch timing', () => {
     // 1 ms frames so the release lands exactly where the table says.
     for (let i = 0; i < ms; i++) {
       pet.run(0.001, 0.001);
-      cuddle ||= pet.b.S.cuddle;
+      cuddle ||= pet.b.state.cuddle;
     }
     t.release('up');
     pet.run(0.05);
     expect(fired.includes('poke')).toBe(poke);
     expect(cuddle).toBe(cuddled);
-    expect(pet.b.S.cuddle).toBe(false);
+    expect(pet.b.state.cuddle).toBe(false);
     // A tap or a cuddle puts the pet back; it never falls.
     expect(pet.P.falling).toBe(false);
-    if (cuddled) expect(pet.b.S.mood).toBe('love');
+    if (cuddled) expect(pet.b.state.mood).toBe('love');
   });
 
   it('picks the pet up once the cursor travels past the drag threshold', () => {
     const { pet, fired } = newPet();
     pet.touch.press({ part: 'belly', x: 5, y: 0, time: 0 }, { ...pet.P.abs });
     pet.run(0.05);
-    expect(pet.b.S.act).toBe('idle');
+    expect(pet.b.state.act).toBe('idle');
     pet.P.pointAt(pet.P.abs.x + 11, pet.P.abs.y);
     pet.run(0.05);
-    expect([pet.b.S.act, pet.b.S.mood, pet.b.S.carried]).toEqual(['held', 'surprised', true]);
+    expect([pet.b.state.act, pet.b.state.mood, pet.b.state.carried]).toEqual(['held', 'surprised', true]);
     expect(fired).toContain('pickup');
     expect(pet.chirps).toContain('whee');
     pet.touch.release('up');
     expect(pet.P.falling).toBe(true);
     pet.run(0.05);
-    expect([pet.b.S.act, pet.b.S.mood]).toEqual(['fall', 'worried']);
+    expect([pet.b.state.act, pet.b.state.mood]).toEqual(['fall', 'worried']);
     expect(fired).not.toContain('poke');
   });
 
@@ -111,7 +111,7 @@ describe('touch timing', () => {
   it('a pending poke does nothing while a sealed whisper is offered', () => {
     const { pet, fired } = newPet();
     pet.b.ctx.sealedWhisper = () => true;
-    pet.b.S.offer = { kind: 'note', t: 0, again: false };
+    pet.b.state.offer = { kind: 'note', t: 0, again: false };
     pet.tap('face');
     expect(fired).toEqual([]);
     expect(pet.b.mem.day().pokes).toBeUndefined();
@@ -120,7 +120,7 @@ describe('touch timing', () => {
 
 describe('landings', () => {
   function drop(pet: ReturnType<typeof newPet>['pet'], speed: number) {
-    pet.b.S.carried = true;
+    pet.b.state.carried = true;
     pet.P.grab();
     pet.P.release(false);
     pet.run(0.05);
@@ -140,17 +140,17 @@ describe('landings', () => {
     pet.run(20);
     drop(pet, 1800);
     expect(fired).toContain('cross');
-    expect(pet.b.S.hardDrops).toEqual([]);
+    expect(pet.b.state.hardDrops).toEqual([]);
   });
 
   it('a carried pet dropped on the floor takes the drop point as home; on a window it keeps its home', () => {
     const { pet } = newPet();
     const home = pet.b.mem.home();
     pet.P.x = 1500;
-    pet.b.S.carried = true;
+    pet.b.state.carried = true;
     pet.P.land(500, true);
     expect(pet.b.mem.home()).toBe(home);
-    pet.b.S.carried = true;
+    pet.b.state.carried = true;
     pet.P.land(500, false);
     expect(pet.b.mem.home()).toBe(1500);
   });
@@ -159,7 +159,7 @@ describe('landings', () => {
     const { pet, fired } = newPet({ cards: [] });
     pet.P.onSlip!();
     expect(fired).toEqual(['slip']);
-    expect([pet.b.S.mood, pet.b.S.moodT]).toEqual(['worried', 0]);
+    expect([pet.b.state.mood, pet.b.state.moodT]).toEqual(['worried', 0]);
   });
 });
 
@@ -181,7 +181,7 @@ describe('petting', () => {
     rub(one, 30, 200);
     expect(fired).toContain('pet');
     expect(pet.chirps).toContain('pet');
-    const pats = pet.b.st['pats'] as number;
+    const pats = pet.b.stored['pats'] as number;
     expect(pats).toBeGreaterThan(0);
     expect(pet.b.mem.day().pats).toBe(pats);
 
@@ -190,8 +190,8 @@ describe('petting', () => {
     other.P.over = true;
     // Each jump is 73 px after dividing by the pet's size.
     rub(two, 73 * other.cfg.size + 0.01, 400);
-    expect(other.b.st['pats']).toBe(0);
-    expect(other.b.S.rub).toBe(0);
+    expect(other.b.stored['pats']).toBe(0);
+    expect(other.b.state.rub).toBe(0);
   });
 });
 

@@ -81,7 +81,7 @@ export interface Touch {
 }
 
 export function createTouch(b: Behaviour, deps: TouchDeps): Touch {
-  const { S, P, ctx, ui } = b;
+  const { state: S, placement: P, ctx, ui } = b;
   let pressRec: TouchSample | null = null;
   let pending: TouchSample | null = null;
   let prevRub: TouchSample | null = null;

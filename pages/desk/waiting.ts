@@ -79,7 +79,7 @@ export interface WaitingDeps {
 }
 
 export function createWaiting(b: Behaviour, deps: WaitingDeps): Waiting {
-  const { S, P, ui } = b;
+  const { state: S, placement: P, ui } = b;
   let countdown = 0;
   let kind: WaitingKind = null;
   let next: unknown | null = null;

@@ -81,7 +81,7 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
   const hint = doc.querySelector('#side .hint') as HTMLElement;
   performance.mark('editor:start');
 
-  // 1. Configuration, theme, accent tokens.
+  // Configuration, theme, accent tokens.
   let cfg: PetConfig = loadConfig(store);
   const darkQuery = win.matchMedia?.('(prefers-color-scheme: dark)') ?? null;
   const applyTheme = () => {
@@ -96,7 +96,7 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
   };
   setAccent(cfg);
 
-  // 2. The preview.
+  // The preview.
   const preview: Preview = await createPreview({ doc, owner: () => cfg, random });
 
   let current: PageName = 'Personalize';
@@ -177,7 +177,7 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
     giftPreview: null,
     pendingDraft: false,
     showPage(name, keepScroll = false) {
-      // 1. The previous page's listeners end; the gift preview goes back to the owner's pet.
+      // The previous page's listeners end; the gift preview goes back to the owner's pet.
       controller.abort();
       controller = new AbortController();
       const leavingGift = current === 'Gift' && name !== 'Gift';
@@ -199,7 +199,7 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
       const scroll = panel.scrollTop;
       panel.replaceChildren();
       drawPage(ed, name);
-      // 4. The page heading with the quick plan buttons.
+      // The page heading with the quick plan buttons.
       const heading = panel.querySelector(':scope > h2.page-title');
       if (heading) {
         const box = el('div', { class: 'page-heading' });
@@ -213,12 +213,12 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
         attrs(quick, { role: 'group', 'aria-label': 'Personal plan' });
         box.append(heading, quick);
       }
-      // 5. Ranges in rows speak their row's name.
+      // Ranges in rows speak their row's name.
       for (const r of panel.querySelectorAll<HTMLInputElement>('.row input[type=range]')) {
         const name2 = r.closest('.row')?.querySelector('.name > span')?.textContent;
         if (name2) attrs(r, { 'aria-label': name2 });
       }
-      // 6. Scroll and tabs.
+      // Scroll and tabs.
       panel.scrollTop = keepScroll ? scroll : 0;
       drawTabs();
       setTitle();
@@ -276,7 +276,7 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
     button('', () => ed.openDeepLink('desk'), { icon: 'settings', title: 'Desk settings', label: 'Desk settings', cls: 'icon-only' }),
   );
 
-  // 6. The location hash as a deep link.
+  // The location hash as a deep link.
   const takeHash = (): boolean => {
     const name = decodeURIComponent(win.location.hash.replace(/^#/, ''));
     if (!name || !ed.openDeepLink(name)) return false;

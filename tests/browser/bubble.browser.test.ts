@@ -37,7 +37,7 @@ describe('speech bubble', () => {
     await h.page.evaluate(() => {
       const d = globalThis.__pomuDesk!;
       d.behaviour.life.stop();
-      d.behaviour.S.directT = 1e9;
+      d.behaviour.state.directT = 1e9;
     });
   });
   afterAll(async () => {

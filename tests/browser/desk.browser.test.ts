@@ -93,7 +93,7 @@ describe('pet page in a host', () => {
       const steps0 = d.steps;
       const t0 = performance.now();
       while (performance.now() - t0 < 1500) {
-        keys.add(`${Math.round(d.placement.shift)} ${Math.round(d.behaviour.S.now.duck * 198)}`);
+        keys.add(`${Math.round(d.placement.shift)} ${Math.round(d.behaviour.state.now.duck * 198)}`);
         await new Promise((r) => setTimeout(r, 5));
       }
       mo.disconnect();
@@ -135,7 +135,7 @@ describe('pet page in a host', () => {
   });
 
   it('takes a desk request only while it is fresh', async () => {
-    const touch = () => desk.pet.evaluate(() => globalThis.__pomuDesk!.behaviour.S.touchAt);
+    const touch = () => desk.pet.evaluate(() => globalThis.__pomuDesk!.behaviour.state.touchAt);
     const t0 = await touch();
     await desk.editor.evaluate(() => {
       localStorage.setItem('nibbo.desk.request', JSON.stringify({ action: 'show', at: Date.now() - 6000 }));

@@ -76,7 +76,7 @@ describe('pet window on the desktop', () => {
   it('lets clicks on transparent parts reach the window underneath', async () => {
     // Hold the pet still so the window stays put, then aim at the window's
     // empty top right corner wherever the pet's walks have left it.
-    await host.evaluate('main', 'const b = globalThis.__pomuDesk.behaviour; b.life.stop(); b.S.walk = 0; return 0;');
+    await host.evaluate('main', 'const b = globalThis.__pomuDesk.behaviour; b.life.stop(); b.state.walk = 0; return 0;');
     const g = desk.geometry(xid);
     const px = g.x + 280;
     const py = g.y + 20;

@@ -138,7 +138,7 @@ export function createTestPet(o: TestPetOptions): TestPet {
     random: o.random,
     placement: P,
     cfg: () => cfg,
-    st,
+    stored: st,
     mem,
     clips: GESTURES,
     scenes: { ...LIFE_SCENES },

@@ -81,7 +81,7 @@ export function createTalkingPet(o: TalkingPetOptions): TalkingPet {
   });
   touch = createTouch(b, {
     dragThreshold: () => 10,
-    st: b.st as never,
+    st: b.stored as never,
     saveState() {},
     openOffer: () => offers.open(),
     summon() {},
