@@ -6,7 +6,7 @@ BUILD := build
 RELEASE_DIR := $(BUILD)/cmake-release
 TEST_DIR := $(BUILD)/cmake-test
 
-.PHONY: all deps pages build build-test run test typecheck test-host-unit test-unit test-browser test-host test-relay relay bench bench-relay format clean
+.PHONY: all deps pages build build-test run test typecheck lint test-host-unit test-unit test-browser test-host test-relay relay bench bench-relay format clean
 
 all: build
 
@@ -32,10 +32,15 @@ run: build
 	GDK_BACKEND=x11 ./$(BUILD)/pomu
 
 test: build build-test
-	$(MAKE) --no-print-directory typecheck test-host-unit test-unit test-browser test-host test-relay
+	$(MAKE) --no-print-directory typecheck lint test-host-unit test-unit test-browser test-host test-relay
 
 typecheck:
 	npx tsc --noEmit -p tsconfig.json
+
+# The pages' layering (eslint.config.js): which folder may import which, no
+# test code in the product, no DOM in files marked DOM-free.
+lint:
+	npx eslint --max-warnings 0 pages
 
 test-host-unit:
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)

@@ -1,3 +1,5 @@
+// The pet window's pose: what the behaviour makes of this frame, handed to the
+// shared pose rules. DOM-free, so a simulated day runs in Node.
 import { clamp, damp, lerp } from '../shared';
 import { calmPose, clipMood, NEUTRAL_POSE, newPoseInput, posePet } from '../pet3d';
 import type { Behaviour } from './behaviourTypes';

@@ -1,3 +1,5 @@
+// The software tier's rasteriser: draws a three.js scene into typed arrays.
+// DOM-free, so it is tested in Node; the renderer around it owns the canvas.
 import {
   BackSide,
   Color,

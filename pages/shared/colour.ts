@@ -1,6 +1,7 @@
 // Colours as the configuration holds them. A `HexColour` is "#rrggbb" in
 // lower case and is made only by `hexColour`, so a value of that type has been
 // checked: it can reach a canvas or a style, or take an alpha suffix, as it is.
+// DOM-free.
 
 declare const checked: unique symbol;
 export type HexColour = string & { readonly [checked]: true };

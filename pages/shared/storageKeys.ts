@@ -2,7 +2,7 @@
 // here, with what it holds and the function that turns whatever is stored
 // into a usable value; code names keys through this table, never as text.
 // Readers of the larger records live beside their types and are named here;
-// the small ones are below.
+// the small ones are below. DOM-free: the readers take values, not storage.
 import { isPlainObject } from './values';
 
 export const STORAGE_KEYS = Object.freeze({

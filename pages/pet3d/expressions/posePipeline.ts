@@ -3,7 +3,8 @@
 // roll, body height and turn, the damped arms, ear flicks and the record the
 // rig is given. The pet window and the development view both fill one
 // `PoseFrame` through `posePet` and put it on the rig with `applyPoseFrame`,
-// so the development view shows exactly what the desk shows. No DOM here.
+// so the development view shows exactly what the desk shows. DOM-free: the
+// rules run in Node tests as they run in the pages.
 import { clamp, damp, springStep, type RandomSource } from '../../shared';
 import { blink, type BlinkState } from './expressionsBlink';
 import { expressionsMoodPose } from './expressionsMoodPose';
