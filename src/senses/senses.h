@@ -85,6 +85,8 @@ WindowId windowIdFromNumber(double value);
 struct WindowFacts {
   // The window belongs to this program.
   bool own = false;
+  // The process that shows the window, 0 when it does not say.
+  std::int64_t process = 0;
   // WM_CLASS: instance and class names ("" when the window has none).
   std::string instance;
   std::string className;
