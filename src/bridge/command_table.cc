@@ -6,6 +6,7 @@
 #include "bridge/setup_pages.h"
 #include "bridge/window_ops.h"
 #include "secret/local_secret.h"
+#include "senses/sense_command.h"
 #include "shell/section_script.h"
 #include "shell/window_labels.h"
 #include "signin/sign_in_relay.h"
@@ -31,9 +32,6 @@ CallResult openSetupUrl(CallContext& context, const json& args) {
   if (!context.host.openInBrowser(*url)) return CallResult::fail(std::string(kBrowserFailed));
   return CallResult::ok();
 }
-
-// A row waiting for its role: `sense` (desktop senses).
-CallResult senseNotYet(CallContext&, const json&) { return CallResult::fail("Desktop senses are not available yet."); }
 
 // Argument lists, one per command that takes any.
 constexpr ArgumentRule kSenseArgs[] = {
@@ -61,7 +59,7 @@ constexpr RunsOn kWorker = RunsOn::kWorker;
 // Every command, one row each. Window operations act on the calling window,
 // so only the pet window, which owns its placement, may use them.
 constexpr std::array<CommandInfo, 21> kCommands{{
-    {"sense", kWorker, kPetWindow, kSenseArgs, senseNotYet},
+    {"sense", kWorker, kPetWindow, kSenseArgs, senses::senseCommand},
     {"open_editor", kMain, kPetWindow, kOpenEditorArgs, openEditor},
     {"open_setup_url", kMain, kEditorWindow, kSetupPageArgs, openSetupUrl},
     {"cloud_google_login", kWorker, kEditorWindow, kGoogleLoginArgs, signin::googleLoginCommand},
@@ -195,8 +193,8 @@ std::variant<PreparedCall, std::string> prepareCall(std::string_view label, cons
   return PreparedCall{info, std::move(args)};
 }
 
-std::string replyValue(const json& value) {
-  json reply{{"ok", true}, {"value", value}};
+std::string replyValue(const nlohmann::ordered_json& value) {
+  nlohmann::ordered_json reply{{"ok", true}, {"value", value}};
   return reply.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

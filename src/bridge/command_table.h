@@ -77,7 +77,7 @@ struct PreparedCall {
 std::variant<PreparedCall, std::string> prepareCall(std::string_view label, const nlohmann::json& message);
 
 // The bridge's reply texts: {"ok":true,"value":…} and {"ok":false,"error":…}.
-std::string replyValue(const nlohmann::json& value);
+std::string replyValue(const nlohmann::ordered_json& value);
 std::string replyError(std::string_view text);
 
 }  // namespace pomu::bridge

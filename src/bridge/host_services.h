@@ -12,6 +12,9 @@ class MasterKeySource;
 namespace pomu::signin {
 class SignInRelay;
 }
+namespace pomu::senses {
+class Senses;
+}
 
 namespace pomu::bridge {
 
@@ -29,6 +32,8 @@ class HostServices {
   virtual secret::MasterKeySource& masterKey() = 0;
   // Worker thread. The one browser sign-in relay of the program.
   virtual signin::SignInRelay& signInRelay() = 0;
+  // Any thread. The desktop senses, with the platform's probes.
+  virtual senses::Senses& senses() = 0;
 };
 
 // What a command's handler runs with.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "bridge/command_table.h"
+#include "senses/senses.h"
 
 namespace pomu::bridge {
 namespace {
@@ -17,6 +18,10 @@ class NoServices final : public HostServices {
   bool openInBrowser(std::string_view) override { return false; }
   secret::MasterKeySource& masterKey() override { std::abort(); }
   signin::SignInRelay& signInRelay() override { std::abort(); }
+  senses::Senses& senses() override { return senses_; }
+
+ private:
+  senses::Senses senses_{[] { return nullptr; }, [] { return nullptr; }};
 };
 
 // A window at scale 2 that records what it was asked, in its logical pixels.

@@ -15,6 +15,7 @@
 #include "build_config.h"
 #include "main/app.h"
 #include "secret/master_key.h"
+#include "senses/senses.h"
 #include "shell/browser.h"
 #include "shell/engine_gl.h"
 #include "shell/window_shell_linux.h"
@@ -39,6 +40,7 @@ class AppServices final : public bridge::HostServices {
   bool openInBrowser(std::string_view url) override { return shell::openInBrowser(url); }
   secret::MasterKeySource& masterKey() override { return masterKey_; }
   signin::SignInRelay& signInRelay() override { return signIn_; }
+  senses::Senses& senses() override { return senses_; }
   // Quit: a sign-in still waiting for the browser ends now.
   void cancelWaits() { signIn_.cancel(); }
 
@@ -53,6 +55,8 @@ class AppServices final : public bridge::HostServices {
   shell::WindowShell& shell_;
   secret::UserMasterKey masterKey_;
   signin::SignInRelay signIn_;
+  // Opens its display and sound connections on the first call that needs them.
+  senses::Senses senses_{senses::newDesktopWindowProbe, senses::newDesktopSoundProbe};
 };
 
 // Everything the running program owns, torn down in reverse order.

@@ -147,7 +147,12 @@ bool MicrophoneCache::get(Clock::time_point now, const std::function<bool()>& co
 Senses::Senses(WindowProbeFactory windows, SoundProbeFactory sound, Now now)
     : makeWindows_(std::move(windows)), makeSound_(std::move(sound)), now_(std::move(now)) {}
 
-Senses::~Senses() = default;
+Senses::~Senses() {
+  // A call on a worker thread may outlive the bridge at exit; it takes
+  // milliseconds, so it is let finish rather than left with freed probes.
+  std::unique_lock lock(runningMutex_);
+  callsDone_.wait_for(lock, std::chrono::seconds(2), [this] { return running_ == 0; });
+}
 
 WindowProbe& Senses::windows() {
   std::call_once(windowsOnce_, [this] { windows_ = makeWindows_(); });
@@ -160,6 +165,17 @@ SoundProbe& Senses::sound() {
 }
 
 SenseResult Senses::sense(const SenseRequest& request) {
+  {
+    std::lock_guard lock(runningMutex_);
+    ++running_;
+  }
+  struct Done {
+    Senses& s;
+    ~Done() {
+      std::lock_guard lock(s.runningMutex_);
+      if (--s.running_ == 0) s.callsDone_.notify_all();
+    }
+  } done{*this};
   SenseResult result;
   if (request.calls) result.mic = microphone_.get(now_(), [this] { return sound().microphoneInUse(); });
   if (request.music) result.audio = sound().peak();

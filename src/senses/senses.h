@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -166,6 +167,7 @@ class Senses {
   using Now = std::function<MicrophoneCache::Clock::time_point()>;
 
   Senses(WindowProbeFactory windows, SoundProbeFactory sound, Now now = MicrophoneCache::Clock::now);
+  // Waits (briefly) for calls still running on worker threads.
   ~Senses();
   Senses(const Senses&) = delete;
   Senses& operator=(const Senses&) = delete;
@@ -186,6 +188,9 @@ class Senses {
   MicrophoneCache microphone_;
   // The last window in front that was not ours; 0 before there was one.
   std::atomic<WindowId> remembered_{0};
+  std::mutex runningMutex_;
+  std::condition_variable callsDone_;
+  int running_ = 0;
 };
 
 // The platform's probes: X11 (windows_linux.cc) and PulseAudio (sound_linux.cc).
