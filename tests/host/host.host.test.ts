@@ -355,7 +355,6 @@ describe('bridge permissions', () => {
       ['editor', 'open_setup_url', { page: 'Google' }, /^Unknown setup page\.$/],
       ['editor', 'open_setup_url', {}, /missing its argument "page"/],
       ['main', 'sense', { ...senseArgs, perch: 'x' }, /"perch"/],
-      ['main', 'sense', senseArgs, /not available yet/],
       ['main', 'local_secret', { data: [1], binding: 'Tandrel', protect: true }, /^Invalid local secret\.$/],
       ['editor', 'local_secret', { data: [], binding: 'Tandrel:x', protect: true }, /^Invalid local secret\.$/],
       ['editor', 'cloud_google_login', { challenge: 'c', nonce: 'n', providerOrigin: 'o' }, /^Invalid sign-in request\.$/],

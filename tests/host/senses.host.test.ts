@@ -171,15 +171,19 @@ describe('sense', () => {
 
   it('hears a tone within a second and a recording stream as a call', async () => {
     const h = await start();
-    // Nothing plays: the meter is open and reads silence.
-    await waitFor('a quiet meter', async () => (await sense(h, ALL_ON)).audio === 0);
+    // Nothing plays: the meter is open on the sink's monitor and reads silence.
+    expect((await sense(h, ALL_ON)).audio).toBe(0);
+    await waitFor('the meter', async () => (await sound.streamPids('source-outputs')).includes(h.proc.pid!), 5000);
+    expect((await sense(h, ALL_ON)).audio).toBe(0);
     expect((await sense(h, ALL_ON)).mic).toBe(false);
 
+    // Timed from the moment the tone's stream exists on the server.
+    await sound.warmUp();
     const player = sound.play(sound.tone('tone.wav', { seconds: 30, amplitude: 0.5 }));
+    await waitFor('the tone playing', async () => (await sound.streamPids('sink-inputs')).includes(player.pid!), 5000);
     const t0 = performance.now();
     await waitFor('the tone', async () => ((await sense(h, ALL_ON)).audio ?? 0) > 0.1, 1000);
-    const heardMs = performance.now() - t0;
-    expect(heardMs).toBeLessThan(1000);
+    expect(performance.now() - t0).toBeLessThan(1000);
     const loud = (await sense(h, ALL_ON)).audio!;
     expect(loud).toBeGreaterThan(0.4);
     expect(loud).toBeLessThanOrEqual(0.55);

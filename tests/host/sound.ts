@@ -22,6 +22,13 @@ export interface SoundServer {
   record(): ChildProcess;
   /** Process ids of the server's clients. */
   clientPids(): Promise<number[]>;
+  /** Process ids behind the streams that play (`sink-inputs`) or record (`source-outputs`), corked or not. */
+  streamPids(kind: 'sink-inputs' | 'source-outputs'): Promise<number[]>;
+  /**
+   * Plays a moment of silence to the end. A fresh null sink holds the first
+   * stream it plays back by up to 2 s; after one it keeps to its readers' latency.
+   */
+  warmUp(): Promise<void>;
   /** Writes a mono 16-bit sine tone as a WAV file; returns its path. */
   tone(name: string, options?: { hz?: number; seconds?: number; amplitude?: number }): string;
   stop(): Promise<void>;
@@ -83,6 +90,14 @@ export async function startSoundServer(): Promise<SoundServer> {
     record: () => child('parecord', ['-d', source, '--raw', '/dev/null']),
     async clientPids() {
       const out = await pactl('list', 'clients');
+      return [...out.matchAll(/application\.process\.id = "(\d+)"/g)].map((m) => Number(m[1]));
+    },
+    async warmUp() {
+      const p = child('paplay', ['-d', sink, this.tone('silence.wav', { seconds: 0.2, amplitude: 0 })]);
+      await new Promise((r) => p.once('exit', r));
+    },
+    async streamPids(kind) {
+      const out = await pactl('list', kind);
       return [...out.matchAll(/application\.process\.id = "(\d+)"/g)].map((m) => Number(m[1]));
     },
     tone(name, { hz = 440, seconds = 3, amplitude = 0.5 } = {}) {
