@@ -82,6 +82,29 @@ export async function startSoundServer(): Promise<SoundServer> {
     children.push(c);
     return c;
   };
+  const tone: SoundServer['tone'] = (name, { hz = 440, seconds = 3, amplitude = 0.5 } = {}) => {
+    const rate = 44_100;
+    const n = Math.round(rate * seconds);
+    const data = Buffer.alloc(44 + n * 2);
+    data.write('RIFF', 0);
+    data.writeUInt32LE(36 + n * 2, 4);
+    data.write('WAVEfmt ', 8);
+    data.writeUInt32LE(16, 16);
+    data.writeUInt16LE(1, 20); // PCM
+    data.writeUInt16LE(1, 22); // mono
+    data.writeUInt32LE(rate, 24);
+    data.writeUInt32LE(rate * 2, 28);
+    data.writeUInt16LE(2, 32);
+    data.writeUInt16LE(16, 34);
+    data.write('data', 36);
+    data.writeUInt32LE(n * 2, 40);
+    for (let i = 0; i < n; i++) {
+      data.writeInt16LE(Math.round(Math.sin((2 * Math.PI * hz * i) / rate) * amplitude * 32_767), 44 + i * 2);
+    }
+    const path = join(dir, name);
+    writeFileSync(path, data);
+    return path;
+  };
   return {
     env: { PULSE_SERVER: `unix:${socket}` },
     sink,
@@ -93,36 +116,14 @@ export async function startSoundServer(): Promise<SoundServer> {
       return [...out.matchAll(/application\.process\.id = "(\d+)"/g)].map((m) => Number(m[1]));
     },
     async warmUp() {
-      const p = child('paplay', ['-d', sink, this.tone('silence.wav', { seconds: 0.2, amplitude: 0 })]);
+      const p = child('paplay', ['-d', sink, tone('silence.wav', { seconds: 0.2, amplitude: 0 })]);
       await new Promise((r) => p.once('exit', r));
     },
     async streamPids(kind) {
       const out = await pactl('list', kind);
       return [...out.matchAll(/application\.process\.id = "(\d+)"/g)].map((m) => Number(m[1]));
     },
-    tone(name, { hz = 440, seconds = 3, amplitude = 0.5 } = {}) {
-      const rate = 44_100;
-      const n = Math.round(rate * seconds);
-      const data = Buffer.alloc(44 + n * 2);
-      data.write('RIFF', 0);
-      data.writeUInt32LE(36 + n * 2, 4);
-      data.write('WAVEfmt ', 8);
-      data.writeUInt32LE(16, 16);
-      data.writeUInt16LE(1, 20); // PCM
-      data.writeUInt16LE(1, 22); // mono
-      data.writeUInt32LE(rate, 24);
-      data.writeUInt32LE(rate * 2, 28);
-      data.writeUInt16LE(2, 32);
-      data.writeUInt16LE(16, 34);
-      data.write('data', 36);
-      data.writeUInt32LE(n * 2, 40);
-      for (let i = 0; i < n; i++) {
-        data.writeInt16LE(Math.round(Math.sin((2 * Math.PI * hz * i) / rate) * amplitude * 32_767), 44 + i * 2);
-      }
-      const path = join(dir, name);
-      writeFileSync(path, data);
-      return path;
-    },
+    tone,
     async stop() {
       for (const c of children.reverse()) await stop(c);
       await stop(server);
