@@ -116,6 +116,14 @@ async function liveLoad(auth: AuthFixture): Promise<void> {
     let peerFalse = 0;
     let failures = 0;
     const end = performance.now() + seconds * 1000;
+    // The load's own event loop: a starved client inflates every latency.
+    const lags: number[] = [];
+    let lastTick = performance.now();
+    const lagTimer = setInterval(() => {
+      const now = performance.now();
+      lags.push(now - lastTick - 10);
+      lastTick = now;
+    }, 10);
     // The devices' ticks are spread evenly over the interval.
     await Promise.all(
       sides.map(async (s, i) => {
@@ -138,6 +146,7 @@ async function liveLoad(auth: AuthFixture): Promise<void> {
         }
       }),
     );
+    clearInterval(lagTimer);
     await new Promise((r) => setTimeout(r, 500));
     let lost = 0;
     let doubled = 0;
@@ -164,6 +173,7 @@ async function liveLoad(auth: AuthFixture): Promise<void> {
     report('relay-append-lost', appendLost, 'events', 0);
     report('relay-append-doubled', appendDoubled, 'events', 0);
     report('relay-load-failed-calls', failures + peerFalse, 'calls', 0);
+    report('relay-load-client-lag-p99', percentile(lags, 99), 'ms', 10);
     console.log(
       `relay load: ${pairCount} pairs, ${sides.length} sockets, ${seconds} s, ${sent.size} live messages, ` +
         `${sides.reduce((n, s) => n + s.acked.size, 0)} appends (per device a live message every ${liveEveryMs / 1000} s, ` +
