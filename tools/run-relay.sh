@@ -45,7 +45,7 @@ npx wrangler dev --ip 127.0.0.1 --port "$relay_port" \
 pids+=($!)
 
 for _ in $(seq 300); do
-  curl -s -o /dev/null "http://127.0.0.1:$relay_port/" && break
+  (exec 3<>"/dev/tcp/127.0.0.1/$relay_port") 2>/dev/null && break
   sleep 0.1
 done
 echo "relay http://127.0.0.1:$relay_port"

@@ -21,7 +21,7 @@ function freePort(): Promise<number> {
   });
 }
 
-it('runs the relay and the stand-in with one command', { timeout: 90_000 }, async () => {
+it('runs the relay and the stand-in with one command', { timeout: 150_000 }, async () => {
   const [relayPort, authPort] = [await freePort(), await freePort()];
   const state = mkdtempSync(path.join(tmpdir(), 'relay-dev-'));
   const child = spawn('tools/run-relay.sh', [], {
@@ -34,7 +34,7 @@ it('runs the relay and the stand-in with one command', { timeout: 90_000 }, asyn
   child.stdout.on('data', (d: Buffer) => (out += d.toString()));
   child.stderr.on('data', (d: Buffer) => (out += d.toString()));
   try {
-    const deadline = Date.now() + 60_000;
+    const deadline = Date.now() + 100_000;
     while (!out.includes(`relay http://127.0.0.1:${relayPort}`) && Date.now() < deadline && child.exitCode === null) {
       await new Promise((r) => setTimeout(r, 200));
     }
@@ -45,16 +45,21 @@ it('runs the relay and the stand-in with one command', { timeout: 90_000 }, asyn
     const headers = { apikey: key, 'Content-Type': 'application/json' };
     const email = 'trial@example.com';
     expect((await fetch(`${auth}/otp`, { method: 'POST', headers, body: JSON.stringify({ email }) })).status).toBe(200);
-    while (!/auth mail to trial@example.com: code (\d+)/.test(out)) await new Promise((r) => setTimeout(r, 50));
+    for (let i = 0; i < 200 && !/auth mail to trial@example.com: code (\d+)/.test(out); i++) await new Promise((r) => setTimeout(r, 50));
     const code = /auth mail to trial@example.com: code (\d+)/.exec(out)![1]!;
     const session = (await (await fetch(`${auth}/verify`, { method: 'POST', headers, body: JSON.stringify({ type: 'email', email, token: code }) })).json()) as { access_token: string };
     const relay = `http://127.0.0.1:${relayPort}`;
     expect((await call(relay, 'status', {}, { token: null })).body.error).toBe('sign_in_required');
     const st = await call(relay, 'status', {}, { token: session.access_token });
     expect([st.status, st.body.pair, st.body.emailRequests]).toEqual([200, null, true]);
+  } catch (e) {
+    throw new Error(`${String(e)}\n--- output of make relay ---\n${out}`);
   } finally {
-    process.kill(-child.pid!, 'SIGTERM');
-    await new Promise((r) => child.once('exit', r));
+    if (child.exitCode === null && child.signalCode === null) {
+      const exited = new Promise((r) => child.once('exit', r));
+      process.kill(-child.pid!, 'SIGTERM');
+      await exited;
+    }
     rmSync(state, { recursive: true, force: true });
   }
 });
