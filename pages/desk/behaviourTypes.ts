@@ -9,7 +9,7 @@ import type { Needs } from './needs';
 import type { PetAct, PetMode, PetState, PetStateSeed } from './petState';
 import type { PoseFrame } from '../pet3d';
 import type { QuirkTable } from './quirks';
-import type { BubbleButton, SayOptions, Speech } from './speech';
+import type { BubbleButton, SayOptions, Speech } from './speechTypes';
 import type { WalkPlacement } from './walk';
 
 /**

@@ -1,81 +1,11 @@
 // The pet's one speech bubble: when a line may show, how long it stays, its
 // variants, and the throttled chatter. Logic only: the page gives it a view
 // that writes the bubble's DOM (always as text, never as markup).
-import { fillPlaceholders, type PlaceholderNames } from '../shared';
-import type { Behaviour } from './behaviour';
+import { fillPlaceholders } from '../shared';
+import type { Behaviour } from './behaviourTypes';
+import type { BubbleButton, SayOptions, Speech, SpeechDeps } from './speechTypes';
 
-/** A bubble button: its label, what a click does, and an optional class. */
-export type BubbleButton = readonly [label: string, action: () => void, cls?: string];
-
-export interface SayOptions {
-  force?: boolean;
-  asking?: boolean;
-  buttons?: readonly BubbleButton[];
-  kind?: 'note' | 'live';
-  head?: string;
-  /** Show the text exactly as given (owner's and partner's words, reminders). */
-  literal?: boolean;
-  partner?: boolean;
-  waiting?: boolean;
-  grump?: boolean;
-  dragonLine?: boolean;
-  /** Show the ✓ mark-read button. */
-  readable?: boolean;
-  /** May replace an open reply box. */
-  replaceInput?: boolean;
-}
-
-/** What the view puts on screen; every string is shown as text. */
-export interface BubbleContent {
-  words: string;
-  head: string;
-  buttons: Array<{ label: string; cls?: string; run: () => void }>;
-  note: boolean;
-  live: boolean;
-  long: boolean;
-  asking: boolean;
-  markRead: boolean;
-}
-
-/** The bubble's DOM side; the page's view and the tests' recorder implement it. */
-export interface BubbleView {
-  show(content: BubbleContent): void;
-  hide(): void;
-  wobble(): void;
-  /** The window's focus is inside the bubble (a button or the reply box). */
-  focusInside(): boolean;
-  /** The "+N" badge of waiting messages; 0 removes it. */
-  unread(n: number): void;
-  /** Clears any sky-note drawing. */
-  clearDrawing(): void;
-}
-
-export interface SpeechDeps {
-  view: BubbleView;
-  names: () => PlaceholderNames;
-  /** Called whenever the bubble's content or size changed (the layout re-measures). */
-  changed?: () => void;
-}
-
-export interface Speech {
-  say(text: string, seconds?: number, opts?: SayOptions): boolean;
-  ask(text: string, buttons: readonly BubbleButton[], seconds?: number): boolean;
-  hush(): void;
-  chat(text: string, seconds?: number): boolean;
-  backgroundChat(text: string, seconds?: number): boolean;
-  pokeBubble(): void;
-  /** The bubble's time runs down; part of the step's timers. */
-  tick(dt: number): void;
-  /** Shown, asking or long, the pet neither small nor tucked, and the cursor on it or focus inside. */
-  inUse(): boolean;
-  /** A bubble is on show. */
-  readonly shown: boolean;
-  readonly asking: boolean;
-  readonly long: boolean;
-  readonly kind: 'note' | 'live' | '';
-  /** The text on show (after placeholders). */
-  readonly words: string;
-}
+export type { BubbleButton, BubbleContent, BubbleView, SayOptions, Speech, SpeechDeps } from './speechTypes';
 
 /** Time a line stays when its caller gives none. */
 export function sayDuration(text: string): number {
