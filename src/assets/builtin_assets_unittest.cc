@@ -45,6 +45,18 @@ TEST(BuiltinAssets, EveryEntryDecompressesAndTheTableIsSorted) {
   }
 }
 
+TEST(BuiltinAssets, NoDevelopmentViewInTheProgram) {
+  for (const auto& e : builtinAssets().entries) {
+    EXPECT_NE(e.path, "/dev.html");
+    EXPECT_FALSE(e.path.starts_with("/assets/dev-")) << e.path;
+    if (e.path.ends_with(".html")) {
+      auto page = decompress(e);
+      ASSERT_TRUE(page) << e.path;
+      EXPECT_EQ(page->find("development view"), std::string::npos) << e.path;
+    }
+  }
+}
+
 TEST(BuiltinAssets, PolicyDirectivesInOrderWithEveryScriptHash) {
   const auto& t = builtinAssets();
   auto directives = split(t.policy, "; ");

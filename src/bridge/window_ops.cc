@@ -24,9 +24,23 @@ json monitorRecord(const Monitor& m) {
   };
 }
 
-int toLogical(double physical, int scale) { return static_cast<int>(std::lround(physical / scale)); }
+// What a desktop can hold: window coordinates are 16-bit on X11 (and the
+// virtual screen of other systems stays well inside that), and no surface
+// the engine draws is larger than 16384 pixels a side. Anything beyond is
+// refused rather than rounded into an integer it does not fit.
+constexpr double kMaxCoordinate = 32767;
+constexpr double kMaxSide = 16384;
 
-int roundedAtLeastOne(double logical) { return std::max(1, static_cast<int>(std::lround(logical))); }
+std::optional<int> toLogical(double physical, int scale) {
+  double logical = physical / scale;
+  if (!(std::fabs(logical) <= kMaxCoordinate)) return std::nullopt;
+  return static_cast<int>(std::lround(logical));
+}
+
+std::optional<int> side(double logical) {
+  if (!(logical <= kMaxSide)) return std::nullopt;
+  return std::max(1, static_cast<int>(std::lround(logical)));
+}
 
 WindowOps& ops(CallContext& context) { return *context.window; }
 
@@ -58,14 +72,19 @@ CallResult outerSize(CallContext& context, const json&) {
 }
 
 CallResult setSize(CallContext& context, const json& args) {
-  ops(context).setSize(
-      {roundedAtLeastOne(args.at("width").get<double>()), roundedAtLeastOne(args.at("height").get<double>())});
+  auto w = side(args.at("width").get<double>());
+  auto h = side(args.at("height").get<double>());
+  if (!w || !h) return CallResult::fail(std::string(kTooLarge));
+  ops(context).setSize({*w, *h});
   return CallResult::ok();
 }
 
 CallResult setPosition(CallContext& context, const json& args) {
   const int s = ops(context).scale();
-  ops(context).move({toLogical(args.at("x").get<double>(), s), toLogical(args.at("y").get<double>(), s)});
+  auto x = toLogical(args.at("x").get<double>(), s);
+  auto y = toLogical(args.at("y").get<double>(), s);
+  if (!x || !y) return CallResult::fail(std::string(kOffTheDesktop));
+  ops(context).move({*x, *y});
   return CallResult::ok();
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/call_result.h"
@@ -71,6 +72,9 @@ std::unique_ptr<WindowOps> windowOpsFor(shell::HostWindow& window);
 
 // The handlers of the "window.*" rows of the command table.
 namespace window_commands {
+inline constexpr std::string_view kTooLarge = "The window cannot be that large.";
+inline constexpr std::string_view kOffTheDesktop = "The window cannot be placed that far off the desktop.";
+
 CallResult availableMonitors(CallContext& context, const nlohmann::json& args);
 CallResult currentMonitor(CallContext& context, const nlohmann::json& args);
 CallResult cursorPosition(CallContext& context, const nlohmann::json& args);

@@ -97,6 +97,38 @@ TEST(WindowOps, PositionIsPhysicalAndSizeLogical) {
   EXPECT_EQ(h.window.sized.height, 1);
 }
 
+TEST(WindowOps, RefusesWhatNoDesktopHolds) {
+  struct Case {
+    std::string_view name;
+    json args;
+    std::string_view error;
+  };
+  const Case cases[] = {
+      {"window.set_size", {{"width", 1e6}, {"height", 330}}, window_commands::kTooLarge},
+      {"window.set_size", {{"width", 280}, {"height", 16384.6}}, window_commands::kTooLarge},
+      {"window.set_size", {{"width", 1e308}, {"height", 1e308}}, window_commands::kTooLarge},
+      {"window.set_position", {{"x", 1e300}, {"y", 0}}, window_commands::kOffTheDesktop},
+      {"window.set_position", {{"x", 0}, {"y", -1e300}}, window_commands::kOffTheDesktop},
+      // At scale 2, 65536 physical pixels are 32768 logical ones: one too far.
+      {"window.set_position", {{"x", 65536}, {"y", 0}}, window_commands::kOffTheDesktop},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    CallResult r = h.run(c.name, c.args);
+    EXPECT_EQ(r.error, std::optional<std::string>(c.error)) << c.args.dump();
+    EXPECT_EQ(h.window.moved.x, -1) << c.args.dump();
+    EXPECT_EQ(h.window.sized.width, -1) << c.args.dump();
+  }
+  // The edges themselves, and the pet's parking place far off to the top left, still go.
+  Harness h;
+  EXPECT_FALSE(h.run("window.set_size", {{"width", 16384}, {"height", 16384}}).error);
+  EXPECT_EQ(h.window.sized.width, 16384);
+  EXPECT_FALSE(h.run("window.set_position", {{"x", -65534}, {"y", 65534}}).error);
+  EXPECT_EQ(h.window.moved.x, -32767);
+  EXPECT_FALSE(h.run("window.set_position", {{"x", -30000}, {"y", -30000}}).error);
+  EXPECT_EQ(h.window.moved.y, -15000);
+}
+
 TEST(WindowOps, SwitchesReachTheWindow) {
   Harness h;
   h.run("window.show");

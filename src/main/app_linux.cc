@@ -14,6 +14,7 @@
 #include "bridge/host_services.h"
 #include "build_config.h"
 #include "main/app.h"
+#include "main/profile.h"
 #include "secret/master_key.h"
 #include "senses/senses.h"
 #include "shell/browser.h"
@@ -74,6 +75,8 @@ struct App {
   ~App() {
     control.reset();
     tray.reset();
+    // The windows' pages call into the bridge: they go first, on every way out.
+    if (shell) shell->closeAll();
     bridge.reset();
     services.reset();
     shell.reset();
@@ -86,12 +89,10 @@ App* gApp = nullptr;
 WebKitWebContext* newWebContext() {
   // One fixed per-user profile for both windows, so they share local
   // storage, IndexedDB, broadcast channels and locks, and keep them.
-  gchar* data = g_build_filename(g_get_user_data_dir(), "nibbo", "webview", nullptr);
-  gchar* cache = g_build_filename(g_get_user_cache_dir(), "nibbo", "webview", nullptr);
-  WebKitWebsiteDataManager* manager =
-      webkit_website_data_manager_new("base-data-directory", data, "base-cache-directory", cache, nullptr);
-  g_free(data);
-  g_free(cache);
+  const std::string data = profileDataFolder();
+  const std::string cache = profileCacheFolder();
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                                                      "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   if (!context) throw std::runtime_error("could not create the web view's context");

@@ -10,11 +10,9 @@
 
 namespace pomu::app {
 
-std::unique_ptr<SingleInstance> SingleInstance::acquire() {
-  // GLib falls back to the user's cache folder without XDG_RUNTIME_DIR.
-  std::string dir = g_get_user_runtime_dir();
-  g_mkdir_with_parents(dir.c_str(), 0700);
-  std::string path = dir + "/" + config::kSingleInstanceName;
+std::unique_ptr<SingleInstance> SingleInstance::acquire(const std::string& profile) {
+  if (g_mkdir_with_parents(profile.c_str(), 0700) != 0) return nullptr;
+  std::string path = profile + "/" + config::kSingleInstanceName;
   // Close-on-exec, so the web processes never hold the lock after we are gone.
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return nullptr;

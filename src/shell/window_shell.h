@@ -54,6 +54,8 @@ class WindowShell {
 
  private:
   struct Entry;
+  // The Save dialogs of downloads still waiting for the owner.
+  struct Downloads;
   HostWindow& add(std::string label, std::unique_ptr<Entry> entry);
   void createOrRaiseEditor(const std::string& script);
   void forget(const Entry* entry);
@@ -61,6 +63,7 @@ class WindowShell {
   NativeContext& context_;
   std::vector<WindowHook> hooks_;
   std::map<std::string, std::unique_ptr<Entry>, std::less<>> windows_;
+  std::unique_ptr<Downloads> downloads_;
 };
 
 }  // namespace pomu::shell

@@ -101,45 +101,102 @@ void setFixedSize(GtkWindow* window, int width, int height) {
   gtk_window_resize(window, width, height);
 }
 
-// A file a page saves goes where the owner chooses, as in a browser's "Save as".
-gboolean decideDestination(WebKitDownload* download, gchar* suggested, gpointer) {
-  GtkWindow* parent = nullptr;
-  if (WebKitWebView* view = webkit_download_get_web_view(download)) {
-    parent = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
-  }
-  GtkFileChooserNative* chooser =
-      gtk_file_chooser_native_new("Save file", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
-  GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
-  gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
-  if (suggested && *suggested) gtk_file_chooser_set_current_name(files, suggested);
-  const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  gtk_file_chooser_set_current_folder(files, downloads ? downloads : g_get_home_dir());
-  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-    gchar* uri = gtk_file_chooser_get_uri(files);
-    webkit_download_set_allow_overwrite(download, TRUE);
-    webkit_download_set_destination(download, uri);
-    g_free(uri);
-  } else {
-    webkit_download_cancel(download);
-  }
-  g_object_unref(chooser);
-  return TRUE;
-}
-
-void downloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
-  g_signal_connect(download, "decide-destination", G_CALLBACK(decideDestination), nullptr);
-}
-
 struct WindowShell::Entry {
   HostWindow host;
   NativeWindow native;
 };
 
-WindowShell::WindowShell(NativeContext& context) : context_(context) {
-  g_signal_connect(context.context, "download-started", G_CALLBACK(downloadStarted), nullptr);
+// A file a page saves goes where the owner chooses, as in a browser's "Save
+// as". The dialog runs without a nested main loop: the download waits for
+// its answer while everything else (Quit, closing the window) goes on.
+struct WindowShell::Downloads {
+  struct SaveDialog {
+    Downloads* owner;
+    WebKitDownload* download;
+    GtkFileChooserNative* chooser;
+    GtkWindow* parent;
+
+    ~SaveDialog() {
+      g_signal_handlers_disconnect_by_data(chooser, this);
+      if (parent) g_signal_handlers_disconnect_by_data(parent, this);
+      gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser));
+      g_object_unref(chooser);
+      g_object_unref(download);
+    }
+  };
+
+  std::vector<std::unique_ptr<SaveDialog>> open;
+
+  // `uri` null cancels the download.
+  void end(SaveDialog* dialog, const char* uri) {
+    if (uri) {
+      webkit_download_set_allow_overwrite(dialog->download, TRUE);
+      webkit_download_set_destination(dialog->download, uri);
+    } else {
+      webkit_download_cancel(dialog->download);
+    }
+    std::erase_if(open, [dialog](const std::unique_ptr<SaveDialog>& d) { return d.get() == dialog; });
+  }
+
+  void endAll() {
+    while (!open.empty()) end(open.back().get(), nullptr);
+  }
+
+  void ask(WebKitDownload* download, const char* suggested) {
+    GtkWindow* parent = nullptr;
+    if (WebKitWebView* view = webkit_download_get_web_view(download)) {
+      parent = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+    }
+    GtkFileChooserNative* chooser =
+        gtk_file_chooser_native_new("Save file", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+    GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+    gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
+    if (suggested && *suggested) gtk_file_chooser_set_current_name(files, suggested);
+    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    gtk_file_chooser_set_current_folder(files, folder ? folder : g_get_home_dir());
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+
+    auto* dialog =
+        open.emplace_back(new SaveDialog{this, WEBKIT_DOWNLOAD(g_object_ref(download)), chooser, parent}).get();
+    g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* native, gint response, gpointer data) {
+                       auto* d = static_cast<SaveDialog*>(data);
+                       gchar* uri = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(native))
+                                                                    : nullptr;
+                       d->owner->end(d, uri);
+                       g_free(uri);
+                     }),
+                     dialog);
+    // The window the file came from closes: its download goes with it.
+    if (parent) {
+      g_signal_connect(parent, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                         auto* d = static_cast<SaveDialog*>(data);
+                         d->parent = nullptr;
+                         d->owner->end(d, nullptr);
+                       }),
+                       dialog);
+    }
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+  }
+};
+
+WindowShell::WindowShell(NativeContext& context) : context_(context), downloads_(std::make_unique<Downloads>()) {
+  g_signal_connect(context.context, "download-started",
+                   G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer downloads) {
+                     g_signal_connect(download, "decide-destination",
+                                      G_CALLBACK(+[](WebKitDownload* d, gchar* suggested, gpointer all) -> gboolean {
+                                        // Answered later; the download waits until then.
+                                        static_cast<Downloads*>(all)->ask(d, suggested);
+                                        return TRUE;
+                                      }),
+                                      downloads);
+                   }),
+                   downloads_.get());
 }
 
-WindowShell::~WindowShell() { closeAll(); }
+WindowShell::~WindowShell() {
+  closeAll();
+  g_signal_handlers_disconnect_by_data(context_.context, downloads_.get());
+}
 
 void WindowShell::addWindowHook(WindowHook hook) { hooks_.push_back(std::move(hook)); }
 
@@ -155,6 +212,8 @@ std::vector<HostWindow*> WindowShell::all() {
 }
 
 void WindowShell::closeAll() {
+  // An open Save dialog ends with its download, before the windows go.
+  downloads_->endAll();
   while (!windows_.empty()) {
     GtkWindow* window = windows_.begin()->second->native.window;
     forget(windows_.begin()->second.get());

@@ -1,8 +1,12 @@
 #include <gdk/gdkx.h>
 #include <gio/gunixsocketaddress.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -18,6 +22,8 @@ namespace {
 using nlohmann::json;
 
 // One request per line, one JSON answer per line: {"ok":…,"value"|"error":…}.
+// Shared by the read loop and every evaluation still running, so a client
+// that goes away early leaves nothing dangling.
 struct Connection {
   GSocketConnection* socket;
   GDataInputStream* in;
@@ -25,8 +31,20 @@ struct Connection {
   bridge::Bridge* bridge;
   std::function<tray::Tray*()>* tray;
   std::function<void(int)>* exit;
+  bool closed = false;
+
+  Connection(GSocketConnection* s, GDataInputStream* i, shell::WindowShell* sh, bridge::Bridge* b,
+             std::function<tray::Tray*()>* t, std::function<void(int)>* e)
+      : socket(s), in(i), shell(sh), bridge(b), tray(t), exit(e) {}
+  ~Connection() {
+    g_object_unref(in);
+    g_object_unref(socket);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
 
   void send(const json& reply) {
+    if (closed) return;
     std::string line = reply.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
     GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(socket));
     g_output_stream_write_all(out, line.data(), line.size(), nullptr, nullptr, nullptr);
@@ -35,7 +53,9 @@ struct Connection {
   void ok(json id, json value) { send({{"id", id}, {"ok", true}, {"value", std::move(value)}}); }
 };
 
-void readNext(Connection* c);
+using ConnectionRef = std::shared_ptr<Connection>;
+
+void readNext(ConnectionRef c);
 
 json windowState(shell::HostWindow& host) {
   shell::NativeWindow& w = *host.native;
@@ -51,7 +71,7 @@ json windowState(shell::HostWindow& host) {
 }
 
 struct EvalJob {
-  Connection* c;
+  ConnectionRef c;
   json id;
 };
 
@@ -72,16 +92,10 @@ void onEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
     job->c->ok(job->id, std::move(out));
     g_object_unref(value);
   }
-  g_object_unref(job->c->socket);
   delete job;
 }
 
-void handle(Connection* c, const std::string& line) {
-  json request = json::parse(line, nullptr, false);
-  if (!request.is_object()) {
-    c->fail(nullptr, "not a JSON object");
-    return;
-  }
+void handle(const ConnectionRef& c, const json& request) {
   json id = request.value("id", json(nullptr));
   std::string op = request.value("op", "");
   if (op == "windows") {
@@ -95,7 +109,6 @@ void handle(Connection* c, const std::string& line) {
       return;
     }
     std::string body = request.value("script", "");
-    g_object_ref(c->socket);
     webkit_web_view_call_async_javascript_function(w->native->view, body.c_str(), static_cast<gssize>(body.size()),
                                                    nullptr, nullptr, nullptr, nullptr, onEvaluated, new EvalJob{c, id});
   } else if (op == "open_editor") {
@@ -138,22 +151,40 @@ void handle(Connection* c, const std::string& line) {
   }
 }
 
+// A field of the wrong JSON type is answered as a bad request, like any
+// other mistake of the client.
+void handleLine(const ConnectionRef& c, const std::string& line) {
+  json request = json::parse(line, nullptr, false);
+  if (!request.is_object()) {
+    c->fail(nullptr, "not a JSON object");
+    return;
+  }
+  try {
+    handle(c, request);
+  } catch (const json::exception& e) {
+    c->fail(request.contains("id") ? request["id"] : json(nullptr), std::string("bad request: ") + e.what());
+  }
+}
+
 void onLine(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* c = static_cast<Connection*>(data);
+  ConnectionRef c = std::move(*static_cast<ConnectionRef*>(data));
+  delete static_cast<ConnectionRef*>(data);
   gsize length = 0;
   char* line = g_data_input_stream_read_line_finish_utf8(G_DATA_INPUT_STREAM(source), result, &length, nullptr);
   if (!line) {
-    g_object_unref(c->in);
-    g_object_unref(c->socket);
-    delete c;
+    // Evaluations still running keep the connection until they finish.
+    c->closed = true;
     return;
   }
-  handle(c, std::string(line, length));
+  handleLine(c, std::string(line, length));
   g_free(line);
-  readNext(c);
+  readNext(std::move(c));
 }
 
-void readNext(Connection* c) { g_data_input_stream_read_line_async(c->in, G_PRIORITY_DEFAULT, nullptr, onLine, c); }
+void readNext(ConnectionRef c) {
+  GDataInputStream* in = c->in;
+  g_data_input_stream_read_line_async(in, G_PRIORITY_DEFAULT, nullptr, onLine, new ConnectionRef(std::move(c)));
+}
 
 class UnixControl final : public TestControl {
  public:
@@ -167,8 +198,16 @@ class UnixControl final : public TestControl {
     unlink(path.c_str());
     GSocketAddress* address = g_unix_socket_address_new(path.c_str());
     GError* error = nullptr;
-    if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service_), address, G_SOCKET_TYPE_STREAM,
-                                       G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error)) {
+    // Only this user may drive the program, whatever the umask: the socket is
+    // made with no rights for others (this runs at start-up, before the
+    // threads that could create files of their own), then set to 0600.
+    const mode_t umaskBefore = umask(0077);
+    const bool bound = g_socket_listener_add_address(G_SOCKET_LISTENER(service_), address, G_SOCKET_TYPE_STREAM,
+                                                     G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error);
+    umask(umaskBefore);
+    if (bound) {
+      chmod(path.c_str(), 0600);
+    } else {
       std::fprintf(stderr, "pomu-test: control socket: %s\n", error->message);
       g_error_free(error);
     }
@@ -184,13 +223,9 @@ class UnixControl final : public TestControl {
  private:
   static gboolean onIncoming(GSocketService*, GSocketConnection* socket, GObject*, gpointer self) {
     auto* control = static_cast<UnixControl*>(self);
-    auto* c = new Connection{G_SOCKET_CONNECTION(g_object_ref(socket)),
-                             g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(socket))),
-                             &control->shell_,
-                             &control->bridge_,
-                             &control->tray_,
-                             &control->exit_};
-    readNext(c);
+    readNext(std::make_shared<Connection>(G_SOCKET_CONNECTION(g_object_ref(socket)),
+                                          g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(socket))),
+                                          &control->shell_, &control->bridge_, &control->tray_, &control->exit_));
     return TRUE;
   }
 

@@ -13,6 +13,7 @@ import { dirname, join, relative, sep } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
 import { cloudBuildJson, fillCloudBuild } from './cloudBuild';
 import { buildPolicy } from './policy';
+import { programFiles } from './programFiles';
 
 function args(argv: string[]): Map<string, string> {
   const out = new Map<string, string>();
@@ -69,9 +70,13 @@ function main(): void {
   const outFile = need(a, 'out');
   if (!existsSync(join(pagesDir, 'index.html'))) throw new Error(`${pagesDir} has no index.html; run the page build first`);
 
-  const files = listFiles(pagesDir)
-    .map((full) => ({ full, path: `/${relative(pagesDir, full).split(sep).join('/')}` }))
-    .sort((x, y) => (x.path < y.path ? -1 : x.path > y.path ? 1 : 0));
+  const textual = /\.(html|js)$/;
+  const files = programFiles(
+    listFiles(pagesDir).map((full) => {
+      const path = `/${relative(pagesDir, full).split(sep).join('/')}`;
+      return { full, path, text: textual.test(path) ? readFileSync(full, 'utf8') : '' };
+    }),
+  ).sort((x, y) => (x.path < y.path ? -1 : x.path > y.path ? 1 : 0));
 
   // The pages' cloud rules come from the same settings as their connect sources.
   const cloudJson = cloudBuildJson({
