@@ -111,7 +111,9 @@ gboolean setUpTrayOnce(gpointer) {
   if (!gApp || gApp->tray || gApp->quitting) return G_SOURCE_REMOVE;
   App& app = *gApp;
   tray::TrayActions actions{
-      [&app](std::string script) { app.shell->openEditorWindow(std::move(script)); },
+      [&app](std::string script, std::uint32_t eventTime) {
+        app.shell->openEditorWindow(std::move(script), eventTime);
+      },
       [](int status) { exitApplication(status); },
   };
   std::string error;

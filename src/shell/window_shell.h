@@ -3,6 +3,7 @@
 // behind opaque handles, so this header is the same for every backend.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,8 +44,10 @@ class WindowShell {
 
   // Brings the editor window forward, or creates it; `script` (maybe empty)
   // runs in its page, before the page's own scripts on a fresh window.
-  // Returns at once; failures are ignored.
-  void openEditorWindow(std::string script);
+  // `eventTime` is the time of the owner's click that asked for it (0: now),
+  // so that a desktop preventing focus stealing still gives the editor the
+  // focus. Returns at once; failures are ignored.
+  void openEditorWindow(std::string script, std::uint32_t eventTime = 0);
 
   HostWindow* find(std::string_view label);
   std::vector<HostWindow*> all();
@@ -57,7 +60,7 @@ class WindowShell {
   // The Save dialogs of downloads still waiting for the owner.
   struct Downloads;
   HostWindow& add(std::string label, std::unique_ptr<Entry> entry);
-  void createOrRaiseEditor(const std::string& script);
+  void createOrRaiseEditor(const std::string& script, std::uint32_t eventTime);
   void forget(const Entry* entry);
 
   NativeContext& context_;

@@ -289,20 +289,25 @@ bool WindowShell::createPetWindow(std::string& error) {
   return true;
 }
 
-void WindowShell::openEditorWindow(std::string script) {
+void WindowShell::openEditorWindow(std::string script, std::uint32_t eventTime) {
   // Answer the caller first; the window work runs as its own main-loop task.
-  auto* job = new std::pair<WindowShell*, std::string>(this, std::move(script));
+  struct Job {
+    WindowShell* shell;
+    std::string script;
+    std::uint32_t eventTime;
+  };
   g_idle_add_full(
       G_PRIORITY_DEFAULT_IDLE,
       +[](gpointer data) -> gboolean {
-        auto* j = static_cast<std::pair<WindowShell*, std::string>*>(data);
-        j->first->createOrRaiseEditor(j->second);
+        auto* j = static_cast<Job*>(data);
+        j->shell->createOrRaiseEditor(j->script, j->eventTime);
         return G_SOURCE_REMOVE;
       },
-      job, +[](gpointer data) { delete static_cast<std::pair<WindowShell*, std::string>*>(data); });
+      new Job{this, std::move(script), eventTime}, +[](gpointer data) { delete static_cast<Job*>(data); });
 }
 
-void WindowShell::createOrRaiseEditor(const std::string& script) {
+void WindowShell::createOrRaiseEditor(const std::string& script, std::uint32_t eventTime) {
+  const guint32 time = eventTime ? eventTime : GDK_CURRENT_TIME;
   if (HostWindow* found = find(kEditorLabel)) {
     NativeWindow* editor = found->native;
     gtk_window_deiconify(editor->window);
@@ -310,7 +315,7 @@ void WindowShell::createOrRaiseEditor(const std::string& script) {
       webkit_web_view_evaluate_javascript(editor->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                           nullptr, nullptr, nullptr, nullptr);
     }
-    gtk_window_present(editor->window);
+    gtk_window_present_with_time(editor->window, time);
     return;
   }
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -344,7 +349,7 @@ void WindowShell::createOrRaiseEditor(const std::string& script) {
                      nullptr);
   }
   webkit_web_view_load_uri(w.view, appUri("editor.html").c_str());
-  gtk_window_present(window);
+  gtk_window_present_with_time(window, time);
 }
 
 }  // namespace pomu::shell

@@ -144,8 +144,9 @@ void handle(const ConnectionRef& c, const json& request) {
     }
     c->ok(id, nullptr);
   } else if (op == "quit") {
+    const int status = request.value("status", 0);
     c->ok(id, nullptr);
-    (*c->exit)(request.value("status", 0));
+    (*c->exit)(status);
   } else {
     c->fail(id, "unknown op");
   }

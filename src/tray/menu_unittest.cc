@@ -47,6 +47,43 @@ TEST(StartEntry, ExecQuotedByTheDesktopEntryRules) {
   EXPECT_EQ(execValue("/x/\"q\"$HOME`\\%"), "\"/x/\\\\\"q\\\\\"\\\\$HOME\\\\`\\\\\\\\%%\"");
   EXPECT_FALSE(execValue("/x\ny"));
   EXPECT_FALSE(execValue(""));
+  const std::string_view controls[] = {"/x\ty", "/x\ry", std::string_view("/x\0y", 4), "/x\x1b[31m", "/x\x7f"};
+  for (auto path : controls) {
+    EXPECT_FALSE(execValue(path)) << path;
+  }
+  EXPECT_TRUE(execValue("/opt/Pomu \u00e9t\u00e9/pomu"));
+}
+
+TEST(StartEntry, SwitchedOffThroughTheDesktopCountsAsOff) {
+  const std::string on = *startEntryText("/opt/pomu/pomu");
+  struct Case {
+    std::string text;
+    StartEntry state;
+  };
+  const Case cases[] = {
+      {on, StartEntry::kOn},
+      {on + "Hidden=true\n", StartEntry::kSwitchedOff},
+      {on + "Hidden=false\n", StartEntry::kOn},
+      {"[Desktop Entry]\nType=Application\nExec=/a\nX-GNOME-Autostart-enabled=false\n", StartEntry::kSwitchedOff},
+      {"[Desktop Entry]\r\nType=Application\r\nX-GNOME-Autostart-enabled=false\r\nExec=/a\r\n",
+       StartEntry::kSwitchedOff},
+      // Only the entry's own group counts.
+      {on + "[Desktop Action x]\nHidden=true\n", StartEntry::kOn},
+      {"[Desktop Entry]\nType=Application\nHidden=true\n", StartEntry::kAbsent},
+      {"", StartEntry::kAbsent},
+  };
+  for (const auto& c : cases) EXPECT_EQ(startEntryState(c.text), c.state) << c.text;
+}
+
+TEST(StartEntry, ProgramPathAfterTheFileWasReplaced) {
+  auto only = [](const std::string& path) { return path == "/opt/pomu/pomu" || path == "/opt/x (deleted)"; };
+  EXPECT_EQ(programPathFromLink("/opt/pomu/pomu", only), "/opt/pomu/pomu");
+  EXPECT_EQ(programPathFromLink("/opt/pomu/pomu (deleted)", only), "/opt/pomu/pomu");
+  // A file really named so stays as it is.
+  EXPECT_EQ(programPathFromLink("/opt/x (deleted)", only), "/opt/x (deleted)");
+  EXPECT_FALSE(programPathFromLink("/gone/pomu (deleted)", only));
+  EXPECT_FALSE(programPathFromLink("/gone/pomu", only));
+  EXPECT_FALSE(programPathFromLink("", only));
 }
 
 TEST(StartEntry, OnlyAnApplicationEntryWithExecCounts) {

@@ -1,6 +1,8 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include <cerrno>
+
 #include <string>
 
 #include "tray/start_entry.h"
@@ -18,43 +20,45 @@ std::string entryPath() {
 std::optional<std::string> programPath() {
   gchar* p = g_file_read_link("/proc/self/exe", nullptr);
   if (!p) return std::nullopt;
-  std::string path(p);
+  std::string link(p);
   g_free(p);
-  return path;
+  return programPathFromLink(
+      link, [](const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_IS_EXECUTABLE) != 0; });
 }
 
-void writeFile(const std::string& path, const std::string& text) {
+bool writeFile(const std::string& path, const std::string& text) {
   gchar* dir = g_path_get_dirname(path.c_str());
-  g_mkdir_with_parents(dir, 0700);
+  const bool made = g_mkdir_with_parents(dir, 0700) == 0;
   g_free(dir);
-  g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()), nullptr);
+  return made && g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()), nullptr);
 }
 
 }  // namespace
 
-bool startEntryExists() {
+StartEntry readStartEntry() {
   gchar* text = nullptr;
   gsize size = 0;
-  if (!g_file_get_contents(entryPath().c_str(), &text, &size, nullptr)) return false;
-  bool usable = isUsableStartEntry(std::string_view(text, size));
+  if (!g_file_get_contents(entryPath().c_str(), &text, &size, nullptr)) return StartEntry::kAbsent;
+  StartEntry state = startEntryState(std::string_view(text, size));
   g_free(text);
-  return usable;
+  return state;
 }
 
-void setStartEntry(bool on) {
-  if (!on) {
-    g_unlink(entryPath().c_str());
-    return;
-  }
+bool startEntryExists() { return readStartEntry() == StartEntry::kOn; }
+
+bool setStartEntry(bool on) {
+  if (!on) return g_unlink(entryPath().c_str()) == 0 || errno == ENOENT;
   auto path = programPath();
-  if (!path) return;
-  if (auto text = startEntryText(*path)) writeFile(entryPath(), *text);
+  if (!path) return false;
+  auto text = startEntryText(*path);
+  return text && writeFile(entryPath(), *text);
 }
 
-void writeStartPreference(bool on) {
+bool writeStartPreference(bool on) {
   gchar* p = g_build_filename(g_get_user_config_dir(), "tandrel", "preferences", nullptr);
-  writeFile(p, preferencesText(on));
+  const bool ok = writeFile(p, preferencesText(on));
   g_free(p);
+  return ok;
 }
 
 }  // namespace pomu::tray

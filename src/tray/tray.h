@@ -1,6 +1,7 @@
 // The notification-area icon and its menu, and start at login.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,8 +11,9 @@
 namespace pomu::tray {
 
 struct TrayActions {
-  // Opens the editor with a navigation script (maybe empty).
-  std::function<void(std::string script)> openEditor;
+  // Opens the editor with a navigation script (maybe empty); `eventTime` is
+  // the click's (0 when unknown).
+  std::function<void(std::string script, std::uint32_t eventTime)> openEditor;
   std::function<void(int status)> exit;
 };
 

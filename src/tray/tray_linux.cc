@@ -30,6 +30,33 @@ std::string writeTrayIcon() {
   return path;
 }
 
+// Without a StatusNotifier host the indicator falls back to a GtkStatusIcon,
+// which takes neither the indicator's title nor a tooltip from it: the
+// class's fallback is wrapped once so that icon reads "Pomu" too.
+using Fallback = GtkStatusIcon* (*)(AppIndicator*);
+Fallback gPlainFallback = nullptr;
+
+GtkStatusIcon* namedFallback(AppIndicator* indicator) {
+  GtkStatusIcon* icon = gPlainFallback ? gPlainFallback(indicator) : nullptr;
+  if (icon) {
+    // The status icon itself is deprecated; it is only the fallback here.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_status_icon_set_title(icon, config::kProductName);
+    gtk_status_icon_set_tooltip_text(icon, config::kProductName);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+  return icon;
+}
+
+void nameTheFallback() {
+  auto* klass = static_cast<AppIndicatorClass*>(g_type_class_ref(APP_INDICATOR_TYPE));
+  if (klass->fallback != namedFallback) {
+    gPlainFallback = klass->fallback;
+    klass->fallback = namedFallback;
+  }
+  // The class stays referenced for the life of the program.
+}
+
 class IndicatorTray final : public Tray {
  public:
   IndicatorTray(TrayActions actions, bool startOn) : actions_(std::move(actions)) {
@@ -59,6 +86,7 @@ class IndicatorTray final : public Tray {
     gtk_widget_show_all(GTK_WIDGET(menu_));
 
     std::string icon = writeTrayIcon();
+    nameTheFallback();
     indicator_ = app_indicator_new(config::kAppId, icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
     app_indicator_set_title(indicator_, config::kProductName);
     app_indicator_set_menu(indicator_, menu_);
@@ -94,13 +122,23 @@ class IndicatorTray final : public Tray {
     MenuCommand cmd = menuCommand(id ? id : "");
     switch (cmd.action) {
       case MenuAction::kOpenEditor:
-        tray->actions_.openEditor(std::move(cmd.script));
+        // The click's time lets the editor take the focus where the desktop
+        // keeps windows from stealing it.
+        tray->actions_.openEditor(std::move(cmd.script), gtk_get_current_event_time());
         break;
       case MenuAction::kToggleStart: {
-        // The menu has flipped the mark already; the files follow it.
-        bool on = GTK_IS_CHECK_MENU_ITEM(item) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
-        setStartEntry(on);
-        writeStartPreference(on);
+        // The menu has flipped the mark already; the files follow it. When
+        // they did not, the mark shows what is really stored.
+        if (!GTK_IS_CHECK_MENU_ITEM(item)) break;
+        auto* check = GTK_CHECK_MENU_ITEM(item);
+        const bool on = gtk_check_menu_item_get_active(check);
+        const bool saved = setStartEntry(on) && writeStartPreference(on);
+        const bool stored = startEntryExists();
+        if (!saved || stored != on) {
+          g_signal_handlers_block_by_func(item, reinterpret_cast<gpointer>(onActivate), self);
+          gtk_check_menu_item_set_active(check, stored);
+          g_signal_handlers_unblock_by_func(item, reinterpret_cast<gpointer>(onActivate), self);
+        }
         break;
       }
       case MenuAction::kQuit:
@@ -121,6 +159,7 @@ class IndicatorTray final : public Tray {
 
 std::unique_ptr<Tray> setupTray(TrayActions actions, std::string& error) {
   // A moved or updated program keeps starting at login.
+  // An entry the owner switched off through the desktop counts as off and is left alone.
   bool startOn = startEntryExists();
   if (startOn) setStartEntry(true);
   auto tray = std::make_unique<IndicatorTray>(std::move(actions), startOn);

@@ -177,6 +177,8 @@ describe('test control channel', () => {
       ],
       7,
     );
+    // One answer to each line, in order.
+    expect(answers.map((a) => a.id)).toEqual([1, 2, 3, 4, 5, null, 6]);
     const byId = new Map(answers.map((a) => [a.id, a]));
     for (const id of [1, 2, 3, 4, 5]) {
       expect(byId.get(id)?.ok, String(id)).toBe(false);

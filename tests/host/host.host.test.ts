@@ -1,7 +1,7 @@
 // The real test build of the host under Xvfb, openbox and xcompmgr, driven
 // through its test-only control channel.
 import { execFile } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
@@ -334,6 +334,77 @@ describe('tray', () => {
     await waitFor('the tray', async () => (await again.tray()).length > 0);
     expect((await again.tray()).find((i) => i.id === 'auto')?.checked).toBe(true);
     expect(readFileSync(entry, 'utf8')).toContain(`Exec="${hostBinary}"`);
+  });
+});
+
+describe('start at login', () => {
+  const auto = async (h: Host) => (await h.tray()).find((i) => i.id === 'auto')?.checked;
+  async function trayUp(h: Host): Promise<void> {
+    await petShown(h);
+    await waitFor('the tray', async () => (await h.tray()).length > 0);
+  }
+
+  it('leaves an entry the owner switched off through the desktop as it is, and off', async () => {
+    for (const line of ['Hidden=true', 'X-GNOME-Autostart-enabled=false']) {
+      const home = newProfile();
+      const entry = join(home, 'config/autostart/Nibbo.desktop');
+      mkdirSync(join(home, 'config/autostart'), { recursive: true });
+      const text = `[Desktop Entry]\nType=Application\nName=Pomu\nExec="/old/place/pomu"\n${line}\n`;
+      writeFileSync(entry, text);
+      const h = await start(home);
+      await trayUp(h);
+      expect(await auto(h), line).toBe(false);
+      expect(readFileSync(entry, 'utf8'), line).toBe(text);
+      // Switched on from the menu, it is the owner's choice again.
+      await h.chooseTray('auto');
+      expect(await auto(h), line).toBe(true);
+      expect(readFileSync(entry, 'utf8'), line).not.toContain(line);
+      await h.kill();
+      hosts.splice(hosts.indexOf(h), 1);
+    }
+  });
+
+  it('shows what is really stored when the entry or its preference cannot be written', async () => {
+    const home = newProfile();
+    // A plain file where the folder should be: nothing can be written below
+    // it (a read-only folder would not stop the tests' root user).
+    writeFileSync(join(home, 'config/autostart'), '');
+    const h = await start(home);
+    await trayUp(h);
+    await h.chooseTray('auto');
+    expect(await auto(h)).toBe(false);
+    // Once the folder can be written, the same click holds.
+    rmSync(join(home, 'config/autostart'));
+    await h.chooseTray('auto');
+    expect(await auto(h)).toBe(true);
+    expect(existsSync(join(home, 'config/autostart/Nibbo.desktop'))).toBe(true);
+    // The preference cannot be written: the mark follows the entry, which
+    // alone decides whether the program starts at login.
+    rmSync(join(home, 'config/tandrel'), { recursive: true, force: true });
+    writeFileSync(join(home, 'config/tandrel'), '');
+    await h.chooseTray('auto');
+    expect(await auto(h)).toBe(existsSync(join(home, 'config/autostart/Nibbo.desktop')));
+  });
+
+  it("writes the program's real path after the file was replaced by an update", async () => {
+    const home = newProfile();
+    const dir = join(home, 'opt');
+    mkdirSync(dir);
+    const binary = join(dir, 'pomu-test');
+    copyFileSync(hostBinary, binary);
+    chmodSync(binary, 0o755);
+    const h = await startHost(desktop, home, binary);
+    hosts.push(h);
+    await trayUp(h);
+    // An update puts a new file in its place while the program runs.
+    copyFileSync(hostBinary, `${binary}.new`);
+    chmodSync(`${binary}.new`, 0o755);
+    renameSync(`${binary}.new`, binary);
+    await h.chooseTray('auto');
+    expect(await auto(h)).toBe(true);
+    const text = readFileSync(join(home, 'config/autostart/Nibbo.desktop'), 'utf8');
+    expect(text).toContain(`\nExec="${binary}"\n`);
+    expect(text).not.toContain('deleted');
   });
 });
 
