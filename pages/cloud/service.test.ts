@@ -8,7 +8,7 @@ import { isCloudError } from './cloudError';
 import { MSG_SAVE_FAILED, MSG_SERVICE_CHANGED, SERVICE_KEY, SESSION_KEY, STATUS_KEY, loadEffectiveService, saveSettings } from './service';
 import type { ServiceSettings } from './serviceSettings';
 import { MSG_AUTH_REFUSED, MSG_NO_SIGN_IN, MSG_RELAY_NOT_READY, testService } from './serviceTest';
-import { useSetup } from './setupShare';
+import { readSetupFile, useSetup } from './setupShare';
 
 const KEY = 'sb_publishable_AbCdEfGhIjKlMnOpQrStUv_12345678';
 const mine: ServiceSettings = { relay: 'https://r.me.workers.dev', auth: 'https://me.supabase.co', key: KEY, label: 'Ours' };
@@ -179,5 +179,13 @@ describe('service test', () => {
     expect(store.getItem(SERVICE_KEY)).toBeNull();
     expect(await useSetup(code, page, { locks: null })).toEqual({ google: true, email: true });
     expect(JSON.parse(store.getItem(SERVICE_KEY)!)).toEqual(service);
+  });
+});
+
+describe('setup files', () => {
+  it('are read as UTF-8 text up to 6000 bytes and refused unread above', async () => {
+    expect(await readSetupFile(new Blob(['\ufeff{"format":"tandrel-setup"} é']))).toBe('{"format":"tandrel-setup"} é');
+    expect(await readSetupFile(new Blob(['x'.repeat(6000)]))).toHaveLength(6000);
+    await expect(readSetupFile(new Blob(['é'.repeat(3000) + 'x']))).rejects.toThrow('This setup file is too large.');
   });
 });

@@ -1,6 +1,8 @@
 // The test program's pages carry the cloud rules of a test build: loopback
 // services count, and the pages' policy lets them reach one (the auth
-// stand-in) from the program's own origin.
+// stand-in) from the program's own origin. The cloud code itself, injected
+// into both windows, signs in and refreshes in the real web engine.
+import { build } from 'esbuild';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startAuthStandIn, type AuthStandIn } from '../../tools/auth-standin';
 import { type Desktop, startDesktop, waitFor } from './desktop';
@@ -37,5 +39,45 @@ describe('cloud build settings in the test program', () => {
        return { status: r.status, origin: location.origin, external: (await r.json()).external };`,
     );
     expect(answer).toMatchObject({ status: 200, origin: 'nibbo://app', external: { google: true, email: true } });
+  });
+
+  it('signs in by e-mail code and lets both windows refresh at once on one refresh token', async () => {
+    const bundle = await build({
+      entryPoints: ['pages/cloud/index.ts'],
+      bundle: true,
+      format: 'iife',
+      globalName: '__pomuCloud',
+      platform: 'browser',
+      target: 'es2022',
+      write: false,
+      logLevel: 'silent',
+    });
+    const inject = bundle.outputFiles[0]!.text;
+    const service = JSON.stringify({ relay: 'http://127.0.0.1:9', auth: auth.origin, key: auth.key, label: 'Local' });
+    await host.evaluate('editor', `localStorage.setItem('nibbo.cloud.service', ${JSON.stringify(service)}); return true;`);
+    // The pet window reloads when the service changes; the cloud code goes in again after any reload.
+    const ACCOUNT = `if (!globalThis.__pomuCloud) { ${inject}; globalThis.__pomuCloud = __pomuCloud; }
+      const m = globalThis.__pomuCloud;
+      const account = new m.CloudAccount({ service: m.loadEffectiveService(m.pageCloudBuild(), localStorage), sealer: null });`;
+
+    const email = 'engine@example.test';
+    await host.evaluate('editor', `${ACCOUNT} await account.requestEmailCode(${JSON.stringify(email)}); return true;`);
+    const signedIn = await host.evaluate<{ email: string; issuer: string }>(
+      'editor',
+      `${ACCOUNT} return await account.signInWithEmailCode(${JSON.stringify(email)}, ${JSON.stringify(auth.latestCode(email))});`,
+    );
+    expect([signedIn.email, signedIn.issuer]).toEqual([email, auth.origin]);
+
+    for (let round = 0; round < 4; round++) {
+      const stored = await host.evaluate<Record<string, unknown>>('editor', `return JSON.parse(localStorage.getItem('nibbo.cloud.session'));`);
+      const expiring = JSON.stringify({ ...stored, expires: Date.now() + 10_000 });
+      await host.evaluate('editor', `localStorage.setItem('nibbo.cloud.session', ${JSON.stringify(expiring)}); return true;`);
+      await waitFor('session in the pet window', async () =>
+        (await host.evaluate<string | null>('main', `return localStorage.getItem('nibbo.cloud.session')`)) === expiring ? true : undefined,
+      );
+      const refresh = (label: string) => host.evaluate<string>(label, `${ACCOUNT} return (await account.fresh()).access;`);
+      const [a, b] = await Promise.all([refresh('main'), refresh('editor')]);
+      expect([round, a === b, auth.refreshUses.get(String(stored.refresh))]).toEqual([round, true, 1]);
+    }
   });
 });
