@@ -24,6 +24,8 @@ export interface Preview {
   /** Frames drawn and the last frame's work (ms), for tests and benchmarks. */
   readonly renders: number;
   readonly frameMs: number;
+  /** Work of the latest drawn frames (ms), newest last, at most 240. */
+  readonly frameTimes: readonly number[];
   readonly rebuilds: number;
   readonly turntable: Turntable;
   /** The configuration shown now. */
@@ -43,6 +45,21 @@ const PLAYS: readonly [string, string][] = [
   ['giggle', 'joy'],
   ['hug', 'love'],
 ];
+
+/** A still picture of the face in a mood, with the owner's colours and look. */
+export function faceStamp(doc: Document, own: PetConfig, mood: string): HTMLCanvasElement {
+  const face = faceTexture(own.colors, own.look, true);
+  face.set(mood, 1, 0, 0, 0.6);
+  const c = doc.createElement('canvas');
+  c.width = 144;
+  c.height = 90;
+  c.className = 'visor';
+  attrs(c, { 'aria-hidden': 'true' });
+  const src = face.tex.image as CanvasImageSource | undefined;
+  if (src) c.getContext('2d')?.drawImage(src, 0, 0, 144, 90);
+  face.dispose();
+  return c;
+}
 
 export async function createPreview(o: PreviewOptions): Promise<Preview> {
   const doc = o.doc;
@@ -99,6 +116,7 @@ export async function createPreview(o: PreviewOptions): Promise<Preview> {
   let lastRender = -Infinity;
   let renders = 0;
   let frameMs = 0;
+  const frameTimes: number[] = [];
 
   const setMarks = () => {
     if (reduced()) root.dataset['reduced'] = '';
@@ -169,6 +187,10 @@ export async function createPreview(o: PreviewOptions): Promise<Preview> {
       renders++;
     }
     frameMs = performance.now() - started;
+    if (draw) {
+      frameTimes.push(frameMs);
+      if (frameTimes.length > 240) frameTimes.shift();
+    }
     if (idle && (R || cfg.lite)) return 1000;
     return nextFrameDelay(idle, cfg.lite, isSlowRenderer(renderer));
   };
@@ -331,20 +353,7 @@ export async function createPreview(o: PreviewOptions): Promise<Preview> {
     get holdsJar() {
       return jar;
     },
-    faceStamp(m: string) {
-      const own = o.owner();
-      const face = faceTexture(own.colors, own.look, true);
-      face.set(m, 1, 0, 0, 0.6);
-      const c = doc.createElement('canvas');
-      c.width = 144;
-      c.height = 90;
-      c.className = 'visor';
-      attrs(c, { 'aria-hidden': 'true' });
-      const src = face.tex.image as CanvasImageSource | undefined;
-      if (src) c.getContext('2d')?.drawImage(src, 0, 0, 144, 90);
-      face.dispose();
-      return c;
-    },
+    faceStamp: (m: string) => faceStamp(doc, o.owner(), m),
     renderer,
     scheduler,
     get renders() {
@@ -353,10 +362,78 @@ export async function createPreview(o: PreviewOptions): Promise<Preview> {
     get frameMs() {
       return frameMs;
     },
+    frameTimes,
     get rebuilds() {
       return rebuilds;
     },
     turntable: tt,
     shown: () => cfg,
+  };
+}
+
+/**
+ * The preview as the editor holds it while the real one is still being built:
+ * the editor takes input at once, and the last look asked for is shown as
+ * soon as the preview is ready. Try-outs asked for before then are dropped.
+ */
+export interface PendingPreview extends Preview {
+  readonly ready: boolean;
+  readonly whenReady: Promise<Preview>;
+}
+
+export function pendingPreview(o: PreviewOptions): PendingPreview {
+  let real: Preview | null = null;
+  let look: PetConfig | null = null;
+  const whenReady = createPreview(o).then((p) => {
+    real = p;
+    if (look) p.previewLook(look);
+    return p;
+  });
+  const need = (): Preview => {
+    if (!real) throw new Error('The preview is not ready yet.');
+    return real;
+  };
+  return {
+    get ready() {
+      return real !== null;
+    },
+    whenReady,
+    previewLook(c) {
+      if (real) real.previewLook(c);
+      else {
+        look = c;
+        const name = o.doc.getElementById('petname');
+        if (name) name.textContent = c.name;
+      }
+    },
+    tryOut: (t) => real?.tryOut(t),
+    previewJar: (counts, total, label) => real?.previewJar(counts, total, label),
+    putJarAway: () => real?.putJarAway(),
+    get holdsJar() {
+      return real?.holdsJar ?? false;
+    },
+    faceStamp: (m) => faceStamp(o.doc, o.owner(), m),
+    get renderer() {
+      return need().renderer;
+    },
+    get scheduler() {
+      return need().scheduler;
+    },
+    get renders() {
+      return real?.renders ?? 0;
+    },
+    get frameMs() {
+      return real?.frameMs ?? 0;
+    },
+    get frameTimes() {
+      return real?.frameTimes ?? [];
+    },
+    get rebuilds() {
+      return real?.rebuilds ?? 0;
+    },
+    get turntable() {
+      return need().turntable;
+    },
+    shown: () => real?.shown() ?? look ?? o.owner(),
   };
 }

@@ -33,7 +33,7 @@ import {
   type PlanSection,
   type TogetherSection,
 } from './pageTable';
-import { createPreview, type Preview } from './preview';
+import { pendingPreview, type PendingPreview } from './preview';
 import { editorReaction, type EditorView } from './storageReactions';
 import { accentTokens, readTheme, shownTheme } from './theme';
 
@@ -45,6 +45,7 @@ export interface EditorShellOptions {
 }
 
 export interface EditorShell extends Editor {
+  readonly preview: PendingPreview;
   readonly autosave: Autosave;
   /** Configuration saves made (for tests). */
   readonly saves: number;
@@ -97,7 +98,7 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
   setAccent(cfg);
 
   // The preview.
-  const preview: Preview = await createPreview({ doc, owner: () => cfg, random });
+  const preview = pendingPreview({ doc, owner: () => cfg, random });
 
   let current: PageName = 'Personalize';
   let controller = new AbortController();

@@ -11,7 +11,7 @@ afterAll(async () => {
 const VIEW = { width: 900, height: 700 };
 
 async function ready(p: Page): Promise<void> {
-  await p.waitForFunction(() => globalThis.__pomuEditor !== undefined);
+  await p.waitForFunction(() => globalThis.__pomuEditor?.preview.ready === true);
 }
 
 async function openEditor(hash = '', options: Parameters<typeof openPage>[1] = {}): Promise<PageHandle> {

@@ -14,7 +14,7 @@ const VIEW = { width: 900, height: 760 };
 
 async function openEditor(hash = '', storage: Record<string, string> = {}): Promise<PageHandle> {
   const h = await openPage(`/editor.html${hash}`, { viewport: VIEW, storage });
-  await h.page.waitForFunction(() => globalThis.__pomuEditor !== undefined);
+  await h.page.waitForFunction(() => globalThis.__pomuEditor?.preview.ready === true);
   return h;
 }
 
@@ -47,7 +47,7 @@ describe('gifts', () => {
     let loads = 0;
     pet.page.on('load', () => loads++);
     const getter = await pet.openSibling('/editor.html', { viewport: VIEW });
-    await getter.page.waitForFunction(() => globalThis.__pomuEditor !== undefined);
+    await getter.page.waitForFunction(() => globalThis.__pomuEditor?.preview.ready === true);
     const g = getter.page;
     await g.click('#tabs button:has-text("Gift")');
     await g.click('button:has-text("Open a gift")');
