@@ -5,6 +5,10 @@ import {
   el,
   hostBridge,
   icon,
+  isPlainObject,
+  loadJson,
+  sessionUser,
+  STORAGE_KEYS,
   loadConfig,
   normaliseConfig,
   pageStorage,
@@ -18,6 +22,7 @@ import {
   type RandomSource,
   type StorageLike,
 } from '../shared';
+import { pageService } from '../cloud';
 import { createAutosave, type Autosave } from './autosave';
 import { attrs, button } from './controls';
 import { dndSwitch, updateDndSwitches } from './deskTools';
@@ -269,7 +274,12 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
   };
 
   // 3-5. First page, name, desk tools.
-  const start = firstPage({ connectFlag: sessionFlag(win), serviceConfigured: false, signedIn: false, pairConnected: false });
+  const start = firstPage({
+    connectFlag: sessionFlag(win),
+    serviceConfigured: pageService().configured,
+    signedIn: sessionUser(loadJson(STORAGE_KEYS.cloudSession, null, store)) !== null,
+    pairConnected: isPlainObject(loadJson(STORAGE_KEYS.pair, null, store)),
+  });
   (doc.getElementById('petname') as HTMLElement).textContent = cfg.name;
   setTitle();
   doc.getElementById('desk-tools')?.replaceChildren(

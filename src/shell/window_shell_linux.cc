@@ -348,6 +348,12 @@ void WindowShell::createOrRaiseEditor(const std::string& script, std::uint32_t e
                      }),
                      nullptr);
   }
+  // The page names its window ("Pomu - " and the pet's name); until it does, the title above stays.
+  g_signal_connect(w.view, "notify::title", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer data) {
+                     const gchar* title = webkit_web_view_get_title(view);
+                     if (title && *title) gtk_window_set_title(GTK_WINDOW(data), title);
+                   }),
+                   window);
   webkit_web_view_load_uri(w.view, appUri("editor.html").c_str());
   gtk_window_present_with_time(window, time);
 }

@@ -246,15 +246,17 @@ describe('editor window', () => {
       const w = await h.window('editor');
       return w?.viewable ? w : undefined;
     });
-    expect(editor.title).toBe('Customize your pet');
+    // The host's title until the page names the window after the pet.
+    expect(['Customize your pet', 'Pomu - Nibbo']).toContain(editor.title);
     await editorLoaded(h);
+    await waitFor('the page title', async () => (await h.window('editor'))?.title === 'Pomu - Nibbo');
     expect(await shownSection(h)).toBe('Plan/Tasks');
 
     await h.invoke('main', 'open_editor', { page: 'together' });
     await h.openEditor(null);
     await waitFor('second section', async () => (await shownSection(h)).startsWith('Together/'));
     expect((await h.windows()).filter((w) => w.label === 'editor')).toHaveLength(1);
-    expect(await windowsNamed('^Customize your pet$')).toHaveLength(1);
+    expect(await windowsNamed('^Pomu - Nibbo$')).toHaveLength(1);
 
     // The size asked for, and a normal frame.
     const geo = await desktop.x('xwininfo', '-id', hex(editor.xid!));
