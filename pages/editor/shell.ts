@@ -198,7 +198,7 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
         name = 'Personalize';
       }
       current = name;
-      // 2-3. Status, marks, a fresh panel.
+      // Status, marks, a fresh panel.
       status(statusFor(name));
       root.dataset['page'] = name;
       panel.dataset['section'] = name === 'Personalize' ? ed.personalize : name === 'Together' ? ed.together : name === 'Plan' ? ed.plan : '';
@@ -273,7 +273,7 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
     interactiveAt: 0,
   };
 
-  // 3-5. First page, name, desk tools.
+  // First page, name, desk tools.
   const start = firstPage({
     connectFlag: sessionFlag(win),
     serviceConfigured: pageService().configured,
