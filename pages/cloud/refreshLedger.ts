@@ -13,7 +13,6 @@ export interface RefreshLedger {
   spent(used: string, next: string): Promise<void>;
   /** Whether `used` was spent here, and the hash of what replaced it; null when not. */
   successor(used: string): Promise<string | null>;
-  clear(): Promise<void>;
 }
 
 export const LEDGER_DB = 'nibbo.cloud.refresh';
@@ -53,18 +52,28 @@ async function run<T>(factory: IDBFactory, mode: IDBTransactionMode, work: (s: I
   }
 }
 
+/**
+ * The ledger in IndexedDB. It only guards against a double refresh, so a
+ * database that cannot be opened (storage off, full) never fails a refresh:
+ * notes are then skipped and nothing counts as spent.
+ */
 export function idbLedger(factory: IDBFactory): RefreshLedger {
   return {
     async spent(used, next) {
-      const entry = { used: await refreshHash(used), next: await refreshHash(next) };
-      await run(factory, 'readwrite', (s) => s.put(entry, KEY));
+      try {
+        const entry = { used: await refreshHash(used), next: await refreshHash(next) };
+        await run(factory, 'readwrite', (s) => s.put(entry, KEY));
+      } catch {
+        // see above
+      }
     },
     async successor(used) {
-      const entry = (await run(factory, 'readonly', (s) => s.get(KEY))) as { used?: unknown; next?: unknown } | undefined;
-      return entry && entry.used === (await refreshHash(used)) && typeof entry.next === 'string' ? entry.next : null;
-    },
-    async clear() {
-      await run(factory, 'readwrite', (s) => s.delete(KEY));
+      try {
+        const entry = (await run(factory, 'readonly', (s) => s.get(KEY))) as { used?: unknown; next?: unknown } | undefined;
+        return entry && entry.used === (await refreshHash(used)) && typeof entry.next === 'string' ? entry.next : null;
+      } catch {
+        return null;
+      }
     },
   };
 }
