@@ -4,6 +4,7 @@
 import type { Clock, Personality, RandomSource, ReactionCard } from '../shared';
 import type { CursorSample } from './cursor';
 import type { Life, Scene, SceneModule, SceneWait } from './life';
+import type { OutfitConfig } from '../pet3d';
 import type { PetMemory, StateWithMemory } from './memory';
 import type { Needs } from './needs';
 import type { PetAct, PetMode, PetState, PetStateSeed } from './petState';
@@ -62,6 +63,9 @@ export interface BehaviourConfig {
   personality: Pick<Personality, 'activity' | 'energy' | 'wanderlust' | 'cuddly' | 'chatty' | 'sulk' | 'sleepAfterMin'>;
   /** The owner's reaction cards. */
   cards?: readonly ReactionCard[];
+  /** What the outfit is chosen from: the look and the special days. */
+  look: OutfitConfig['look'];
+  dates: OutfitConfig['dates'];
 }
 
 /** What the step needs of the placement; the page's placement record fits it. */
@@ -109,6 +113,10 @@ export interface PetUi {
 /** The rig as the behaviour uses it (emotes and props); absent members do nothing. */
 export interface BehaviourRig {
   emit?(symbol: string, options?: Record<string, unknown>): void;
+  /** Wears these accessories and no others. */
+  wear?(names: readonly string[]): void;
+  /** The dragon costume is on. */
+  readonly dragon?: boolean;
   show?(prop: string, on?: boolean): void;
   /** Holds an emoji item up, or puts it down with null. */
   hold?(emoji?: string | null): void;

@@ -339,6 +339,8 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     pet.dispose();
     pet = makePet();
     if (dragon) pet.wearDragon(true);
+    // The new rig wears what the moment calls for at once.
+    S.wearIn = 0;
     rebuilds++;
     frame?.markRenderDue();
     S.squashVelocity = 3;

@@ -6,6 +6,7 @@ import type { Behaviour } from './behaviourTypes';
 import { hop, pulse, setMood } from './petState';
 import { advanceQuirk } from './quirks';
 import { stepWalk } from './walk';
+import { wardrobeStage } from './wardrobe';
 
 export { createPoseFrame, type PoseFrame } from '../pet3d';
 
@@ -87,6 +88,7 @@ function actStage(): void {
   const dt = step.dt;
   const time = step.time;
   const held = P.held;
+  wardrobeStage(b, dt);
   // The face-screen picture's time; a letter on offer blinks an envelope.
   if (S.showT > 0) {
     S.showT -= dt;
