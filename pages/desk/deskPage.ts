@@ -404,7 +404,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     parked: () => placement.hidden,
     visible: () => doc.visibilityState !== 'hidden',
     noticeOnly: () => placement.noticeOnly,
-    showNotes: () => undefined,
+    showNotes: () => interaction.waiting.showNotes(),
     tickPlacement: (dt, hz) => placement.tick(dt, hz),
     step: (time, dt) => {
       steps++;

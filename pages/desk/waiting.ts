@@ -53,6 +53,8 @@ export interface Waiting {
   usingNotice(): boolean;
   /** The waiting button was clicked. */
   click(): void;
+  /** Notice-only mode (a full-screen program in front): the button as "notes" and nothing else. */
+  showNotes(): void;
   sources: WaitingSources;
 }
 
@@ -166,6 +168,10 @@ export function createWaiting(b: Behaviour, deps: WaitingDeps): Waiting {
     },
     usingNotice() {
       return !S.dnd && (ui.menuOpen || deps.speech.inUse());
+    },
+    showNotes() {
+      kind = S.dnd || ui.deliveryPaused ? null : 'notes';
+      showButton();
     },
     click() {
       if (S.dnd || P.hidden) return;

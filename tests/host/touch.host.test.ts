@@ -1,0 +1,182 @@
+// Handling the pet on the real program under Xvfb, openbox and xcompmgr,
+// with the pointer driven by xdotool as a person would: pick it up, drag it,
+// throw it against the screen edge, poke it and rub it.
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { SCREENSHOT_DIR as SHOTS } from '../harness';
+import { type Desktop, startDesktop, waitFor } from './desktop';
+import { type Host, startHost } from './host';
+
+const STRUT = 40;
+const W = 1280;
+const H = 800;
+
+let desk: Desktop;
+let host: Host;
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+beforeAll(async () => {
+  mkdirSync(SHOTS, { recursive: true });
+  desk = await startDesktop({ width: W, height: H, strut: STRUT });
+  host = await startHost(desk);
+  await host.mapped();
+  await waitFor('a few frames', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk.renders;')) > 2, 15_000);
+  // Record what the pet does: triggers fired and landings.
+  await host.evaluate(
+    'main',
+    `const d = globalThis.__pomuDesk;
+     const b = d.behaviour;
+     globalThis.__fired = [];
+     globalThis.__lands = [];
+     const fire = b.ctx.fire;
+     b.ctx.fire = (t, always) => { globalThis.__fired.push(t); return fire(t, always); };
+     const land = d.placement.onLand;
+     d.placement.onLand = (speed, perched) => { globalThis.__lands.push([speed, perched, d.placement.x, d.placement.y]); land(speed, perched); };
+     b.life.stop();
+     return 0;`,
+  );
+}, 60_000);
+
+afterAll(async () => {
+  await host?.stop();
+  await desk?.stop();
+});
+
+interface Where {
+  x: number;
+  y: number;
+  winW: number;
+  winH: number;
+  petH: number;
+  floor: number;
+  falling: boolean;
+  held: boolean;
+  act: string;
+}
+
+const where = () =>
+  host.evaluate<Where>(
+    'main',
+    `const p = globalThis.__pomuDesk.placement, S = globalThis.__pomuDesk.behaviour.S;
+     return { x: p.x, y: p.y, winW: p.winW, winH: p.winH, petH: p.petH, floor: p.bounds.floor, falling: p.falling, held: p.held, act: S.act };`,
+  );
+
+/** A desktop point on the pet's body (its belly), found with the page's own hit test. */
+async function onThePet(): Promise<{ x: number; y: number }> {
+  return host.evaluate<{ x: number; y: number }>(
+    'main',
+    `const p = globalThis.__pomuDesk.placement;
+     const cx = p.x + p.winW / 2 + p.shift * p.d, cy = p.y + p.winH - p.petH / 2;
+     for (let r = 0; r < 60; r += 4) for (const [dx, dy] of [[0, r], [0, -r], [r, 0], [-r, 0]]) {
+       if (p.hit((cx + dx - (p.x + p.winW / 2)) / p.d, (cy + dy - (p.y + p.winH - p.petH / 2)) / p.d)) return { x: Math.round(cx + dx), y: Math.round(cy + dy) };
+     }
+     return { x: Math.round(cx), y: Math.round(cy) };`,
+  );
+}
+
+/** Rests the cursor on the pet until the window takes the cursor there. */
+async function hoverPet(): Promise<{ x: number; y: number }> {
+  const at = await onThePet();
+  desk.xdotool('mousemove', String(at.x), String(at.y));
+  await waitFor('the pet under the cursor', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.placement.over;'), 5000);
+  await sleep(250);
+  return at;
+}
+
+const fired = () => host.evaluate<string[]>('main', 'return globalThis.__fired;');
+const lands = () => host.evaluate<Array<[number, boolean, number, number]>>('main', 'return globalThis.__lands;');
+
+describe('handling the pet on the desktop', () => {
+  it('follows the pointer while held and drops to the floor when let go', async () => {
+    const at = await hoverPet();
+    const start = await where();
+    desk.xdotool('mousedown', '1');
+    // Up and to the right, slowly, as someone carrying it.
+    for (let i = 1; i <= 30; i++) {
+      desk.xdotool('mousemove', String(at.x + i * 8), String(at.y - i * 10));
+      await sleep(25);
+    }
+    await sleep(200);
+    const held = await where();
+    expect(held.held).toBe(true);
+    expect(held.act).toBe('held');
+    expect(held.x - start.x).toBeGreaterThan(200);
+    expect(start.y - held.y).toBeGreaterThan(250);
+    desk.screenshot(join(SHOTS, 'touch-host-held.png'));
+    const before = (await lands()).length;
+    desk.xdotool('mouseup', '1');
+    // Caught in the air.
+    await waitFor('the fall', async () => (await where()).falling, 2000);
+    desk.screenshot(join(SHOTS, 'touch-host-falling.png'));
+    await waitFor('the landing', async () => (await lands()).length > before, 5000);
+    const after = await where();
+    expect(after.y).toBe(after.floor);
+    expect(after.falling).toBe(false);
+    expect(await fired()).toContain('pickup');
+  });
+
+  it('throws the pet at the screen edge, where it bounces back and lands', async () => {
+    await sleep(800);
+    const at = await hoverPet();
+    const xs: number[] = [];
+    desk.xdotool('mousedown', '1');
+    // A quick flick to the left and up, let go while still moving.
+    for (let i = 1; i <= 8; i++) {
+      desk.xdotool('mousemove', String(Math.max(2, at.x - i * 45)), String(at.y - i * 30));
+      await sleep(16);
+    }
+    const before = (await lands()).length;
+    desk.xdotool('mouseup', '1');
+    const thrown = await host.evaluate<number>('main', 'return globalThis.__pomuDesk.placement.vx;');
+    expect(thrown).toBeLessThan(-300);
+    await waitFor(
+      'the landing',
+      async () => {
+        const w = await where();
+        if (w.falling) xs.push(w.x);
+        return (await lands()).length > before;
+      },
+      6000,
+    );
+    const w = await where();
+    const lo = await host.evaluate<number>('main', 'const p = globalThis.__pomuDesk.placement; return p.bounds.l - p.U;');
+    // It reached the left limit and came back off it.
+    expect(Math.min(...xs)).toBeLessThan(lo + 2);
+    expect(w.x).toBeGreaterThan(lo);
+    expect(w.y).toBe(w.floor);
+  });
+
+  it('gets the "pokeMany" card\'s words in its bubble after five pokes in 4 s', async () => {
+    await sleep(1000);
+    await host.evaluate('main', 'globalThis.__pomuDesk.behaviour.ctx.hush(); globalThis.__fired.length = 0; return 0;');
+    await hoverPet();
+    for (let i = 0; i < 5; i++) {
+      desk.xdotool('click', '1');
+      await sleep(450);
+    }
+    await waitFor('the many-pokes card', async () => (await fired()).includes('pokeMany'), 3000);
+    const words = await host.evaluate<string>('main', "return document.getElementById('words').textContent;");
+    expect(words).toBe('eep! too many boops!');
+    desk.screenshot(join(SHOTS, 'touch-host-pokemany.png'));
+  });
+
+  it('purrs when rubbed', async () => {
+    await sleep(4000);
+    await host.evaluate('main', 'globalThis.__fired.length = 0; return 0;');
+    const at = await hoverPet();
+    for (let i = 0; i < 80; i++) {
+      const dx = (i % 8) * 6 - 21;
+      desk.xdotool('mousemove', String(at.x + dx), String(at.y + (i % 2)));
+      await sleep(30);
+      if ((await fired()).includes('pet')) break;
+    }
+    await waitFor('a stroke', async () => (await fired()).includes('pet'), 3000);
+    const s = await host.evaluate<{ pats: number; mood: string }>(
+      'main',
+      'const b = globalThis.__pomuDesk.behaviour; return { pats: b.st.pats, mood: b.S.mood };',
+    );
+    expect(s.pats).toBeGreaterThan(0);
+  });
+});
