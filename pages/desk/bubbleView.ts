@@ -31,7 +31,7 @@ export function bubbleElements(doc: Document): BubbleElements | null {
   };
 }
 
-const VARIANTS = ['on', 'asking', 'live', 'note', 'long', 'sky'] as const;
+const VARIANTS = ['on', 'asking', 'live', 'note', 'long', 'sky', 'readable'] as const;
 
 export function domBubbleView(e: BubbleElements): BubbleView {
   const doc = e.bubble.ownerDocument;
@@ -62,12 +62,13 @@ export function domBubbleView(e: BubbleElements): BubbleView {
       });
       e.acts.replaceChildren(...buttons);
       if (e.markRead) e.markRead.hidden = !c.markRead;
-      e.bubble.hidden = false;
+      cl.toggle('readable', c.markRead);
+      // Shown and hidden by its `on` class alone: the element keeps its box,
+      // so showing it restyles only the bubble, not the page.
       cl.add('on');
     },
     hide() {
-      for (const v of VARIANTS) e.bubble.classList.remove(v);
-      e.bubble.hidden = true;
+      e.bubble.classList.remove(...VARIANTS);
       e.words.textContent = '';
       e.head.textContent = '';
       e.acts.replaceChildren();

@@ -231,7 +231,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     dpr: () => (placement instanceof HostPlacement ? placement.scale : 1),
     absAt: (e) =>
       placement instanceof HostPlacement
-        ? { x: Math.round(e.screenX * placement.scale), y: Math.round(e.screenY * placement.scale) }
+        ? placement.pageToDesktop(e.clientX, e.clientY)
         : { x: e.clientX, y: e.clientY },
     metrics: () => ({ ph: footprint(cfg.size).ph, headLine: headLine(cfg.look.head, cfg.look.ears) }),
     relayout: () => {
@@ -250,7 +250,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   const awayMark = doc.getElementById('away');
   const layout = () => {
     const fp = footprint(cfg.size, guest);
-    const bubbleShown = !!bubble && !bubble.hidden;
+    const bubbleShown = !!bubble && bubble.classList.contains('on');
     const away = !!awayMark && !awayMark.hidden;
     const input = {
       shift: placement.shift,

@@ -197,6 +197,11 @@ export class HostPlacement implements PetPlacement {
     if (!this.held && !this.falling) this.clickThrough();
   }
 
+  /** The desktop point (physical px) under a page point (logical px), from where the window was sent. */
+  pageToDesktop(x: number, y: number): { x: number; y: number } {
+    return { x: Math.round(this.sentAt.x + x * this.scale), y: Math.round(this.sentAt.y + y * this.scale) };
+  }
+
   grab(): void {
     this.restore = this.falling ? null : { x: this.x, y: this.y, perch: this.perched ? this.perch : null };
     this.held = true;
@@ -305,6 +310,8 @@ export class HostPlacement implements PetPlacement {
       s.perch = null;
     }
     this.sense = s;
+    // Without window sensing the perch can no longer be followed: the pet gets down.
+    if (!senses.windows && this.perched && !this.held && !this.falling) this.slip();
   }
 
   shouldHide(full: boolean): void {
@@ -688,7 +695,8 @@ export class HostPlacement implements PetPlacement {
         const reading = readingOf(value);
         this.sense = reading;
         this.shouldHide(reading.full);
-        this.checkPerch(reading);
+        // An answer to a question asked before the pet landed says nothing about its perch.
+        if (perch !== null && perch === this.perch?.id) this.checkPerch(reading);
         this.onSense?.(reading);
       })
       .catch(() => undefined)

@@ -89,7 +89,7 @@ describe('speech bubble', () => {
     await shot(name, script);
     const box = await h.page.evaluate(() => {
       const r = document.getElementById('bubble')!.getBoundingClientRect();
-      return { l: r.left, r: r.right, t: r.top, b: r.bottom, shown: !document.getElementById('bubble')!.hidden };
+      return { l: r.left, r: r.right, t: r.top, b: r.bottom, shown: document.getElementById('bubble')!.classList.contains('on') };
     });
     expect(box.shown).toBe(true);
     expect(box.l).toBeGreaterThanOrEqual(6);

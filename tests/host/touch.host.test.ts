@@ -59,7 +59,7 @@ interface Where {
 const where = () =>
   host.evaluate<Where>(
     'main',
-    `const p = globalThis.__pomuDesk.placement, S = globalThis.__pomuDesk.behaviour.S;
+    `const p = globalThis.__pomuDesk.placement, S = globalThis.__pomuDesk.behaviour.state;
      return { x: p.x, y: p.y, winW: p.winW, winH: p.winH, petH: p.petH, floor: p.bounds.floor, falling: p.falling, held: p.held, act: S.act };`,
   );
 
@@ -68,9 +68,9 @@ async function onThePet(): Promise<{ x: number; y: number }> {
   return host.evaluate<{ x: number; y: number }>(
     'main',
     `const p = globalThis.__pomuDesk.placement;
-     const cx = p.x + p.winW / 2 + p.shift * p.d, cy = p.y + p.winH - p.petH / 2;
+     const cx = p.x + p.winW / 2 + p.shift * p.scale, cy = p.y + p.winH - p.petH / 2;
      for (let r = 0; r < 60; r += 4) for (const [dx, dy] of [[0, r], [0, -r], [r, 0], [-r, 0]]) {
-       if (p.hit((cx + dx - (p.x + p.winW / 2)) / p.d, (cy + dy - (p.y + p.winH - p.petH / 2)) / p.d)) return { x: Math.round(cx + dx), y: Math.round(cy + dy) };
+       if (p.hit((cx + dx - (p.x + p.winW / 2)) / p.scale, (cy + dy - (p.y + p.winH - p.petH / 2)) / p.scale)) return { x: Math.round(cx + dx), y: Math.round(cy + dy) };
      }
      return { x: Math.round(cx), y: Math.round(cy) };`,
   );
@@ -141,7 +141,7 @@ describe('handling the pet on the desktop', () => {
       6000,
     );
     const w = await where();
-    const lo = await host.evaluate<number>('main', 'const p = globalThis.__pomuDesk.placement; return p.bounds.l - p.U;');
+    const lo = await host.evaluate<number>('main', 'const p = globalThis.__pomuDesk.placement; return p.bounds.l - p.edgeMargin;');
     // It reached the left limit and came back off it.
     expect(Math.min(...xs)).toBeLessThan(lo + 2);
     expect(w.x).toBeGreaterThan(lo);
@@ -175,7 +175,7 @@ describe('handling the pet on the desktop', () => {
     await waitFor('a stroke', async () => (await fired()).includes('pet'), 3000);
     const s = await host.evaluate<{ pats: number; mood: string }>(
       'main',
-      'const b = globalThis.__pomuDesk.behaviour; return { pats: b.st.pats, mood: b.S.mood };',
+      'const b = globalThis.__pomuDesk.behaviour; return { pats: b.stored.pats, mood: b.state.mood };',
     );
     expect(s.pats).toBeGreaterThan(0);
   });
