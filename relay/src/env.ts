@@ -6,6 +6,7 @@ export interface Env {
   SUPABASE_URL: string;
   APP_ORIGINS: string;
   RATE_LIMIT_PER_MINUTE?: string;
+  TICKET_SECONDS?: string;
   PAIRS: DurableObjectNamespace<PairObject>;
   INDEX: DurableObjectNamespace<IndexObject>;
   ROOMS: DurableObjectNamespace<RoomObject>;

@@ -636,7 +636,8 @@ export class PairObject extends DurableObject<Env> {
       const dev = this.device(caller, ['trusted']);
       this.limit(caller);
       const now = Date.now();
-      const expires = now + limits.ticketMs;
+      const seconds = Number(this.env.TICKET_SECONDS);
+      const expires = now + (Number.isFinite(seconds) && seconds > 0 ? seconds * 1000 : limits.ticketMs);
       this.sql.exec('DELETE FROM tickets WHERE expires <= ?', now);
       this.sql.exec('INSERT INTO tickets (hash, device, expires) VALUES (?, ?, ?)', ticketHash, dev.id, expires);
       return { expires };

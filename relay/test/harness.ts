@@ -43,6 +43,7 @@ export interface RelayOptions {
   // A folder to keep the objects' storage in, so a restart finds it again.
   persist?: string;
   ratePerMinute?: number;
+  ticketSeconds?: number;
   port?: number;
 }
 
@@ -65,6 +66,7 @@ export async function startRelay(options: RelayOptions): Promise<Relay> {
       SUPABASE_URL: options.supabaseUrl,
       APP_ORIGINS: options.origins,
       ...(options.ratePerMinute ? { RATE_LIMIT_PER_MINUTE: String(options.ratePerMinute) } : {}),
+      ...(options.ticketSeconds ? { TICKET_SECONDS: String(options.ticketSeconds) } : {}),
     },
     durableObjects: {
       PAIRS: { className: 'PairObject', useSQLite: true },
