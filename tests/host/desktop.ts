@@ -55,7 +55,10 @@ int main(int argc, char** argv) {
   hints.x = x;
   hints.y = y;
   XSetWMNormalHints(d, w, &hints);
-  XStoreName(d, w, "underneath");
+  XStoreName(d, w, argc > 6 ? argv[6] : "underneath");
+  // A class of its own: windows without one count as part of the desktop shell.
+  XClassHint cls = {argc > 6 ? argv[6] : "underneath", "PomuTestWindow"};
+  XSetClassHint(d, w, &cls);
   XSelectInput(d, w, ButtonPressMask | StructureNotifyMask);
   XMapWindow(d, w);
   XFlush(d);
@@ -99,6 +102,12 @@ export interface Desktop {
   xdotool(...args: string[]): string;
   /** Starts an ordinary X client window that lives until stop(). */
   spawnClient(cmd: string, ...args: string[]): ChildProcess;
+  /**
+   * Opens an ordinary window of the given frame position and size, titled
+   * `name`, and answers its X id once it is mapped. It prints clicks as the
+   * window underneath does.
+   */
+  openWindow(name: string, x: number, y: number, width: number, height: number): Promise<{ client: Client; xid: number }>;
   /** Saves a screenshot of the whole screen as a PNG at `path`; returns `path`. */
   screenshot(path: string): string;
   /** Absolute position and size of an X window. */
@@ -164,11 +173,13 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
       procs.push(c.child);
       return c;
     };
-    if (options.underneath || strut > 0) {
+    const helper = () => {
+      if (dir) return;
       dir = mkdtempSync(join(tmpdir(), 'pomu-desk-'));
       writeFileSync(join(dir, 'helper.c'), HELPER_C);
       execFileSync('cc', ['-O1', '-o', join(dir, 'helper'), join(dir, 'helper.c'), '-lX11'], { stdio: 'inherit' });
-    }
+    };
+    if (options.underneath || strut > 0) helper();
     let underneath: Client | null = null;
     if (options.underneath) {
       const u = client(['catch', '0', '0', String(width), String(height - strut)]);
@@ -199,6 +210,13 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
       underneath,
       x,
       xdotool: (...args) => execFileSync('xdotool', args, { env, encoding: 'utf8' }),
+      async openWindow(name, x0, y0, w, h) {
+        helper();
+        const c = client(['catch', String(x0), String(y0), String(w), String(h), name]);
+        await waitFor(`the window ${name}`, () => c.out.includes('ready'), 5000);
+        const id = await waitFor(`the id of ${name}`, async () => Number((await x('xdotool', 'search', '--name', `^${name}$`)).trim().split('\n')[0]) || 0, 5000);
+        return { client: c, xid: id };
+      },
       spawnClient(cmd, ...args) {
         const p = spawn(cmd, args, { env, stdio: 'ignore' });
         procs.push(p);

@@ -180,3 +180,54 @@ describe('handling the pet on the desktop', () => {
     expect(s.pats).toBeGreaterThan(0);
   });
 });
+
+describe('perching on a window on the desktop', () => {
+  it('lands on an ordinary window\'s top edge, stands there, and slips off when the window is moved', async () => {
+    await sleep(1500);
+    const { xid } = await desk.openWindow('perch-me', 260, 400, 760, 300);
+    // The page sees it as the window in front.
+    const fg = await waitFor(
+      'the window in front',
+      () => host.evaluate<{ id: number; l: number; t: number; r: number; b: number } | null>('main', 'return globalThis.__pomuDesk.placement.sense.fg;'),
+      8000,
+    );
+    expect(fg.id).toBe(xid);
+    await host.evaluate('main', 'globalThis.__fired.length = 0; globalThis.__lands.length = 0; globalThis.__pomuDesk.placement.dock(640); return 0;');
+    await sleep(600);
+    const at = await hoverPet();
+    desk.xdotool('mousedown', '1');
+    // Lift it well above the window, over its middle.
+    for (let i = 1; i <= 20; i++) {
+      desk.xdotool('mousemove', String(at.x), String(at.y - i * 18));
+      await sleep(25);
+    }
+    await sleep(300);
+    desk.xdotool('mouseup', '1');
+    await waitFor('the landing', async () => (await lands()).length > 0, 6000);
+    const [speed, perched] = (await lands())[0]!;
+    expect(perched).toBe(true);
+    expect(speed).toBeGreaterThan(0);
+    const p = await host.evaluate<{ y: number; winH: number; sink: number; perched: boolean; id: number | null }>(
+      'main',
+      'const p = globalThis.__pomuDesk.placement; return { y: p.y, winH: p.winH, sink: p.sink, perched: p.perched, id: p.perch && p.perch.id };',
+    );
+    expect(p).toMatchObject({ perched: true, id: xid });
+    expect(p.y + p.winH).toBe(fg.t + p.sink);
+    // It stays while the window stays.
+    await sleep(1500);
+    expect(await host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.placement.perched;')).toBe(true);
+    await waitFor('the perch card', async () => (await fired()).includes('perch'), 3000);
+    desk.xdotool('mousemove', '1200', '100');
+    await sleep(800);
+    desk.screenshot(join(SHOTS, 'touch-host-perched.png'));
+
+    // The owner drags the window up and to the side: the pet slips and falls to the floor.
+    desk.xdotool('windowmove', String(xid), '420', '220');
+    await waitFor('the slip', async () => (await fired()).includes('slip'), 5000);
+    await waitFor('the second landing', async () => (await lands()).length > 1, 6000);
+    const after = await where();
+    expect(after.y).toBe(after.floor);
+    expect(await host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.placement.perched;')).toBe(false);
+  });
+});
+
