@@ -4,6 +4,7 @@ import { BLINK_SECONDS, blink, newBlinkState } from './expressionsBlink';
 import { calmPose } from './expressionsCalm';
 import { expressionsMoodPose } from './expressionsMoodPose';
 import { ExpressionsPose } from './expressionsPose';
+import { applyPoseFrame, createPoseFrame } from './posePipeline';
 import { fakePosablePet } from '../testing/posablePet';
 import { newPose } from '../rig/poseRecord';
 
@@ -105,5 +106,27 @@ describe('basic pose application', () => {
     ep.apply(pet, newPose(), { t: 5, dt: 0.016, mood: 'dizzy', lookX: 0, lookY: 0, reduced: true });
     ep.apply(pet, newPose(), { t: 5, dt: 0.016, mood: 'dizzy', lookX: 0, lookY: 0, reduced: false });
     expect(calls.faces.map((a) => a[4])).toEqual([0, 5]);
+  });
+
+  it('shows the cushion and the duet as the frame asks, telling the rig only of changes', () => {
+    const { pet, calls } = fakePosablePet();
+    const f = createPoseFrame();
+    const frame = (cushion: boolean, duet: boolean) => {
+      f.cushion = cushion;
+      f.duet = duet;
+      applyPoseFrame(pet, f, 0.016, 1, false);
+    };
+    frame(false, false);
+    frame(true, false);
+    frame(true, false);
+    frame(true, true);
+    frame(false, false);
+    expect(calls.shown).toEqual([['cushion', true], ['duet', true], ['cushion', false], ['duet', false]]);
+    expect(calls.lights.at(-2)).toMatchObject({ together: true });
+    // A page that shows props itself keeps them.
+    const own = fakePosablePet();
+    f.cushion = true;
+    applyPoseFrame(own.pet, f, 0.016, 1, false, { screen: false, props: false });
+    expect(own.calls.shown).toEqual([]);
   });
 });

@@ -106,6 +106,7 @@ export function expressionsDev(pet: DevPet, o: ExpressionsDevOptions): { step(t:
         picture,
         pictureArg,
         together: o.together,
+        props: true,
       });
     },
   };

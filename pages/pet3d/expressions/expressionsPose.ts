@@ -37,6 +37,8 @@ export interface ExpressionsInput {
   pictureArg?: unknown;
   /** Both hearts beat together. */
   together?: boolean;
+  /** The frame shows the cushion and duet props as the pet window does; left out, the page shows props itself. */
+  props?: boolean;
 }
 
 export interface ExpressionsPoseOptions {
@@ -102,6 +104,6 @@ export class ExpressionsPose {
     const f = this.frame;
     posePet(this.motion, p, i, f, this.random);
     f.duet = e.together === true;
-    applyPoseFrame(pet, f, e.dt, e.t, e.reduced, e.picture !== undefined);
+    applyPoseFrame(pet, f, e.dt, e.t, e.reduced, { screen: e.picture !== undefined, props: e.props === true });
   }
 }

@@ -394,26 +394,43 @@ export interface PosablePet {
     set(mood: string, openness: number, gx: number, gy: number, time: number, fire?: number | null): boolean;
   };
   pose(p: PoseRecord): void;
+  show(prop: string, on?: boolean): void;
   lights(time: number, options?: Record<string, unknown>): void;
   tickFx(dt: number, reduced?: boolean): boolean;
   emit(symbol: string, options?: Record<string, unknown>): void;
 }
 
 // The picture last put on each pet's face screen, so the screen is told only
-// when it changes (telling it again would restart a dream's fade).
+// when it changes (telling it again would restart a dream's fade), and the
+// cushion and duet props last shown.
 const shownArg = new WeakMap<PosablePet, unknown>();
+const shownProps = new WeakMap<PosablePet, { cushion: boolean; duet: boolean }>();
+
+/** What of the pet a frame takes over; a page that shows face screens or props itself leaves them out. */
+export interface PoseFrameParts {
+  screen?: boolean;
+  props?: boolean;
+}
+
+const ALL_PARTS: PoseFrameParts = Object.freeze({ screen: true, props: true });
 
 /**
  * Puts one frame on the rig: joints, head, body squash and sway, the face
- * screen (unless `screen` is false: the page shows screens itself), the chest
- * lights and the floating symbols. Sets `faceAnimates` and `fxAlive`, so the
- * frame loop knows whether the pet is calm yet.
+ * screen, the cushion and the duet, the chest lights and the floating symbols.
+ * Sets `faceAnimates` and `fxAlive`, so the frame loop knows whether the pet
+ * is calm yet.
  */
-export function applyPoseFrame(pet: PosablePet, f: PoseFrame, dt: number, time: number, reduced: boolean, screen = true): void {
+export function applyPoseFrame(pet: PosablePet, f: PoseFrame, dt: number, time: number, reduced: boolean, parts = ALL_PARTS): void {
   pet.pose(f.rec);
-  if (screen && (pet.face.showing !== f.picture || shownArg.get(pet) !== f.pictureArg)) {
+  if (parts.screen && (pet.face.showing !== f.picture || shownArg.get(pet) !== f.pictureArg)) {
     pet.face.show(f.picture, f.pictureArg);
     shownArg.set(pet, f.pictureArg);
+  }
+  if (parts.props) {
+    const shown = shownProps.get(pet) ?? { cushion: false, duet: false };
+    if (shown.cushion !== f.cushion) pet.show('cushion', f.cushion);
+    if (shown.duet !== f.duet) pet.show('duet', f.duet);
+    if (shown.cushion !== f.cushion || shown.duet !== f.duet) shownProps.set(pet, { cushion: f.cushion, duet: f.duet });
   }
   pet.headPivot.rotation.set(f.headX, f.headY, f.headZ);
   pet.antenna.rotation.z = f.antennaZ;
