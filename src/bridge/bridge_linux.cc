@@ -43,12 +43,12 @@ struct Attachment {
 };
 
 gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
-  auto* a = static_cast<Attachment*>(data);
+  auto* attachment = static_cast<Attachment*>(data);
   auto pending = std::make_unique<Bridge::Pending>(reply, jsc_value_get_context(message));
   char* text = jsc_value_to_json(message, 0);
   std::string messageJson = text ? text : "null";
   g_free(text);
-  a->bridge->receive(a->label, std::move(pending), messageJson);
+  attachment->bridge->receive(attachment->label, std::move(pending), messageJson);
   return TRUE;
 }
 
@@ -80,10 +80,10 @@ Bridge::Bridge(shell::WindowShell& shell, HostServices& host) : shell_(shell), h
 Bridge::~Bridge() = default;
 
 void Bridge::attach(shell::HostWindow& window) {
-  auto* a = new Attachment{this, window.label};
+  auto* attachment = new Attachment{this, window.label};
   WebKitUserContentManager* content = window.native->content;
   g_signal_connect_data(
-      content, "script-message-with-reply-received::pomu", G_CALLBACK(onMessage), a,
+      content, "script-message-with-reply-received::pomu", G_CALLBACK(onMessage), attachment,
       +[](gpointer data, GClosure*) { delete static_cast<Attachment*>(data); }, GConnectFlags(0));
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "pomu", nullptr);
 }

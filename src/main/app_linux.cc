@@ -32,7 +32,7 @@ class AppServices final : public bridge::HostServices {
  public:
   explicit AppServices(shell::WindowShell& shell)
       : shell_(shell),
-        masterKey_(profileDir()),
+        masterKey_(appDataFolder()),
         signIn_(
             signin::SignInOptions{.authDomain = config::kSupabaseDomain,
                                   .allowLoopbackProvider = config::kLoopbackServices,
@@ -46,13 +46,6 @@ class AppServices final : public bridge::HostServices {
   void cancelWaits() { signIn_.cancel(); }
 
  private:
-  static std::string profileDir() {
-    gchar* dir = g_build_filename(g_get_user_data_dir(), "nibbo", nullptr);
-    std::string out(dir);
-    g_free(dir);
-    return out;
-  }
-
   shell::WindowShell& shell_;
   secret::UserMasterKey masterKey_;
   signin::SignInRelay signIn_;

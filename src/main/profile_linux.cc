@@ -5,17 +5,19 @@
 namespace pomu::app {
 namespace {
 
-std::string under(const char* base) {
-  gchar* path = g_build_filename(base, "nibbo", "webview", nullptr);
-  std::string out(path);
-  g_free(path);
+std::string path(const char* base, const char* sub) {
+  gchar* p = g_build_filename(base, "nibbo", sub, nullptr);
+  std::string out(p);
+  g_free(p);
   return out;
 }
 
 }  // namespace
 
-std::string profileDataFolder() { return under(g_get_user_data_dir()); }
+std::string appDataFolder() { return path(g_get_user_data_dir(), nullptr); }
 
-std::string profileCacheFolder() { return under(g_get_user_cache_dir()); }
+std::string profileDataFolder() { return path(g_get_user_data_dir(), "webview"); }
+
+std::string profileCacheFolder() { return path(g_get_user_cache_dir(), "webview"); }
 
 }  // namespace pomu::app
