@@ -264,7 +264,13 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
     status,
     applyTheme,
     askDesk(key, value) {
-      saveJson(key, value, store);
+      // A command is plain text ("gift-open:…"); requests are JSON records.
+      if (typeof value !== 'string') return saveJson(key, value, store);
+      try {
+        store?.setItem(key, value);
+      } catch {
+        // storage full or off: the pet keeps what it shows
+      }
     },
     autosave,
     get saves() {

@@ -107,6 +107,51 @@ describe('editor beside the pet page', () => {
   });
 });
 
+describe('live preview', () => {
+  it('turns by keys, buttons and a full-width drag, and a small jiggle plays', async () => {
+    const h = await openEditor();
+    const p = h.page;
+    const turn = () => p.evaluate(() => globalThis.__pomuEditor!.preview.turntable.target);
+    await p.focus('#preview');
+    await p.keyboard.press('ArrowRight');
+    expect(await turn()).toBeCloseTo(Math.PI / 4);
+    expect(await p.locator('#front').textContent()).toBe('Face front');
+    expect(await p.locator('#front').isEnabled()).toBe(true);
+    await p.keyboard.press('Home');
+    expect(await turn()).toBeCloseTo(0);
+    expect(await p.locator('#front').isDisabled()).toBe(true);
+    await p.click('#turn-left');
+    expect(await turn()).toBeCloseTo(-Math.PI / 4);
+    await p.click('#front');
+    const box = (await p.locator('#preview').boundingBox())!;
+    const y = box.y + box.height / 2;
+    await p.mouse.move(box.x + 1, y);
+    await p.mouse.down();
+    await p.mouse.move(box.x + 1 + box.width / 2, y, { steps: 4 });
+    await p.mouse.move(box.x + 1 + box.width, y, { steps: 4 });
+    await p.mouse.up();
+    expect(await turn()).toBeCloseTo(2 * Math.PI, 3);
+    expect(await p.locator('#front').isDisabled()).toBe(true);
+    await p.mouse.move(box.x + 100, y);
+    await p.mouse.down();
+    await p.mouse.move(box.x + 103, y);
+    await p.mouse.up();
+    expect(await turn()).toBeCloseTo(2 * Math.PI, 3);
+    expect(await p.evaluate(() => globalThis.__pomuEditor!.preview.renders)).toBeGreaterThan(0);
+    expect(h.errors).toEqual([]);
+    await h.close();
+  });
+
+  it('jumps to the target under reduced motion', async () => {
+    const h = await openEditor('', { reducedMotion: 'reduce' });
+    expect(await h.page.evaluate(() => 'reduced' in document.documentElement.dataset)).toBe(true);
+    await h.page.click('#turn-right');
+    await h.page.waitForTimeout(120);
+    expect(await h.page.evaluate(() => globalThis.__pomuEditor!.preview.turntable.angle)).toBeCloseTo(Math.PI / 4);
+    await h.close();
+  });
+});
+
 describe('every page in both themes', () => {
   it('draws without errors', async () => {
     for (const theme of ['light', 'dark'] as const) {
@@ -121,8 +166,17 @@ describe('every page in both themes', () => {
         await h.page.waitForTimeout(60);
         await h.screenshot(`editor-${theme}-${page.toLowerCase()}`);
       }
+      for (const [tab, step] of [['Plan', 'Reminders'], ['Gift', 'Letters'], ['Gift', 'Ready']] as const) {
+        await h.page.click(`#tabs button:has-text("${tab}")`);
+        await h.page.click(tab === 'Plan' ? `nav.sections button:has-text("${step}")` : `.gift-steps button:has-text("${step}")`);
+        if (step === 'Letters') await h.page.getByLabel('Include gift letters').check();
+        await h.page.waitForTimeout(60);
+        await h.screenshot(`editor-${theme}-${tab.toLowerCase()}-${step.toLowerCase()}`);
+      }
+      await h.page.click('.gift-mode button');
+      await h.screenshot(`editor-${theme}-gift-open`);
       expect(h.errors).toEqual([]);
       await h.close();
     }
-  });
+  }, 120_000);
 });

@@ -72,7 +72,7 @@ describe('gifts', () => {
     expect(cfg.colors.accent).toBe('#ffd35e');
     expect(cfg.cards).toEqual([{ when: 'poke', do: 'wave', mood: '', say: '', emote: '' }]);
     expect(JSON.parse(stored['nibbo.state']!)).toMatchObject({ intro: false, queue: [], noteAt: 0 });
-    expect(stored['nibbo.cmd']).toMatch(/^"gift-open:\d+"$|^gift-open:\d+$/);
+    expect(stored['nibbo.cmd']).toMatch(/^gift-open:\d+$/);
     await pet.page.waitForFunction(() => globalThis.__pomuDesk?.cfg().name === 'Pip', null, { timeout: 10000 });
     expect(loads).toBeGreaterThan(0);
     expect(getter.errors).toEqual([]);
