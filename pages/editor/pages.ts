@@ -4,6 +4,8 @@ import { title } from './controls';
 import type { Editor } from './editor';
 import { PERSONALIZE_SECTIONS, type PageName, type PersonalizeSection } from './pageTable';
 import { drawGift } from './giftPage';
+import { messageComposer } from './messageComposer';
+import { partnerLink } from './partnerLink';
 import { drawPlan } from './planPage';
 import { SECTIONS } from './sections';
 
@@ -32,10 +34,15 @@ function later(name: string, lines: readonly string[]): (ed: Editor) => void {
 
 const DRAWERS: Record<string, (ed: Editor) => void> = {
   Personalize: personalize,
-  Together: later('Together', [
-    'Messages, shared tasks, reminders for your partner and sky notes will live here once your pets are paired.',
-    'Pair your pet with a partner’s in Connect first.',
-  ]),
+  Together: (ed) => {
+    later('Together', [
+      'Messages, shared tasks, reminders for your partner and sky notes will live here once your pets are paired.',
+      'Pair your pet with a partner’s in Connect first.',
+    ])(ed);
+    // Once the partner link is in, notes can be written here already.
+    const link = partnerLink();
+    if (link.role()) ed.panel.append(messageComposer(ed, { link, pairNow: () => link.role(), pairDrawn: link.role() }));
+  },
   Memories: later('Memories', ['Your memory jar: hugs, gifts, finished tasks and the moments you share, counted as they happen.']),
   Connect: later('Connect', ['Your account, the computers you approved, encrypted backups and recovery codes will be managed here.']),
   Plan: drawPlan,

@@ -147,4 +147,23 @@ describe('plan', () => {
     expect(h.errors).toEqual([]);
     await h.close();
   });
+
+  it('takes a reminder drafted on the desk', async () => {
+    const h = await openEditor();
+    const desk = await h.openSibling('/__harness/blank.html');
+    await desk.load('pages/shared/handoff.ts');
+    await desk.page.evaluate(() => {
+      const m = globalThis.__mods!['pages/shared/handoff.ts'] as typeof import('../../pages/shared/handoff');
+      m.offerHandoff(m.PLAN_DRAFT_CHANNEL, { kind: 'reminder', text: 'Call mum', when: 'tomorrow' });
+    });
+    await h.page.evaluate(() => (location.hash = 'plan-draft'));
+    await h.page.waitForFunction(() => (document.getElementById('remind-text') as HTMLInputElement | null)?.value === 'Call mum');
+    expect(await h.page.evaluate(() => document.activeElement?.id)).toBe('remind-text');
+    expect(await h.page.getByLabel('time of day').inputValue()).toBe('09:00');
+    expect(await h.page.locator('.quick-times button[aria-pressed="true"]').textContent()).toBe('Tomorrow 9am');
+    // Nothing on offer: the page says where to get the draft again.
+    await h.page.evaluate(() => (location.hash = 'plan-draft'));
+    await h.page.waitForFunction(() => document.querySelector('.plan-notice')?.textContent === 'Reopen the draft from your desk.', null, { timeout: 6000 });
+    await h.close();
+  });
 });
