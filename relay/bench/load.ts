@@ -3,7 +3,7 @@
 //   one pair's append throughput;
 //   a relay restart in the middle of a load, on the same storage.
 // Every load is bounded in count and time and talks to 127.0.0.1 only.
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { randomBytes, randomUUID } from 'node:crypto';
@@ -39,6 +39,12 @@ class Device {
   async call(name: string, body: unknown) {
     return call(this.relay(), name, body, { token: this.token, device: this.client.device, origin: appOrigin });
   }
+}
+
+// CPU time (ms) a process has used so far.
+function cpuMs(pid: number): number {
+  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]!.split(' ');
+  return (Number(fields[11]) + Number(fields[12])) * 10;
 }
 
 async function inBatches<T, R>(items: T[], size: number, work: (t: T) => Promise<R>): Promise<R[]> {
@@ -116,6 +122,8 @@ async function liveLoad(auth: AuthFixture): Promise<void> {
     let peerFalse = 0;
     let failures = 0;
     const end = performance.now() + seconds * 1000;
+    const cpuStart = cpuMs(relay.pid!);
+    const wallStart = performance.now();
     // The load's own event loop: a starved client inflates every latency.
     const lags: number[] = [];
     let lastTick = performance.now();
@@ -147,6 +155,7 @@ async function liveLoad(auth: AuthFixture): Promise<void> {
       }),
     );
     clearInterval(lagTimer);
+    const relayCpu = (cpuMs(relay.pid!) - cpuStart) / (performance.now() - wallStart);
     await new Promise((r) => setTimeout(r, 500));
     let lost = 0;
     let doubled = 0;
@@ -174,6 +183,8 @@ async function liveLoad(auth: AuthFixture): Promise<void> {
     report('relay-append-doubled', appendDoubled, 'events', 0);
     report('relay-load-failed-calls', failures + peerFalse, 'calls', 0);
     report('relay-load-client-lag-p99', percentile(lags, 99), 'ms', 10);
+    // The whole relay runs on one workerd thread here: its share of one core.
+    report('relay-load-workerd-cpu', Math.round(relayCpu * 100), '%core', 70);
     console.log(
       `relay load: ${pairCount} pairs, ${sides.length} sockets, ${seconds} s, ${sent.size} live messages, ` +
         `${sides.reduce((n, s) => n + s.acked.size, 0)} appends (per device a live message every ${liveEveryMs / 1000} s, ` +

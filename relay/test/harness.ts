@@ -49,6 +49,8 @@ export interface RelayOptions {
 
 export interface Relay {
   url: string;
+  // The workerd process, when the relay runs in one of its own.
+  pid?: number;
   stop(): Promise<void>;
 }
 

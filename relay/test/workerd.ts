@@ -75,6 +75,7 @@ const relay :Workerd.Worker = (
   }
   return {
     url,
+    pid: child.pid!,
     async stop() {
       if (child.exitCode === null) {
         child.kill('SIGTERM');
