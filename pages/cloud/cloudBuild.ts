@@ -10,7 +10,7 @@ export interface CloudBuild {
   workersDomain: string;
   /** Hosted Supabase project domain, without a leading dot. */
   supabaseDomain: string;
-  /** Test builds: http(s) services on 127.0.0.1 or localhost count as well. */
+  /** Test builds: http services on 127.0.0.1 or localhost (any port) count as well. */
   loopback: boolean;
   /** The default service record as built in (validated like any other), or null. */
   bundled: unknown;

@@ -55,6 +55,7 @@ describe('service settings', () => {
     ['no object at all', { settings: 'text' }, RELAY_MSG],
     ['loopback services in a release build', { settings: { ...good, relay: 'http://127.0.0.1:8787' } }, RELAY_MSG],
     ['loopback services in a test build', { settings: { ...good, relay: 'http://127.0.0.1:8787/', auth: 'http://localhost:54321' }, build: testBuild }, { relay: 'http://127.0.0.1:8787', auth: 'http://localhost:54321' }],
+    ['https on loopback, which no connect source allows', { settings: { ...good, relay: 'https://127.0.0.1:8787' }, build: testBuild }, relayMessage(testBuild)],
     ['a loopback path in a test build', { settings: { ...good, relay: 'http://127.0.0.1:8787/v2' }, build: testBuild }, relayMessage(testBuild)],
     ['the hosted domains still count in a test build', { settings: good, build: testBuild }, good],
     ['a key containing "your-"', { settings: { ...good, key: 'sb_publishable_your-key-here' } }, MSG_KEY],

@@ -37,8 +37,8 @@ const isObject = (v: unknown): v is Record<string, unknown> => v !== null && typ
 /**
  * The origin `value` names when it is one: https, no port, a host under
  * `domain`, nothing after the host, exactly as the URL parser writes it back
- * (one trailing "/" is forgiven). Test builds also take http(s) on loopback,
- * with a port. Null otherwise.
+ * (one trailing "/" is forgiven). Test builds also take http on loopback,
+ * with a port, as their connect sources do. Null otherwise.
  */
 export function serviceOrigin(value: unknown, domain: string, loopback: boolean): string | null {
   if (typeof value !== 'string') return null;
@@ -52,7 +52,8 @@ export function serviceOrigin(value: unknown, domain: string, loopback: boolean)
   }
   if (url.username !== '' || url.password !== '' || url.origin !== text) return null;
   const host = url.hostname;
-  if (loopback && (host === '127.0.0.1' || host === 'localhost') && (url.protocol === 'http:' || url.protocol === 'https:')) {
+  // The test build's loopback connect sources: http on 127.0.0.1 or localhost, any port.
+  if (loopback && (host === '127.0.0.1' || host === 'localhost') && url.protocol === 'http:') {
     return text;
   }
   const suffix = `.${domain}`;
