@@ -129,6 +129,9 @@ void handle(const ConnectionRef& c, const json& request) {
         items.push_back({{"id", item.id}, {"text", item.text}, {"checked", item.checked}});
     }
     c->ok(id, items);
+  } else if (op == "tray_names") {
+    tray::Tray* t = (*c->tray)();
+    c->ok(id, t ? json(t->names()) : json::array());
   } else if (op == "tray_choose") {
     tray::Tray* t = (*c->tray)();
     if (t) t->choose(request.value("item", ""));

@@ -30,6 +30,9 @@ class Tray {
   virtual std::vector<TrayItemState> items() const = 0;
   // Chooses an item as a click would.
   virtual void choose(std::string_view id) = 0;
+  // What the desktop shows the icon as: the indicator's title, and the
+  // status-icon fallback's title and tooltip while that fallback is in use.
+  virtual std::vector<std::string> names() const = 0;
 };
 
 // The setup step: refreshes the start entry, then builds the menu and the

@@ -35,6 +35,8 @@ std::string writeTrayIcon() {
 // class's fallback is wrapped once so that icon reads "Pomu" too.
 using Fallback = GtkStatusIcon* (*)(AppIndicator*);
 Fallback gPlainFallback = nullptr;
+// The fallback icon while it exists (the indicator owns it).
+GtkStatusIcon* gFallbackIcon = nullptr;
 
 GtkStatusIcon* namedFallback(AppIndicator* indicator) {
   GtkStatusIcon* icon = gPlainFallback ? gPlainFallback(indicator) : nullptr;
@@ -44,6 +46,8 @@ GtkStatusIcon* namedFallback(AppIndicator* indicator) {
     gtk_status_icon_set_title(icon, config::kProductName);
     gtk_status_icon_set_tooltip_text(icon, config::kProductName);
     G_GNUC_END_IGNORE_DEPRECATIONS
+    gFallbackIcon = icon;
+    g_object_add_weak_pointer(G_OBJECT(icon), reinterpret_cast<gpointer*>(&gFallbackIcon));
   }
   return icon;
 }
@@ -106,6 +110,21 @@ class IndicatorTray final : public Tray {
       GtkMenuItem* w = widgets_.at(std::string(item.id));
       bool checked = GTK_IS_CHECK_MENU_ITEM(w) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(w));
       out.push_back({std::string(item.id), std::string(item.text), checked});
+    }
+    return out;
+  }
+
+  std::vector<std::string> names() const override {
+    std::vector<std::string> out;
+    if (const char* title = app_indicator_get_title(indicator_)) out.emplace_back(title);
+    if (gFallbackIcon) {
+      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+      const char* title = gtk_status_icon_get_title(gFallbackIcon);
+      gchar* tooltip = gtk_status_icon_get_tooltip_text(gFallbackIcon);
+      G_GNUC_END_IGNORE_DEPRECATIONS
+      out.emplace_back(title ? title : "");
+      out.emplace_back(tooltip ? tooltip : "");
+      g_free(tooltip);
     }
     return out;
   }

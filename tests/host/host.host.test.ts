@@ -307,6 +307,13 @@ describe('tray', () => {
       { id: 'auto', text: 'Start with Windows', checked: false },
       { id: 'quit', text: 'Quit', checked: false },
     ]);
+    // Named "Pomu" on the indicator and on the status icon it falls back to
+    // (this desktop has no StatusNotifier host).
+    const names = await waitFor('the fallback icon', async () => {
+      const n = await h.trayNames();
+      return n.length === 3 ? n : undefined;
+    });
+    expect(names).toEqual(['Pomu', 'Pomu', 'Pomu']);
     // First run: nothing written at start-up.
     expect(existsSync(entry)).toBe(false);
     expect(existsSync(prefs)).toBe(false);

@@ -193,6 +193,8 @@ export interface Host extends Program {
   /** Test builds: worker commands sleep `ms` and report {mainThread}. */
   slowWorkers(ms: number): Promise<void>;
   tray(): Promise<Array<{ id: string; text: string; checked: boolean }>>;
+  /** The indicator's title, then the status-icon fallback's title and tooltip while it is in use. */
+  trayNames(): Promise<string[]>;
   /** Chooses a tray menu item as a click would. */
   chooseTray(item: string): Promise<void>;
   /** Quits through exitApplication; resolves with the exit code. */
@@ -303,6 +305,7 @@ export async function startHost(
     openEditor: (page = null) => control.request<void>('open_editor', { page }),
     close: (label) => control.request<boolean>('close', { label }),
     tray: () => control.request('tray'),
+    trayNames: () => control.request('tray_names'),
     async slowWorkers(ms) {
       await control.request('slow_workers', { ms });
     },
