@@ -92,6 +92,45 @@ export function domBubbleView(e: BubbleElements): BubbleView {
       if (n > 0) e.bubble.dataset['unread'] = '+' + n;
       else delete e.bubble.dataset['unread'];
     },
+    reply(send, cancel) {
+      const form = doc.createElement('form');
+      form.id = 'reply';
+      const input = doc.createElement('input');
+      input.type = 'text';
+      input.maxLength = 180;
+      input.placeholder = 'reply…';
+      input.setAttribute('aria-label', 'reply');
+      const go = doc.createElement('button');
+      go.type = 'submit';
+      go.textContent = 'Send';
+      go.setAttribute('aria-label', 'Send reply');
+      form.append(input, go);
+      form.addEventListener('submit', (ev) => {
+        ev.preventDefault();
+        send(input.value);
+      });
+      input.addEventListener('input', () => input.setCustomValidity(''));
+      // Keys typed here are the reply's, never the pet's.
+      form.addEventListener('keydown', (ev) => {
+        ev.stopPropagation();
+        if (ev.key === 'Escape') {
+          ev.preventDefault();
+          cancel();
+        }
+      });
+      if (e.markRead) e.markRead.hidden = true;
+      e.bubble.classList.remove('readable');
+      e.bubble.classList.add('asking');
+      e.acts.replaceChildren(form);
+      input.focus();
+    },
+    replyProblem(message) {
+      const input = e.acts.querySelector<HTMLInputElement>('#reply input');
+      if (!input) return;
+      input.setCustomValidity(message);
+      if (message) input.reportValidity();
+      input.focus();
+    },
     clearDrawing() {
       const d = e.drawing;
       if (!d || d.hidden) return;

@@ -28,13 +28,25 @@ export interface InteractionDeps {
   absAt: (e: PointerEvent) => { x: number; y: number };
   /** Page metrics for the waiting button. */
   metrics: () => { ph: number; headLine: number };
+  /** Clears the symbols in flight on the rig. */
+  clearFx?: () => void;
   /** The bubble changed: the layout must measure it again. */
   relayout: () => void;
   wake: () => void;
 }
 
+/** The pet menu and play strip as touch and keys reach them; filled by the menus once they exist. */
+export interface MenuSeams {
+  open: (() => void) | null;
+  close: (() => void) | null;
+  closeStrip: (() => void) | null;
+  /** Plays the game with that number (1 to 8). */
+  play: ((n: number) => void) | null;
+}
+
 export interface Interaction {
   speech: Speech;
+  menu: MenuSeams;
   offers: Offers;
   waiting: Waiting;
   touch: Touch;
@@ -67,7 +79,7 @@ export function installInteraction(d: InteractionDeps): Interaction {
   const els = bubbleElements(doc);
   const view = els
     ? domBubbleView(els)
-    : { show() {}, hide() {}, wobble() {}, focusInside: () => false, unread() {}, clearDrawing() {} };
+    : { show() {}, hide() {}, wobble() {}, focusInside: () => false, unread() {}, clearDrawing() {}, reply() {}, replyProblem() {} };
   const speech = createSpeech(b, {
     view,
     names: () => d.cfg(),
@@ -152,7 +164,11 @@ export function installInteraction(d: InteractionDeps): Interaction {
   P.hasNotice = () => waiting!.hasNotice();
   P.usingNotice = () => waiting!.usingNotice();
 
+  const menu: MenuSeams = { open: null, close: null, closeStrip: null, play: null };
   touch = createTouch(b, {
+    closeMenu: () => menu.close?.(),
+    closeStrip: () => menu.closeStrip?.(),
+    clearFx: () => d.clearFx?.(),
     dragThreshold: () => DRAG_PX * d.dpr(),
     st: b.stored as unknown as Parameters<typeof createTouch>[1]['st'],
     saveState: d.saveState,
@@ -235,6 +251,8 @@ export function installInteraction(d: InteractionDeps): Interaction {
       else touch!.keyPoke();
     } else if (e.key === 't' || e.key === 'T') P.openEditor('task');
     else if (e.key === 'r' || e.key === 'R') P.openEditor('reminder');
+    else if (/^[1-8]$/.test(e.key) && menu.play) menu.play(Number(e.key));
+    else if ((e.key === 'ArrowDown' || e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey)) && menu.open) menu.open();
     else handled = false;
     if (handled) {
       e.preventDefault();
@@ -251,7 +269,13 @@ export function installInteraction(d: InteractionDeps): Interaction {
     c.addEventListener('keydown', onKey);
   };
   attach(d.canvas());
+  // Leaving the window closes what belongs to the pointer being there.
+  win.addEventListener('blur', () => {
+    menu.closeStrip?.();
+    menu.close?.();
+    d.wake();
+  });
 
-  return { speech, offers, waiting, touch, chirps };
+  return { speech, menu, offers, waiting, touch, chirps };
 }
 

@@ -228,6 +228,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     store,
     saveState: () => saveState(st, store),
     partAt: (x, y) => pet.touch.at(x, y),
+    clearFx: () => pet.clearFx(),
     dpr: () => (placement instanceof HostPlacement ? placement.scale : 1),
     absAt: (e) =>
       placement instanceof HostPlacement

@@ -215,3 +215,30 @@ describe('offers', () => {
     expect(pet.b.state.sayT).toBe(1e9);
   });
 });
+
+describe('the reply box', () => {
+  it('sends the typed reply, says why it did not go, and holds off other lines while open', () => {
+    const { pet } = newPet();
+    const queued: string[] = [];
+    let accept = false;
+    pet.speech.say('miss you!', 1e9, { kind: 'live', partner: true, literal: true, asking: true, force: true });
+    pet.speech.openReply((text) => {
+      queued.push(text);
+      return accept;
+    });
+    expect(pet.b.ui.replyOpen).toBe(true);
+    expect(pet.speech.say('plain line', 3, { force: true })).toBe(false);
+    pet.view.send!('   ');
+    expect(queued).toEqual([]);
+    pet.view.send!('  see you soon  ');
+    expect(pet.view.problem).toBe('Could not queue the reply. Try again.');
+    accept = true;
+    pet.view.send!('see you soon');
+    expect(queued).toEqual(['see you soon', 'see you soon']);
+    expect(pet.speech.words).toBe('Reply queued');
+    expect(pet.b.ui.replyOpen).toBe(false);
+    pet.run(1.3);
+    expect(pet.speech.shown).toBe(false);
+  });
+});
+

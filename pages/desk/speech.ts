@@ -17,6 +17,9 @@ export function isLongText(text: string): boolean {
   return text.length > 70 || text.split('\n').length > 4;
 }
 
+/** Text the reply box shows when the partner link did not take the reply. */
+export const REPLY_FAILED = 'Could not queue the reply. Try again.';
+
 /** Seconds between two background chatter lines. */
 export const CHATTER_GAP_MS = 45_000;
 
@@ -53,6 +56,7 @@ export function createSpeech(b: Behaviour, deps: SpeechDeps): Speech {
     kind = '';
     words = '';
     ui.bubble = false;
+    ui.replyOpen = false;
     if (!was) return;
     view.clearDrawing();
     view.unread(0);
@@ -88,6 +92,8 @@ export function createSpeech(b: Behaviour, deps: SpeechDeps): Speech {
     kind = o.kind ?? '';
     shown = true;
     ui.bubble = true;
+    // A new line replaces the reply box, if one was open.
+    ui.replyOpen = false;
     const offerLive = S.offer !== null && S.offer['live'] === true;
     view.clearDrawing();
     view.show({
@@ -142,6 +148,28 @@ export function createSpeech(b: Behaviour, deps: SpeechDeps): Speech {
     },
     pokeBubble() {
       if (shown) view.wobble();
+    },
+    openReply(queue) {
+      if (!shown) return;
+      ui.replyOpen = true;
+      S.sayT = 1e9;
+      asking = true;
+      view.reply(
+        (typed) => {
+          const text = typed.trim();
+          if (text === '') {
+            view.replyProblem('');
+            return;
+          }
+          if (!queue(text)) {
+            view.replyProblem(REPLY_FAILED);
+            return;
+          }
+          say('Reply queued', 1.2, { force: true, partner: true, replaceInput: true });
+        },
+        hush,
+      );
+      changed();
     },
     tick(dt) {
       if (!shown || S.sayT <= 0) return;

@@ -46,6 +46,13 @@ export interface BubbleView {
   unread(n: number): void;
   /** Clears any sky-note drawing. */
   clearDrawing(): void;
+  /**
+   * Replaces the buttons by the reply box and focuses it. `send` gets the
+   * typed text (at most 180 characters) on Enter or "Send"; Escape calls `cancel`.
+   */
+  reply(send: (text: string) => void, cancel: () => void): void;
+  /** The reply box says why the reply did not go; focuses it again. */
+  replyProblem(message: string): void;
 }
 
 export interface SpeechDeps {
@@ -62,6 +69,11 @@ export interface Speech {
   chat(text: string, seconds?: number): boolean;
   backgroundChat(text: string, seconds?: number): boolean;
   pokeBubble(): void;
+  /**
+   * Opens the reply box on the bubble on show (a live message's "Reply").
+   * `queue` hands the text to the partner link; false when it was not queued.
+   */
+  openReply(queue: (text: string) => boolean): void;
   /** The bubble's time runs down; part of the step's timers. */
   tick(dt: number): void;
   /** Shown, asking or long, the pet neither small nor tucked, and the cursor on it or focus inside. */

@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { FakeClock, MemoryStorage, seededRandom } from '../../tests/support';
 import type { ReactionCard } from '../shared';
+import type { SceneContext } from './behaviourTypes';
+import type { Scene } from './life';
 import { createTalkingPet } from './testing/talkingPet';
 
 const card = (when: ReactionCard['when'], say = '', mood: ReactionCard['mood'] = '', what: ReactionCard['do'] = ''): ReactionCard => ({
@@ -11,7 +13,7 @@ const card = (when: ReactionCard['when'], say = '', mood: ReactionCard['mood'] =
   emote: '',
 });
 
-function newPet(opts: { sulk?: boolean; cards?: ReactionCard[] } = {}) {
+function newPet(opts: { sulk?: boolean; cards?: ReactionCard[]; scenes?: Record<string, Scene<SceneContext>> } = {}) {
   const clock = new FakeClock(new Date(2024, 2, 4, 10, 0).getTime());
   const fired: string[] = [];
   const pet = createTalkingPet({
@@ -21,7 +23,7 @@ function newPet(opts: { sulk?: boolean; cards?: ReactionCard[] } = {}) {
     chatty: 1,
     cards: opts.cards ?? [card('pokeMany', 'eep! too many boops!'), card('poke', 'boop!')],
     ...(opts.sulk === undefined ? {} : { sulk: opts.sulk }),
-    deps: { scenes: {} },
+    deps: { scenes: opts.scenes ?? {} },
   });
   const fire = pet.b.ctx.fire;
   pet.b.ctx.fire = (t, always) => {
@@ -206,3 +208,24 @@ describe('cursor reactions', () => {
     expect(fired.filter((f) => f === 'shake')).toHaveLength(1);
   });
 });
+
+describe('toys in play', () => {
+  it('a tap on the butterfly while its scene runs sits it on the pet\'s hand instead of poking', () => {
+    const { pet, fired } = newPet({
+      // Stands in for the butterfly scene: it only has to be running.
+      scenes: {
+        *butterfly() {
+          for (;;) yield 1;
+        },
+      },
+    });
+    pet.b.life.start('butterfly');
+    pet.touch.press({ part: 'butterfly', x: 20, y: -40, time: 0 }, { ...pet.P.abs });
+    expect(pet.b.perchT).toBe(2.35);
+    expect([pet.b.state.mood, pet.P.held]).toEqual(['happy', false]);
+    expect(pet.chirps).toEqual(['happy']);
+    pet.run(0.2);
+    expect(fired).not.toContain('poke');
+  });
+});
+

@@ -48,8 +48,8 @@ export interface TouchDeps {
   closeMenu?: () => void;
   /** Closes the play strip. */
   closeStrip?: () => void;
-  /** A toy in play was tapped ("ball" or "butterfly"); true when handled. */
-  toyTap?: (part: string) => boolean;
+  /** Clears the symbols in flight (a toy tap starts afresh). */
+  clearFx?: () => void;
   /** The partner handler's heartbeat: true when the message was accepted for sending. */
   beat?: (on: boolean) => boolean;
   /** The heartbeat may be sent now (paired, the partner online, delivery not paused). */
@@ -73,8 +73,10 @@ export interface Touch {
   rub(sample: TouchSample | null): void;
   /** The pointer left the pet. */
   leave(): void;
-  /** A poke without a part (Enter or Space). */
+  /** A poke without a part (Enter or Space), or a tap on the toy in play. */
   keyPoke(): void;
+  /** A toy tap on the ball waits here for the ball game to kick it. */
+  ballTapped: boolean;
   cross(seconds?: number): boolean;
   onLand(speed: number, perched: boolean): void;
   onSlip(): void;
@@ -120,6 +122,31 @@ export function createTouch(b: Behaviour, deps: TouchDeps): Touch {
   };
 
   // ---- stages ----
+
+  /** The ball or butterfly in play, tapped: true when it was (the toy's scene runs, no offer, no call). */
+  const toyTap = (part: string): boolean => {
+    if ((part !== 'ball' && part !== 'butterfly') || b.life.scene !== part || S.offer !== null || S.call) return false;
+    if (!(b.speech?.asking ?? false)) ctx.hush();
+    deps.clearFx?.();
+    S.touchAt = now();
+    S.directT = 2;
+    S.rub = 0;
+    if (part === 'ball') {
+      touch.ballTapped = true;
+      ctx.emit('spark', { x: b.ballX ?? 0, y: 0.3, size: 0.24 });
+      setMood(S, 'joy', 1.3);
+      ctx.sfx('poke');
+    } else {
+      // It settles on the pet's hand for a moment; the scene waits meanwhile.
+      b.perchT = 2.35;
+      S.walk = 0;
+      S.quirk = null;
+      ctx.emit('heart', { size: 0.24 });
+      setMood(S, 'happy', 2.35);
+      ctx.sfx('happy');
+    }
+    return true;
+  };
 
   const pickupStage = (): void => {
     if (P.held && (S.act === 'held' || dragged() || Math.abs(P.vx) > PICKUP_SPEED)) {
@@ -400,7 +427,7 @@ export function createTouch(b: Behaviour, deps: TouchDeps): Touch {
         deps.summon();
         return;
       }
-      if ((sample.part === 'ball' || sample.part === 'butterfly') && deps.toyTap?.(sample.part)) return;
+      if (toyTap(sample.part)) return;
       pressRec = sample;
       S.downAt = now();
       S.downAbs = { x: abs.x, y: abs.y };
@@ -436,9 +463,11 @@ export function createTouch(b: Behaviour, deps: TouchDeps): Touch {
       prevRub = null;
     },
     keyPoke() {
+      if (toyTap(b.life.scene)) return;
       pending = { part: '', x: 0, y: 0, time: now() };
       S.poke = '';
     },
+    ballTapped: false,
     cross,
     onLand(speed, perched) {
       const hard = speed > HARD_LANDING;

@@ -135,4 +135,29 @@ describe('speech bubble', () => {
     const none = await h.page.evaluate(() => globalThis.__pomuDesk!.placement.zones!());
     expect(none).toEqual([]);
   });
+
+  it('opens the reply box on a live message: typed keys stay in it, Enter queues the reply', async () => {
+    await h.page.evaluate(() => {
+      const d = globalThis.__pomuDesk!;
+      d.interaction.offers.clear();
+      const g = globalThis as { __replies?: string[] };
+      g.__replies = [];
+      d.behaviour.ctx.say('miss you! see you at 7 ♥', 1e9, { kind: 'live', partner: true, literal: true, asking: true, force: true, head: 'from {giver}' });
+      d.interaction.speech.openReply((text) => {
+        g.__replies!.push(text);
+        return true;
+      });
+    });
+    await h.page.keyboard.type('t <b>soon</b>');
+    await shot('bubble-reply', '0');
+    await h.page.keyboard.press('Enter');
+    const after = await h.page.evaluate(() => ({
+      replies: (globalThis as { __replies?: string[] }).__replies,
+      words: document.getElementById('words')!.textContent,
+      open: globalThis.__pomuDesk!.behaviour.ui.replyOpen,
+    }));
+    expect(after).toEqual({ replies: ['t <b>soon</b>'], words: 'Reply queued', open: false });
+    // "t" typed into the box never reached the pet (it would open the editor on "task").
+    expect(h.callsOf('open_editor')).toEqual([]);
+  });
 });

@@ -21,6 +21,7 @@ export class RecordingView implements BubbleView {
   }
   hide(): void {
     this.content = null;
+    this.send = null;
   }
   wobble(): void {
     this.wobbles++;
@@ -32,6 +33,15 @@ export class RecordingView implements BubbleView {
     this.badge = n;
   }
   clearDrawing(): void {}
+  /** The reply box's send, while it is open. */
+  send: ((text: string) => void) | null = null;
+  problem = '';
+  reply(send: (text: string) => void): void {
+    this.send = send;
+  }
+  replyProblem(message: string): void {
+    this.problem = message;
+  }
 }
 
 export interface TalkingPet extends TestPet {
