@@ -51,6 +51,8 @@ export interface Interaction {
   waiting: Waiting;
   touch: Touch;
   chirps: Chirps;
+  /** Listens on a canvas that took the old one's place (after a renderer fallback). */
+  attach(canvas: HTMLCanvasElement): void;
 }
 
 /** Chirps may play: not muted, no call, no do-not-disturb, not tucked or small, not in quiet mode. */
@@ -276,6 +278,6 @@ export function installInteraction(d: InteractionDeps): Interaction {
     d.wake();
   });
 
-  return { speech, menu, offers, waiting, touch, chirps };
+  return { speech, menu, offers, waiting, touch, chirps, attach };
 }
 

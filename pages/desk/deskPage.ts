@@ -23,7 +23,7 @@ import {
   type RandomSource,
   type StorageLike,
 } from '../shared';
-import { createFrameScheduler, createRenderer, frameRate, isSlowRenderer, type FrameScheduler, type Renderer } from '../render';
+import { createFrameScheduler, createRenderer, fallbackRenderer, frameRate, isSlowRenderer, type FrameScheduler, type Renderer } from '../render';
 import { applyLights, applyPoseFrame, buildRig, deskCamera, GESTURES, rebuildKey, rigConfigOf, type Pet } from '../pet3d';
 import { createBehaviour, type Behaviour } from './behaviour';
 import { installInteraction, type Interaction } from './deskInteraction';
@@ -41,6 +41,8 @@ import { petStep } from './petStep';
 import { StandalonePlacement } from './standalonePlacement';
 import { createStorageReactions } from './storageReactions';
 
+/** Failed draws in a row after which the renderer falls back a tier. */
+const RENDER_FAILURES_BEFORE_FALLBACK = 3;
 /** How often the stored configuration text is compared, besides storage events (ms). */
 const CONFIG_POLL_MS = 5000;
 
@@ -118,8 +120,8 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   const given = doc.getElementById('c') as HTMLCanvasElement | null;
   const canvas0 = given ?? doc.body.appendChild(doc.createElement('canvas'));
   if (!given) canvas0.id = 'c';
-  const renderer = await createRenderer(canvas0, cfg.lite);
-  const canvas = renderer.canvas;
+  let renderer = await createRenderer(canvas0, cfg.lite);
+  let canvas = renderer.canvas;
   renderer.setClearColor(0x000000, 0);
   const scene = new Scene();
   const camera = deskCamera();
@@ -302,10 +304,21 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   let renderMs = 0;
   let lastRate = 0;
   let lastFlags: FrameFlags | null = null;
+  let renderFailures = 0;
   const render = () => {
     layout();
     const t = performance.now();
-    renderer.render(scene, camera);
+    try {
+      renderer.render(scene, camera);
+      renderFailures = 0;
+    } catch (error) {
+      // A tier that keeps failing gives way to the one below it.
+      if (++renderFailures >= RENDER_FAILURES_BEFORE_FALLBACK) {
+        renderFailures = 0;
+        fallBack();
+      }
+      throw error;
+    }
     renderMs = performance.now() - t;
     if (renders === 0) firstRenderMs = renderMs;
     pet.touch.project(camera, footprint(cfg.size).ph);
@@ -398,7 +411,22 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     timers.setTimeout(pollConfig, CONFIG_POLL_MS);
   };
   timers.setTimeout(pollConfig, CONFIG_POLL_MS);
-  for (const type of ['pointerdown', 'pointerup', 'pointerenter']) canvas.addEventListener(type, wake);
+  const listen = (c: HTMLCanvasElement) => {
+    for (const type of ['pointerdown', 'pointerup', 'pointerenter']) c.addEventListener(type, wake);
+  };
+  listen(canvas);
+  const fallBack = () => {
+    const next = fallbackRenderer(renderer, cfg.lite);
+    if (next === null) return;
+    renderer = next;
+    canvas = next.canvas;
+    renderer.setClearColor(0x000000, 0);
+    listen(canvas);
+    interaction.attach(canvas);
+    sizeCanvas();
+    // The rig's face canvases suit the tier they were made for.
+    rebuild();
+  };
 
   // The frame loop.
   frame = createDeskFrame({
@@ -470,7 +498,9 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   return {
     placement,
     behaviour,
-    renderer,
+    get renderer() {
+      return renderer;
+    },
     scheduler: sched,
     interaction,
     pet: () => pet,

@@ -16,7 +16,8 @@ export function isEmulatedGpu(name: string): boolean {
 /**
  * The renderer for a canvas: the GPU when there is a usable one, else the
  * program's own software rasteriser, else a still picture. Never fails; the
- * tier is chosen once and kept for the page's life. The GPU tier's code is
+ * tier is chosen once and kept for the page's life, unless drawing keeps
+ * failing (`fallbackRenderer`). The GPU tier's code is
  * fetched only once a WebGL context exists.
  */
 export async function createRenderer(canvas: HTMLCanvasElement, lite = false): Promise<Renderer> {
@@ -56,6 +57,33 @@ export async function createRenderer(canvas: HTMLCanvasElement, lite = false): P
     ctx = null;
   }
   return ctx ? createSoftwareRenderer(target, ctx, lite) : createStillRenderer(target);
+}
+
+/**
+ * The tier below a renderer that keeps failing: the software rasteriser after
+ * the GPU, the still picture after the rasteriser, null below that. The new
+ * tier draws on a fresh canvas in the old one's place (a canvas that held a
+ * WebGL context never gives a 2D one), so the page moves its listeners there.
+ */
+export function fallbackRenderer(current: Renderer, lite: boolean): Renderer | null {
+  if (current.tier === 'still') return null;
+  try {
+    current.dispose();
+  } catch {
+    // a broken renderer is dropped all the same
+  }
+  const target = freshCanvas(current.canvas);
+  target.setAttribute('aria-label', SIMPLIFIED_LABEL);
+  if (current.tier === 'gpu') {
+    let ctx: CanvasRenderingContext2D | null = null;
+    try {
+      ctx = target.getContext('2d');
+    } catch {
+      ctx = null;
+    }
+    if (ctx) return createSoftwareRenderer(target, ctx, lite);
+  }
+  return createStillRenderer(target);
 }
 
 function rendererName(gl: WebGL2RenderingContext): string | null {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { createFrameScheduler, type FrameClock } from './frameScheduler';
+import { createFrameScheduler, FRAME_RETRY_MS, type FrameClock } from './frameScheduler';
 
 /** A hand-driven clock: timers fire on `advance`, frames on `frame`. */
 function fakeClock() {
@@ -151,23 +151,6 @@ describe('createFrameScheduler', () => {
     expect(dts[2]).toBe(1 / 60);
   });
 
-  it('recovers on the next wake after a frame function throws', () => {
-    const c = fakeClock();
-    let n = 0;
-    const s = createFrameScheduler(() => {
-      n++;
-      if (n === 1) throw new Error('bad frame');
-      return 100;
-    }, c.clock);
-    s.wake();
-    expect(() => c.frame()).toThrow('bad frame');
-    expect(c.pendingFrames + c.pendingTimers).toBe(0);
-    s.wake();
-    c.frame();
-    expect(n).toBe(2);
-    expect(c.pendingTimers).toBe(1); // back to its rhythm
-  });
-
   it('requests a frame at once when the due time is 14 ms or less away', () => {
     const c = fakeClock();
     const s = createFrameScheduler(() => 14, c.clock);
@@ -175,5 +158,37 @@ describe('createFrameScheduler', () => {
     c.frame();
     expect(c.sleeps).toEqual([]);
     expect(c.pendingFrames).toBe(1);
+  });
+
+  it('lives on after a frame throws: reports each failure once, tells the page and tries again shortly', () => {
+    const c = fakeClock();
+    const errors: unknown[] = [];
+    const logged: unknown[][] = [];
+    const original = console.error;
+    console.error = (...a: unknown[]) => void logged.push(a);
+    try {
+      let calls = 0;
+      const s = createFrameScheduler(
+        () => {
+          calls++;
+          if (calls <= 3) throw new Error('hook failed');
+          return 100;
+        },
+        c.clock,
+        { onError: (e) => void errors.push(e) },
+      );
+      s.wake();
+      for (let i = 0; i < 4; i++) {
+        c.frame();
+        c.advance(FRAME_RETRY_MS);
+      }
+      c.frame();
+      expect(calls).toBe(5);
+      expect(errors).toHaveLength(3);
+      expect(logged).toHaveLength(1);
+      expect(c.sleeps.slice(0, 3)).toEqual([FRAME_RETRY_MS - 13, FRAME_RETRY_MS - 13, FRAME_RETRY_MS - 13]);
+    } finally {
+      console.error = original;
+    }
   });
 });

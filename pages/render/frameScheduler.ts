@@ -17,6 +17,16 @@ export interface FrameClock {
  */
 export type FrameFunction = (t: number, dt: number) => number | void | undefined;
 
+export interface FrameSchedulerOptions {
+  /** Told of every frame that threw, after the scheduler has reported it. */
+  onError?(error: unknown): void;
+}
+
+/** After a frame threw, the next one comes this much later (ms). */
+export const FRAME_RETRY_MS = 250;
+// Distinct failures reported to the console; the same one again is not.
+const REPORTED_MAX = 8;
+
 export interface FrameScheduler {
   /** Run a frame as soon as the display allows, dropping any planned sleep. */
   wake(): void;
@@ -44,8 +54,13 @@ function windowClock(): FrameClock {
  * One frame loop that sleeps on a timer between slow frames instead of
  * spinning on animation frames, so an idle pet costs a few wake-ups a second.
  */
-export function createFrameScheduler(frame: FrameFunction, clock: FrameClock = windowClock()): FrameScheduler {
+export function createFrameScheduler(
+  frame: FrameFunction,
+  clock: FrameClock = windowClock(),
+  options: FrameSchedulerOptions = {},
+): FrameScheduler {
   let timer: unknown = null;
+  const reported = new Set<string>();
   let request: unknown = null;
   let last: number | null = null;
   let due: number | null = null;
@@ -87,6 +102,20 @@ export function createFrameScheduler(frame: FrameFunction, clock: FrameClock = w
     let next: number | void | undefined;
     try {
       next = frame(t, dt);
+    } catch (error) {
+      // One failing frame (a hook, the rig, the renderer) must not stop the
+      // loop: an idle pet would freeze until the next wake.
+      const text = String(error instanceof Error ? (error.stack ?? error.message) : error);
+      if (!reported.has(text) && reported.size < REPORTED_MAX) {
+        reported.add(text);
+        console.error('frame failed:', error);
+      }
+      try {
+        options.onError?.(error);
+      } catch {
+        // the page's handler failing changes nothing about the next frame
+      }
+      next = FRAME_RETRY_MS;
     } finally {
       inFrame = false;
     }
