@@ -1,7 +1,7 @@
 // The message composer of Together → Messages: a short note, or a sealed
 // whisper in one of three tones, queued for the partner through the partner link.
 import { el } from '../shared';
-import { attrs, select, statusLine, uid } from './controls';
+import { select, statusLine, uid } from './controls';
 import type { Editor } from './editor';
 import type { PartnerLink, PartnerMessage } from './partnerLink';
 
@@ -89,14 +89,11 @@ export function messageComposer(ed: Editor, o: ComposerOptions): HTMLElement {
   });
   const sendBtn = el('button', { type: 'button', class: 'primary', text: 'Send' });
   sendBtn.addEventListener('click', send);
-  return attrs(
-    el(
-      'section',
-      { class: 'group composer' },
-      el('label', { class: 'field', htmlFor: id }, el('span', { class: 'label', text: 'Message your partner' }), area),
-      el('div', { class: 'bar' }, counter, prioLabel, style, preview, sendBtn),
-      line,
-    ),
-    { 'aria-label': 'Message your partner' },
+  return el(
+    'section',
+    { class: 'group composer' },
+    el('label', { class: 'field', htmlFor: id }, el('span', { class: 'label', text: 'Message your partner' }), area),
+    el('div', { class: 'bar' }, counter, prioLabel, style, preview, sendBtn),
+    line,
   );
 }

@@ -2,11 +2,11 @@
 import { el } from '../shared';
 import { title } from './controls';
 import type { Editor } from './editor';
-import { PERSONALIZE_SECTIONS, type PageName, type PersonalizeSection } from './pageTable';
+import { PERSONALIZE_SECTIONS, TOGETHER_SECTIONS, type PageName, type PersonalizeSection } from './pageTable';
 import { drawGift } from './giftPage';
 import { messageComposer } from './messageComposer';
 import { partnerLink } from './partnerLink';
-import { drawPlan } from './planPage';
+import { appendPlanNotice, drawPartnerReminders, drawPlan, drawSharedTasks } from './planPage';
 import { SECTIONS } from './sections';
 
 /** Names of the Personalize sections: showing one opens Personalize there. */
@@ -35,13 +35,30 @@ function later(name: string, lines: readonly string[]): (ed: Editor) => void {
 const DRAWERS: Record<string, (ed: Editor) => void> = {
   Personalize: personalize,
   Together: (ed) => {
-    later('Together', [
-      'Messages, shared tasks, reminders for your partner and sky notes will live here once your pets are paired.',
-      'Pair your pet with a partner’s in Connect first.',
-    ])(ed);
-    // Once the partner link is in, notes can be written here already.
     const link = partnerLink();
-    if (link.role()) ed.panel.append(messageComposer(ed, { link, pairNow: () => link.role(), pairDrawn: link.role() }));
+    if (!link.role()) {
+      later('Together', [
+        'Messages, shared tasks, reminders for your partner and sky notes will live here once your pets are paired.',
+        'Pair your pet with a partner’s in Connect first.',
+      ])(ed);
+      return;
+    }
+    // With a partner link the planning sections and the composer work already;
+    // sky notes and the message history come with the Together page itself.
+    ed.panel.append(
+      title('Together'),
+      ed.sectionNav(TOGETHER_SECTIONS, ed.together, (n) => {
+        ed.together = n;
+        ed.showPage('Together');
+      }),
+    );
+    if (ed.together === 'Tasks') drawSharedTasks(ed);
+    else if (ed.together === 'Reminders') drawPartnerReminders(ed);
+    else if (ed.together === 'Messages') {
+      const drawn = link.role();
+      ed.panel.append(messageComposer(ed, { link, pairNow: () => link.role(), pairDrawn: drawn }));
+    } else ed.panel.append(el('section', { class: 'group later' }, el('p', { text: 'Sky notes you draw for each other will show here.' })));
+    appendPlanNotice(ed);
   },
   Memories: later('Memories', ['Your memory jar: hugs, gifts, finished tasks and the moments you share, counted as they happen.']),
   Connect: later('Connect', ['Your account, the computers you approved, encrypted backups and recovery codes will be managed here.']),

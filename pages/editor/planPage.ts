@@ -5,6 +5,7 @@ import {
   isPlainObject,
   loadPersonalTasks,
   loadReminders,
+  loadSentReminders,
   loadTasks,
   parseTimePhrase,
   PLAN_DRAFT_CHANNEL,
@@ -27,12 +28,14 @@ import {
   completeTask,
   finishReminder,
   REMINDER_CHANGED,
+  PARTNER_TOO_FAR,
   REMINDER_CHANGED_EDITING,
   saveReminder,
   snoozed,
   stillSame,
   type Outcome,
   type PlanContext,
+  type ReminderList,
   type TaskList,
 } from './planRules';
 
@@ -80,9 +83,16 @@ interface ReminderDraft {
 
 // Kept while the window is open.
 let filter: Filter = 'all';
-let taskDraft = { text: '', repeat: '' as Repeat, fromDesk: false };
+/** Which task list a form adds to: the owner's own, shared for both, or for the partner. */
+export type TaskView = 'personal' | 'both' | 'partner';
+type TaskDraft = { text: string; repeat: Repeat; fromDesk: boolean };
+const emptyTaskDraft = (): TaskDraft => ({ text: '', repeat: '', fromDesk: false });
+const taskDrafts: Record<TaskView, TaskDraft> = { personal: emptyTaskDraft(), both: emptyTaskDraft(), partner: emptyTaskDraft() };
+let togetherView: 'both' | 'partner' = 'both';
 let remDraft: ReminderDraft | null = null;
 let editing: Reminder | null = null;
+/** The list the reminder draft and edit belong to. */
+let remKind: ReminderList = 'own';
 let lastNotice: { text: string; problem: boolean } | null = null;
 
 const ctx = (ed: Editor): PlanContext => ({ store: ed.store, now: ed.clock.now(), link: partnerLink() });
@@ -166,6 +176,7 @@ function taskRow(ed: Editor, list: TaskList, t: Task): HTMLElement {
   const bell = button('', () => {
     remDraft = { ...freshDraft(ed.clock.now()), text: t.t, heading: 'Remind me about this task' };
     editing = null;
+    remKind = 'own';
     ed.plan = 'Reminders';
     ed.showPage('Plan');
     ed.doc.getElementById('remind-text')?.focus();
@@ -177,7 +188,7 @@ function taskRow(ed: Editor, list: TaskList, t: Task): HTMLElement {
   return rowEl;
 }
 
-function taskGroup(ed: Editor, heading: string, list: TaskList, tasks: Task[], form: boolean): HTMLElement {
+function taskGroup(ed: Editor, heading: string, list: TaskList, tasks: Task[], form: TaskView | null): HTMLElement {
   const sec = el('section', { class: 'group tasks' }, el('h3', { text: heading }));
   if (tasks.length) {
     const done = tasks.filter((t) => t.done).length;
@@ -185,29 +196,45 @@ function taskGroup(ed: Editor, heading: string, list: TaskList, tasks: Task[], f
     attrs(bar, { 'aria-label': `${heading} completed` });
     sec.append(el('div', { class: 'progress' }, bar, el('span', { text: `${count(done)} of ${count(tasks.length)} done` })));
   }
-  if (form) sec.append(taskForm(ed));
+  if (form) sec.append(taskForm(ed, form));
   if (tasks.length) {
     const sorted = [...tasks].sort((a, b) => Number(a.done) - Number(b.done));
     sec.append(el('ul', { class: 'task-list' }, ...sorted.map((t) => taskRow(ed, list, t))));
-  } else if (list === 'personal') {
+  } else if (form === 'personal') {
     sec.append(el('div', { class: 'empty' }, el('strong', { text: 'A clear list' }), el('p', { text: 'Type a task above and press Enter. Use the bell beside a task to set a reminder.' })));
+  } else if (form === 'both') {
+    sec.append(el('div', { class: 'empty' }, el('strong', { text: 'Make a plan together' }), el('p', { text: 'Add something you’d like to do together. Either of you can check it off.' })));
+  } else if (form === 'partner') {
+    sec.append(el('div', { class: 'empty' }, el('p', { text: 'Add something for your partner’s list.' })));
   }
   return sec;
 }
 
-function taskForm(ed: Editor): HTMLElement {
-  const input = el('input', { type: 'text', id: 'new-task', maxLength: 100, placeholder: 'Add a task', autocomplete: 'off' });
-  input.value = taskDraft.text;
+const TASK_FORM_TEXT: Record<TaskView, { label: string; placeholder: string }> = {
+  personal: { label: 'New personal task', placeholder: 'Add a task' },
+  both: { label: 'New shared task', placeholder: 'What’s the plan?' },
+  partner: { label: 'New partner task', placeholder: 'What’s the plan?' },
+};
+
+function taskForm(ed: Editor, view: TaskView): HTMLElement {
+  const draft = taskDrafts[view];
+  const words = TASK_FORM_TEXT[view];
+  const fieldId = view === 'personal' ? 'new-task' : `new-task-${view}`;
+  const input = el('input', { type: 'text', id: fieldId, maxLength: 100, placeholder: words.placeholder, autocomplete: 'off' });
+  input.value = draft.text;
   input.addEventListener('input', () => {
-    taskDraft.text = input.value;
+    draft.text = input.value;
   });
-  const preset: Repeat = filter === 'day' ? 'day' : filter === 'week' ? 'week' : taskDraft.repeat;
+  const preset: Repeat = filter === 'day' && view === 'personal' ? 'day' : filter === 'week' && view === 'personal' ? 'week' : draft.repeat;
   const repeat = select('Task repeat', TASK_REPEATS, preset, (v) => {
-    taskDraft.repeat = v as Repeat;
+    draft.repeat = v as Repeat;
   }, { cls: 'field compact' });
-  const form = el('form', { class: 'task-form' }, el('label', { class: 'field grow', htmlFor: 'new-task' }, el('span', { class: 'label', text: 'New personal task' }), input), repeat, el('button', { type: 'submit', class: 'primary', text: 'Add task' }));
-  if (taskDraft.fromDesk) form.append(button('Cancel', () => {
-    taskDraft = { text: '', repeat: '', fromDesk: false };
+  const add = el('button', { type: 'submit', class: 'primary', text: 'Add task' });
+  const link = partnerLink();
+  if (view !== 'personal' && link.paused()) add.disabled = true;
+  const form = el('form', { class: 'task-form' }, el('label', { class: 'field grow', htmlFor: fieldId }, el('span', { class: 'label', text: words.label }), input), repeat, add);
+  if (draft.fromDesk) form.append(button('Cancel', () => {
+    taskDrafts[view] = emptyTaskDraft();
     ed.redraw(true);
   }));
   form.addEventListener('submit', (e) => {
@@ -218,13 +245,15 @@ function taskForm(ed: Editor): HTMLElement {
       return;
     }
     const rep = (repeat.querySelector('select') as HTMLSelectElement).value as Repeat;
-    const r = addTask('personal', ctx(ed), text, rep);
+    const role = link.role();
+    const assignee = view === 'partner' ? (role === 'a' ? 'b' : 'a') : 'both';
+    const r = addTask(view === 'personal' ? 'personal' : 'shared', ctx(ed), text, rep, assignee);
     if (r.ok) {
-      taskDraft = { text: '', repeat: '', fromDesk: false };
-      if ((filter === 'day' && rep !== 'day' && rep !== 'weekday') || (filter === 'week' && rep !== 'week')) filter = 'all';
+      taskDrafts[view] = emptyTaskDraft();
+      if (view === 'personal' && ((filter === 'day' && rep !== 'day' && rep !== 'weekday') || (filter === 'week' && rep !== 'week'))) filter = 'all';
     }
     notice(ed, r.ok ? { ok: true } : r);
-    ed.doc.getElementById('new-task')?.focus();
+    ed.doc.getElementById(fieldId)?.focus();
   });
   return form;
 }
@@ -245,13 +274,17 @@ function drawTasks(ed: Editor): void {
     attrs(b, { 'aria-pressed': filter === v ? 'true' : 'false' });
     filters.append(b);
   }
-  ed.panel.append(filters, taskGroup(ed, 'My tasks', 'personal', loadPersonalTasks(ed.store, ed.clock.now()).filter(matches), true));
+  ed.panel.append(filters, taskGroup(ed, 'My tasks', 'personal', loadPersonalTasks(ed.store, ed.clock.now()).filter(matches), 'personal'));
   const role = partnerLink().role();
   if (role) {
     const mine = loadTasks(ed.store, ed.clock.now()).filter((t) => !t.del && t.assignee === role && matches(t));
-    if (mine.length) ed.panel.append(taskGroup(ed, 'Assigned to me', 'shared', mine, false));
+    if (mine.length) ed.panel.append(taskGroup(ed, 'Assigned to me', 'shared', mine, null));
   }
-  // The checkboxes follow what the desk marks done meanwhile.
+  refreshTaskMarks(ed);
+}
+
+/** Every 30 s the shown checkboxes follow what the desk or the partner marked done meanwhile. */
+function refreshTaskMarks(ed: Editor): void {
   const sig = ed.signal;
   const timer = setInterval(() => {
     if (sig.aborted) return clearInterval(timer);
@@ -266,12 +299,42 @@ function drawTasks(ed: Editor): void {
   sig.addEventListener('abort', () => clearInterval(timer));
 }
 
+/** Together → Tasks: the shared list for both of us, or the tasks for the partner. */
+export function drawSharedTasks(ed: Editor): void {
+  const link = partnerLink();
+  const views = attrs(el('div', { class: 'seg filters' }), { role: 'group', 'aria-label': 'Task assignment' });
+  for (const [v, label] of [['both', 'For both of us'], ['partner', 'For my partner']] as const) {
+    const b = button(label, () => {
+      togetherView = v;
+      ed.redraw(true);
+    });
+    attrs(b, { 'aria-pressed': togetherView === v ? 'true' : 'false' });
+    views.append(b);
+  }
+  const role = link.role();
+  const partnerRole = role === 'a' ? 'b' : 'a';
+  const shown = loadTasks(ed.store, ed.clock.now()).filter((t) => !t.del && (togetherView === 'both' ? t.assignee === 'both' : t.assignee === partnerRole));
+  ed.panel.append(views, taskGroup(ed, togetherView === 'both' ? 'Shared tasks' : 'For my partner', 'shared', shown, togetherView));
+  if (link.paused()) {
+    lastNotice = { text: 'Resume delivery to change shared tasks.', problem: false };
+  }
+  refreshTaskMarks(ed);
+}
+
 // Reminders -------------------------------------------------------------------
 
 function reminderForm(ed: Editor): HTMLElement {
   const d = (remDraft ??= freshDraft(ed.clock.now()));
   const form = el('form', { class: 'schedule' });
-  const text = el('input', { type: 'text', id: 'remind-text', maxLength: 160, required: true, placeholder: 'Water the plants tomorrow at 9am', autocomplete: 'off' });
+  const partner = remKind === 'partner';
+  const text = el('input', {
+    type: 'text',
+    id: 'remind-text',
+    maxLength: 160,
+    required: true,
+    placeholder: partner ? 'A little nudge for your partner' : 'Water the plants tomorrow at 9am',
+    autocomplete: 'off',
+  });
   text.value = d.text;
   const statusEl = attrs(el('span', { class: 'when-status' }), { role: 'status' });
   const when = select('When', [{ value: 'in', label: 'In' }, { value: 'on', label: 'On' }], d.mode, (v) => {
@@ -334,7 +397,7 @@ function reminderForm(ed: Editor): HTMLElement {
     triesSel.disabled = d.reask === 0;
   }, { cls: 'field compact' });
   triesSel.disabled = d.reask === 0;
-  const miss = el('details', { class: 'miss' }, el('summary', { text: 'If I miss it' }), el('div', { class: 'bar' }, el('span', { text: 'Ask again after' }), reask, tries));
+  const miss = el('details', { class: 'miss' }, el('summary', { text: partner ? 'If I miss it · partner reminder' : 'If I miss it' }), el('div', { class: 'bar' }, el('span', { text: 'Ask again after' }), reask, tries));
   miss.open = d.open;
   miss.addEventListener('toggle', () => {
     d.open = miss.open;
@@ -392,7 +455,8 @@ function reminderForm(ed: Editor): HTMLElement {
     d.time = time.value;
     sync();
   });
-  const submit = el('button', { type: 'submit', class: 'primary', text: editing ? 'Save changes' : 'Add reminder' });
+  const submit = el('button', { type: 'submit', class: 'primary', text: editing ? 'Save changes' : partner ? 'Send reminder' : 'Add reminder' });
+  if (partner && partnerLink().paused()) submit.disabled = true;
   form.append(
     el('label', { class: 'field grow', htmlFor: 'remind-text' }, el('span', { class: 'label', text: 'What to remind' }), text),
     el('div', { class: 'bar picker' }, when, inBox, onBox, repeat, statusEl),
@@ -420,7 +484,12 @@ function reminderForm(ed: Editor): HTMLElement {
       return;
     }
     const c = ctx(ed);
-    if (editing && !stillSame(editing, 'own', c)) {
+    if (partner && plan.at > now + 800 * 86400000) {
+      lastNotice = { text: PARTNER_TOO_FAR, problem: true };
+      showNotice(ed);
+      return;
+    }
+    if (editing && !stillSame(editing, remKind, c)) {
       lastNotice = { text: REMINDER_CHANGED_EDITING, problem: true };
       showNotice(ed);
       return;
@@ -431,7 +500,7 @@ function reminderForm(ed: Editor): HTMLElement {
       showNotice(ed);
       return;
     }
-    const r = saveReminder('own', c, rem);
+    const r = saveReminder(remKind, c, rem);
     if (r.ok) {
       editing = null;
       remDraft = null;
@@ -452,21 +521,23 @@ function showNotice(ed: Editor): void {
 
 function reminderRow(ed: Editor, r: Reminder): HTMLElement {
   const now = ed.clock.now();
+  const kind = remKind;
   const guard = (): boolean => {
-    if (stillSame(r, 'own', ctx(ed))) return true;
+    if (stillSame(r, kind, ctx(ed))) return true;
     notice(ed, { ok: false, message: REMINDER_CHANGED });
     return false;
   };
   const due = r.at <= now;
   const whenLine = el('span', { class: 'when' });
-  if (r.from === 'partner') whenLine.append('From your partner · ');
-  whenLine.append(due ? el('span', { class: 'problem', text: 'Due now' }) : timeLabel(r.at, now));
+  if (kind === 'partner' && r.done) whenLine.append('Done · ');
+  else if (r.from === 'partner') whenLine.append('From your partner · ');
+  whenLine.append(due && !r.done ? el('span', { class: 'problem', text: 'Due now' }) : timeLabel(r.at, now));
   if (r.every) whenLine.append(` · ${REMINDER_REPEATS.find((x) => x.value === r.every)!.label}`);
   const snooze = (minutes: number) => () => {
     if (!guard()) return;
     const next = snoozed(r, minutes, ed.clock.now());
-    const res = saveReminder('own', ctx(ed), next);
-    if (res.ok && r.from === 'partner' && partnerLink().usable()) partnerLink().send({ k: 'ack', ref: r.id, what: 'snoozed', at: next.at, about: 'rem' });
+    const res = saveReminder(kind, ctx(ed), next);
+    if (res.ok && kind === 'own' && r.from === 'partner' && partnerLink().usable()) partnerLink().send({ k: 'ack', ref: r.id, what: 'snoozed', at: next.at, about: 'rem' });
     notice(ed, res);
   };
   const done = button('', () => {
@@ -484,7 +555,7 @@ function reminderRow(ed: Editor, r: Reminder): HTMLElement {
   const item = el(
     'li',
     { class: 'reminder-item', title: new Date(r.at).toLocaleString() },
-    done,
+    kind === 'own' ? done : el('span', { class: 'no-check' }),
     el('div', { class: 'what' }, el('span', { class: r.done ? 'text done' : 'text', text: r.text }), whenLine),
     el(
       'div',
@@ -501,23 +572,36 @@ function reminderRow(ed: Editor, r: Reminder): HTMLElement {
       }, { icon: 'pencil', label: 'Edit reminder', title: 'Edit reminder', cls: 'icon-only' }),
       button('', () => {
         if (!guard()) return;
-        notice(ed, saveReminder('own', ctx(ed), r, true));
+        notice(ed, saveReminder(kind, ctx(ed), r, true));
       }, { icon: 'close', label: 'Remove reminder', title: 'Remove reminder', cls: 'icon-only' }),
     ),
   );
   return item;
 }
 
-function drawReminders(ed: Editor): void {
-  const heading = editing ? 'Edit reminder' : remDraft?.heading ?? 'My reminders';
-  const rems = loadReminders(ed.store)
-    .filter((r) => !r.done)
-    .sort((a, b) => a.at - b.at);
-  const sec = el('section', { class: 'group reminders' }, el('h3', { text: heading }), reminderForm(ed));
+function drawReminders(ed: Editor, kind: ReminderList = 'own'): void {
+  if (kind !== remKind) {
+    remDraft = null;
+    editing = null;
+    remKind = kind;
+  }
+  const partner = kind === 'partner';
+  const heading = editing ? 'Edit reminder' : partner ? 'For my partner' : remDraft?.heading ?? 'My reminders';
+  const rems = (partner ? loadSentReminders(ed.store) : loadReminders(ed.store).filter((r) => !r.done))
+    .sort((a, b) => Number(a.done) - Number(b.done) || a.at - b.at);
+  const sec = el('section', { class: 'group reminders' }, el('h3', { text: heading }));
+  if (partner && !editing) sec.append(el('p', { class: 'lead', text: 'The time is shown on your clock. Your partner gets the reminder at the same moment.' }));
+  sec.append(reminderForm(ed));
   const list = rems.length
     ? el('ul', { class: 'reminder-list' }, ...rems.map((r) => reminderRow(ed, r)))
     : el('div', { class: 'empty' }, el('strong', { text: 'All caught up' }), el('p', { text: 'Try “take a break in 20m” or “movie night tomorrow at 8pm”.' }));
   ed.panel.append(sec, el('section', { class: 'group' }, list));
+  if (partner && partnerLink().paused()) lastNotice = { text: 'Resume delivery to change partner reminders.', problem: false };
+}
+
+/** Together → Reminders: the reminders set for the partner. */
+export function drawPartnerReminders(ed: Editor): void {
+  drawReminders(ed, 'partner');
 }
 
 async function takeDraft(ed: Editor): Promise<void> {
@@ -529,7 +613,7 @@ async function takeDraft(ed: Editor): Promise<void> {
   }
   const textValue = v['text'];
   if (v['kind'] === 'task') {
-    taskDraft = { text: textValue, repeat: '', fromDesk: true };
+    taskDrafts.personal = { text: textValue, repeat: '', fromDesk: true };
     ed.plan = 'Tasks';
     ed.showPage('Plan');
     ed.doc.getElementById('new-task')?.focus();
@@ -558,9 +642,17 @@ async function takeDraft(ed: Editor): Promise<void> {
   }
   remDraft = d;
   editing = null;
+  remKind = 'own';
   ed.plan = 'Reminders';
   ed.showPage('Plan');
   ed.doc.getElementById('remind-text')?.focus();
+}
+
+/** The status line under the task and reminder sections, showing the last change's message. */
+export function appendPlanNotice(ed: Editor): void {
+  ed.panel.append(statusLine('status plan-notice'));
+  showNotice(ed);
+  lastNotice = null;
 }
 
 export function drawPlan(ed: Editor): void {
@@ -573,11 +665,8 @@ export function drawPlan(ed: Editor): void {
     }),
   );
   if (ed.plan === 'Tasks') drawTasks(ed);
-  else drawReminders(ed);
-  const line = statusLine('status plan-notice');
-  ed.panel.append(line);
-  showNotice(ed);
-  lastNotice = null;
+  else drawReminders(ed, 'own');
+  appendPlanNotice(ed);
   if (ed.pendingDraft) {
     ed.pendingDraft = false;
     void takeDraft(ed);

@@ -38,6 +38,7 @@ import {
   type PlanSection,
   type TogetherSection,
 } from './pageTable';
+import { setPartnerLink, type PartnerLink } from './partnerLink';
 import { pendingPreview, type PendingPreview } from './preview';
 import { editorReaction, type EditorView } from './storageReactions';
 import { accentTokens, readTheme, shownTheme } from './theme';
@@ -51,6 +52,8 @@ export interface EditorShellOptions {
 
 export interface EditorShell extends Editor {
   readonly preview: PendingPreview;
+  /** Where the partner link code plugs in once a pair exists (null: no partner); the page redraws. */
+  usePartnerLink(link: PartnerLink | null): void;
   readonly autosave: Autosave;
   /** Configuration saves made (for tests). */
   readonly saves: number;
@@ -271,6 +274,10 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
       } catch {
         // storage full or off: the pet keeps what it shows
       }
+    },
+    usePartnerLink(link) {
+      setPartnerLink(link);
+      ed.redraw(true);
     },
     autosave,
     get saves() {

@@ -167,3 +167,73 @@ describe('plan', () => {
     await h.close();
   });
 });
+
+describe('planning with a partner', () => {
+  // A stand-in partner link: queues into a list, or refuses while `fail` is set.
+  const install = (p: Page) =>
+    p.evaluate(() => {
+      const g = globalThis as unknown as { sent: unknown[]; fail: boolean };
+      g.sent = [];
+      g.fail = false;
+      globalThis.__pomuEditor!.usePartnerLink({
+        usable: () => true,
+        paused: () => false,
+        role: () => 'a',
+        send: (m) => (g.fail ? false : (g.sent.push(m), true)),
+      });
+    });
+
+  it('refuses the 41st shared task and takes back a change that could not be queued', async () => {
+    const tasks = Array.from({ length: 39 }, (_, i) => ({ id: `t${i}`, t: `task ${i}`, ch: 1, assignee: 'both' }));
+    tasks.push({ id: 'gone', t: 'gone', ch: 1, assignee: 'both', del: true } as (typeof tasks)[number]);
+    const h = await openEditor('', { 'nibbo.tasks': JSON.stringify(tasks) });
+    const p = h.page;
+    await install(p);
+    await p.click('#tabs button:has-text("Together")');
+    await p.click('nav.sections button[data-name="Tasks"]');
+    const field = p.getByLabel('New shared task');
+    await field.fill('fortieth');
+    await field.press('Enter');
+    await p.waitForFunction(() => document.querySelectorAll('.task-row').length === 40);
+    expect(await p.evaluate(() => (globalThis as unknown as { sent: { k: string; t: string }[] }).sent.map((m) => [m.k, m.t]))).toEqual([['task', 'fortieth']]);
+    await p.getByLabel('New shared task').fill('forty-first');
+    await p.getByLabel('New shared task').press('Enter');
+    expect(await p.locator('.plan-notice').textContent()).toBe('This task list is full. Remove a task to add another.');
+
+    const before = (await h.storage())['nibbo.tasks'];
+    await p.evaluate(() => ((globalThis as unknown as { fail: boolean }).fail = true));
+    await p.getByLabel('Complete task 3', { exact: true }).click();
+    await p.waitForFunction(() => document.querySelector('.plan-notice')?.textContent !== '');
+    expect(await p.locator('.plan-notice').textContent()).toBe('Couldn’t queue this change. Check your connection in Together.');
+    expect((await h.storage())['nibbo.tasks']).toBe(before);
+    expect(await p.getByLabel('Complete task 3', { exact: true }).isChecked()).toBe(false);
+    await h.screenshot('editor-together-tasks');
+    expect(h.errors).toEqual([]);
+    await h.close();
+  });
+
+  it('sends a reminder to the partner and keeps nothing when it cannot be queued', async () => {
+    const h = await openEditor();
+    const p = h.page;
+    await install(p);
+    await p.click('#tabs button:has-text("Together")');
+    await p.click('nav.sections button[data-name="Reminders"]');
+    expect(await p.locator('.reminders h3').textContent()).toBe('For my partner');
+    await p.getByLabel('What to remind').fill('Drink water in 45m');
+    await p.click('button:has-text("Send reminder")');
+    await p.waitForSelector('.reminder-item');
+    expect(await p.locator('.plan-notice').textContent()).toBe('Change queued for your partner');
+    expect(await p.evaluate(() => (globalThis as unknown as { sent: { k: string; t: string }[] }).sent.map((m) => [m.k, m.t]))).toEqual([['rem', 'Drink water']]);
+    await p.evaluate(() => ((globalThis as unknown as { fail: boolean }).fail = true));
+    await p.getByLabel('What to remind').fill('Stretch in 10m');
+    await p.click('button:has-text("Send reminder")');
+    await p.waitForFunction(() => document.querySelector('.plan-notice')?.textContent?.startsWith('Couldn’t queue'));
+    expect(JSON.parse((await h.storage())['nibbo.remOut']!)).toHaveLength(1);
+    await p.click('#tabs button:has-text("Together")');
+    await p.click('nav.sections button[data-name="Messages"]');
+    await p.getByLabel('Message your partner', { exact: true }).fill('miss you');
+    expect(await p.locator('.composer .counter').textContent()).toBe('8 / 180');
+    await h.screenshot('editor-together-messages');
+    await h.close();
+  });
+});
