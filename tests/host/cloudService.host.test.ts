@@ -2,9 +2,9 @@
 // services count, and the pages' policy lets them reach one (the auth
 // stand-in) from the program's own origin. The cloud code itself, injected
 // into both windows, signs in and refreshes in the real web engine.
-import { build } from 'esbuild';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startAuthStandIn, type AuthStandIn } from '../../tools/auth-standin';
+import { cloudCodeBundle } from './cloudCode';
 import { type Desktop, startDesktop, waitFor } from './desktop';
 import { type Host, startHost } from './host';
 
@@ -42,17 +42,7 @@ describe('cloud build settings in the test program', () => {
   });
 
   it('signs in by e-mail code and lets both windows refresh at once on one refresh token', async () => {
-    const bundle = await build({
-      entryPoints: ['pages/cloud/index.ts'],
-      bundle: true,
-      format: 'iife',
-      globalName: '__pomuCloud',
-      platform: 'browser',
-      target: 'es2022',
-      write: false,
-      logLevel: 'silent',
-    });
-    const inject = bundle.outputFiles[0]!.text;
+    const inject = await cloudCodeBundle();
     const service = JSON.stringify({ relay: 'http://127.0.0.1:9', auth: auth.origin, key: auth.key, label: 'Local' });
     await host.evaluate('editor', `localStorage.setItem('nibbo.cloud.service', ${JSON.stringify(service)}); return true;`);
     // The pet window reloads when the service changes; the cloud code goes in again after any reload.

@@ -4,9 +4,9 @@
 // session still there after a restart with its refresh token sealed.
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { build } from 'esbuild';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startAuthStandIn, totp, type AuthStandIn } from '../../tools/auth-standin';
+import { cloudCodeBundle } from './cloudCode';
 import { type Desktop, startDesktop, waitFor } from './desktop';
 import { type Host, installFakeBrowser, newProfile, startHost } from './host';
 
@@ -31,17 +31,7 @@ beforeAll(async () => {
   auth = await startAuthStandIn({ allowRedirects: ['http://127.0.0.1:5318/nibbo-auth/*'] });
   home = newProfile();
   browserLog = installFakeBrowser(home);
-  const bundle = await build({
-    entryPoints: ['pages/cloud/index.ts'],
-    bundle: true,
-    format: 'iife',
-    globalName: '__pomuCloud',
-    platform: 'browser',
-    target: 'es2022',
-    write: false,
-    logLevel: 'silent',
-  });
-  inject = bundle.outputFiles[0]!.text;
+    inject = await cloudCodeBundle();
   host = await startProgram();
   const service = JSON.stringify({ relay: 'http://127.0.0.1:9', auth: auth.origin, key: auth.key, label: 'Local' });
   await host.evaluate('editor', `localStorage.setItem('nibbo.cloud.service', ${JSON.stringify(service)}); return true;`);
