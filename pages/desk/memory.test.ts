@@ -121,6 +121,19 @@ describe('the pet memory', () => {
     expect(m.favouriteGift()).toBe('tea');
   });
 
+  it('counts gifts whose ids are the names of object members as any other, through a save and a reload', () => {
+    const { m, clock } = mem();
+    for (const id of ['__proto__', '__proto__', 'constructor', 'constructor', 'toString']) m.gift(id);
+    m.gift({} as unknown as string);
+    expect(m.rec.gifts['__proto__']!.n).toBe(2);
+    expect(m.rec.gifts['constructor']!.n).toBe(2);
+    expect(Object.keys(m.rec.gifts)).toEqual(['__proto__', 'constructor', 'toString']);
+    const again = normaliseMemory(JSON.parse(JSON.stringify(m.rec)));
+    expect(Object.keys(again.gifts)).toEqual(['__proto__', 'constructor', 'toString']);
+    clock.advance(4 * DAY);
+    expect(['__proto__', 'constructor']).toContain(createMemory({ mem: again }, { now: () => clock.now(), save: () => {} }).favouriteGift());
+  });
+
   it('treats stored parts of the wrong type as absent', () => {
     const r = normaliseMemory({ date: 5, day: { pats: 'x', pokes: 2 }, spots: { a: 3, '2': 4 }, wary: 'no', home: 'left', gifts: { g: { n: 1 } }, rare: { star: 'x' } });
     expect(r).toEqual({ date: '', day: { pokes: 2 }, yday: {}, spots: { '2': 4 }, wary: null, home: null, gifts: {}, rare: {} });

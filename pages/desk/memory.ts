@@ -1,3 +1,5 @@
+import { emptyRecord } from '../shared';
+
 /** Names of the day counters the pet keeps. */
 export const MEMORY_COUNTERS = [
   'pats',
@@ -101,19 +103,19 @@ function counters(v: unknown): Partial<Record<MemoryCounter, number>> {
 /** Repairs a stored memory: parts of the wrong type become empty. */
 export function normaliseMemory(v: unknown): MemoryRecord {
   const m = isObj(v) ? v : {};
-  const spots: Record<string, number> = {};
+  const spots = emptyRecord<number>();
   if (isObj(m.spots)) {
     for (const [k, n] of Object.entries(m.spots)) {
       if (/^-?\d+$/.test(k) && finite(n) && n > 0) spots[k] = n;
     }
   }
-  const gifts: Record<string, { n: number; at: number }> = {};
+  const gifts = emptyRecord<{ n: number; at: number }>();
   if (isObj(m.gifts)) {
     for (const [k, g] of Object.entries(m.gifts)) {
       if (isObj(g) && finite(g.n) && finite(g.at)) gifts[k] = { n: g.n, at: g.at };
     }
   }
-  const rare: Record<string, number> = {};
+  const rare = emptyRecord<number>();
   if (isObj(m.rare)) {
     for (const [k, at] of Object.entries(m.rare)) if (finite(at)) rare[k] = at;
   }
@@ -248,6 +250,7 @@ export function createMemory(st: StateWithMemory, deps: MemoryDeps): PetMemory {
       changed();
     },
     gift(id) {
+      if (typeof id !== 'string' || id === '') return;
       const g = rec.gifts[id] ?? { n: 0, at: 0 };
       rec.gifts[id] = { n: g.n + 1, at: deps.now() };
       changed();

@@ -279,6 +279,9 @@ describe('accessories, props and costume', () => {
     expect(sprite.visible).toBe(false);
     pet.hold('☕\uFE0F');
     expect(pet.props.get('coffee')!.on).toBe(true);
+    // Not text: refused quietly, the coffee stays.
+    for (const odd of [{}, 7, ['🎈'], true]) expect(() => pet.hold(odd)).not.toThrow();
+    expect(pet.props.get('coffee')!.on).toBe(true);
   });
 
   it('keeps a landed butterfly on the sprout as the head moves, wings open under reduced motion', () => {

@@ -45,7 +45,8 @@ export interface Pet {
   readonly wearing: readonly string[];
   show(name: string, on?: boolean): void;
   showJar(counts: Record<string, number>): void;
-  hold(emoji?: string | null): void;
+  /** Holds a gift or an emoji up, or puts it down with null; anything but text is refused. */
+  hold(emoji?: unknown): void;
   emit(symbol: string, options?: Record<string, unknown>): void;
   tickFx(dt: number, reduced?: boolean): boolean;
   chest(kind?: string | null, colour?: string): void;

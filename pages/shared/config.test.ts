@@ -146,7 +146,7 @@ describe('letter migration', () => {
   });
 });
 
-const FUZZ_KEYS = ['v', 'name', 'size', 'colors', 'look', 'cards', 'notes', 'dates', 'care', 'senses', 'hat', 'when', 'do', 'm', 'body', 'water', 'dance', 'giver', 'giftFrom', 'giftLetters', 'x'];
+const FUZZ_KEYS = ['v', 'name', 'size', 'colors', 'look', 'cards', 'notes', 'dates', 'care', 'senses', 'hat', 'when', 'do', 'm', 'body', 'water', 'dance', 'giver', 'giftFrom', 'giftLetters', 'x', 'say', 'label', 'owner'];
 
 describe('normaliseConfig on arbitrary input', () => {
   it('always gives a valid record that normalising again leaves unchanged', () => {
@@ -158,6 +158,24 @@ describe('normaliseConfig on arbitrary input', () => {
       expect(JSON.stringify(Object.keys(once))).toBe(shape);
       expect(normaliseConfig(once)).toEqual(once);
       expect(JSON.stringify(normaliseConfig(once))).toBe(JSON.stringify(once));
+      expect(JSON.stringify(once)).not.toContain('[object');
+    }
+  });
+
+  it('gives every text field its default when it holds an object, a list or a flag', () => {
+    const base = defaultConfig();
+    for (const odd of [{ a: 1 }, ['x'], true, {}]) {
+      const cfg = normaliseConfig({
+        name: odd, owner: odd, giver: odd, giftFrom: odd, notes: [odd, 'kept'],
+        dates: [{ label: odd, m: 2, d: 3 }],
+        cards: [{ when: 'poke', do: 'wave', say: odd }],
+        care: { water: true },
+        senses: { dance: true },
+      });
+      expect([cfg.name, cfg.owner, cfg.giver, cfg.giftFrom]).toEqual([base.name, base.owner, base.giver, base.giftFrom]);
+      expect(cfg.notes).toEqual(['kept']);
+      expect(cfg.dates).toEqual([{ label: '', m: 2, d: 3 }]);
+      expect(cfg.cards.find((c) => c.when === 'poke')?.say).toBe('');
     }
   });
 });

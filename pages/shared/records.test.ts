@@ -220,6 +220,14 @@ describe('record normalisers on arbitrary input', () => {
   const keys = ['id', 'text', 't', 'at', 'from', 'every', 'reask', 'tries', 'ch', 'asked', 'done', 'by', 'del', 'assignee', 'author', 'repeat', 'resetAt',
     'born', 'pats', 'hello', 'queue', 'noteAt', 'mem', 'coins', 'intro'];
 
+  it('drops reminders and tasks whose id is not text, so two of them never share one', () => {
+    for (const id of [{}, { a: 1 }, ['x'], true]) {
+      expect(normaliseReminder({ id, at: 1, text: 'a' })).toBeNull();
+      expect(normaliseTask({ id, t: 'a' })).toBeNull();
+    }
+    expect(normaliseTask({ id: 42, t: 'a' })?.id).toBe('42');
+  });
+
   it('reminders and tasks come out valid or not at all, and a second pass changes nothing', () => {
     const r = seededRandom(11);
     let kept = 0;
@@ -231,7 +239,7 @@ describe('record normalisers on arbitrary input', () => {
         if (!once) continue;
         kept++;
         expect(normalise(JSON.parse(JSON.stringify(once)))).toEqual(once);
-        expect(JSON.stringify(once)).not.toMatch(/null|NaN/);
+        expect(JSON.stringify(once)).not.toMatch(/null|NaN|\[object/);
       }
     }
     expect(kept).toBeGreaterThan(100);

@@ -1,8 +1,12 @@
 // Every string the program stores or sends passes one of these: control
 // characters become spaces and the length is bounded. Neither trims.
 
+// Text is text; a number reads as its digits. Anything else (an object, a
+// list, a flag) is no text at all, so it gives the field's default instead of
+// "[object Object]" and cannot make two records' ids collide.
 function asText(value: unknown): string {
-  return value === undefined || value === null ? '' : String(value);
+  if (typeof value === 'string') return value;
+  return typeof value === 'number' && Number.isFinite(value) ? String(value) : '';
 }
 
 /** One line of text: every control character (line breaks too) becomes a space; at most `max` code units. */

@@ -20,3 +20,12 @@ export function deepClone<T>(v: T): T {
   if (v === undefined) return v;
   return JSON.parse(JSON.stringify(v)) as T;
 }
+
+/**
+ * An empty record with no prototype, for anything keyed by outside text: a key
+ * such as "__proto__" or "constructor" is then an ordinary key, and JSON keeps
+ * it as one.
+ */
+export function emptyRecord<T>(): Record<string, T> {
+  return Object.create(null) as Record<string, T>;
+}

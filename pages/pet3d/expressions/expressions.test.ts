@@ -4,7 +4,7 @@ import { BLINK_SECONDS, blink, newBlinkState } from './expressionsBlink';
 import { calmPose } from './expressionsCalm';
 import { expressionsMoodPose } from './expressionsMoodPose';
 import { ExpressionsPose } from './expressionsPose';
-import { applyPoseFrame, createPoseFrame } from './posePipeline';
+import { applyPoseFrame, createPoseFrame, newPoseInput, newPoseMotion, posePet } from './posePipeline';
 import { fakePosablePet } from '../testing/posablePet';
 import { newPose } from '../rig/poseRecord';
 
@@ -128,5 +128,29 @@ describe('basic pose application', () => {
     f.cushion = true;
     applyPoseFrame(own.pet, f, 0.016, 1, false, { screen: false, props: false });
     expect(own.calls.shown).toEqual([]);
+  });
+
+  it('under reduced motion scales the hop and the bob, not the already calmed bounce', () => {
+    const m = newPoseMotion();
+    const f = createPoseFrame();
+    const i = Object.assign(newPoseInput(), { dt: 0.016, time: 1, reduced: true });
+    const rec = Object.assign(newPose(), { bounce: 0.3 });
+    calmPose(rec);
+    posePet(m, rec, i, f, () => 0.5);
+    expect(f.rigY).toBeCloseTo(0.045, 9);
+    m.hopY = 1;
+    i.bob = 0.05;
+    posePet(m, Object.assign(newPose(), { bounce: 0.045 }), i, f, () => 0.5);
+    expect(f.rigY).toBeCloseTo(0.045 + (m.hopY + 0.05) * 0.17, 9);
+  });
+
+  it('sets the body height before posing, so the shadow follows this frame', () => {
+    const { pet } = fakePosablePet();
+    const heights: number[] = [];
+    pet.pose = () => void heights.push(pet.rig.position.y);
+    const f = createPoseFrame();
+    f.rigY = 0.8;
+    applyPoseFrame(pet, f, 0.016, 1, false);
+    expect(heights).toEqual([0.8]);
   });
 });

@@ -331,7 +331,8 @@ function bodyStage(m: PoseMotion, rec: PoseRecord, i: PoseInput, f: PoseFrame): 
   const breath = reduced ? 0 : i.asleep ? 0.03 * Math.sin(1.2 * i.time) : 0.015 * Math.sin(2.2 * i.time);
   f.scaleXZ = 1 / Math.sqrt(Math.max(T, 0.05));
   f.scaleY = T + breath;
-  f.rigY = (rec.bounce + m.hopY + i.bob) * (reduced ? 0.17 : 1);
+  // The clip's bounce is already calmed with the pose; reduced motion scales the hop and the bob.
+  f.rigY = rec.bounce + (m.hopY + i.bob) * (reduced ? 0.17 : 1);
   f.rigYaw = i.facing + rec.spin;
   f.rigRoll = rec.sway + (reduced ? 0 : i.swayExtra);
   f.rootY = 0;
@@ -421,6 +422,11 @@ const ALL_PARTS: PoseFrameParts = Object.freeze({ screen: true, props: true });
  * is calm yet.
  */
 export function applyPoseFrame(pet: PosablePet, f: PoseFrame, dt: number, time: number, reduced: boolean, parts = ALL_PARTS): void {
+  // The body's height and turn first: posing the shadow reads this frame's height.
+  pet.rig.scale.set(f.scaleXZ, f.scaleY, f.scaleXZ);
+  pet.rig.position.y = f.rigY;
+  pet.rig.rotation.set(0, f.rigYaw, f.rigRoll);
+  pet.root.position.y = f.rootY;
   pet.pose(f.rec);
   if (parts.screen && (pet.face.showing !== f.picture || shownArg.get(pet) !== f.pictureArg)) {
     pet.face.show(f.picture, f.pictureArg);
@@ -434,10 +440,6 @@ export function applyPoseFrame(pet: PosablePet, f: PoseFrame, dt: number, time: 
   }
   pet.headPivot.rotation.set(f.headX, f.headY, f.headZ);
   pet.antenna.rotation.z = f.antennaZ;
-  pet.rig.scale.set(f.scaleXZ, f.scaleY, f.scaleXZ);
-  pet.rig.position.y = f.rigY;
-  pet.rig.rotation.set(0, f.rigYaw, f.rigRoll);
-  pet.root.position.y = f.rootY;
   pet.shadow.visible = f.shadow;
   f.faceAnimates = pet.face.set(f.faceMood, f.eyeOpen, f.gazeX, f.gazeY, f.faceTime, f.fire);
   pet.lights(time, {

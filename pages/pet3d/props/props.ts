@@ -85,7 +85,9 @@ export class Props {
   }
 
   /** Holds a gift prop, or any other emoji on a sprite; nothing puts both away. */
-  hold(emoji: string | null): void {
+  hold(emoji: unknown): void {
+    // Anything but text (a damaged message, say) is refused and changes nothing.
+    if (emoji !== null && typeof emoji !== 'string') return;
     // The emoji-style variation selector ("☕️") names the same gift.
     const bare = emoji?.replace(/\uFE0F/g, '') ?? null;
     const gift = bare !== null && Object.hasOwn(GIFT_PROPS, bare) ? GIFT_PROPS[bare]! : null;
