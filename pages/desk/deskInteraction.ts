@@ -44,9 +44,22 @@ export interface MenuSeams {
   play: ((n: number) => void) | null;
 }
 
+/** What touch needs of the partner link; filled by the partner handler once it exists. */
+export interface PartnerSeams {
+  /** Sends our heartbeat on or off; true when the message was accepted for sending. */
+  beat: ((on: boolean) => boolean) | null;
+  /** Paired, the partner online and delivery not paused. */
+  canBeat: () => boolean;
+  /** Petting makes up over a "sorry" or "reconcile" offer. */
+  forgive: (() => void) | null;
+  /** Counts an event in the memory jar ("pat", "water", "stretch"). */
+  jar: ((name: string) => void) | null;
+}
+
 export interface Interaction {
   speech: Speech;
   menu: MenuSeams;
+  partner: PartnerSeams;
   offers: Offers;
   waiting: Waiting;
   touch: Touch;
@@ -167,7 +180,13 @@ export function installInteraction(d: InteractionDeps): Interaction {
   P.usingNotice = () => waiting!.usingNotice();
 
   const menu: MenuSeams = { open: null, close: null, closeStrip: null, play: null };
+  const partner: PartnerSeams = { beat: null, canBeat: () => false, forgive: null, jar: null };
   touch = createTouch(b, {
+    beat: (on) => partner.beat?.(on) ?? false,
+    canBeat: () => partner.beat !== null && partner.canBeat(),
+    // Until the partner handler takes over, petting at least ends the apology.
+    forgive: () => (partner.forgive ? partner.forgive() : offers.clear()),
+    jar: (name) => partner.jar?.(name),
     closeMenu: () => menu.close?.(),
     closeStrip: () => menu.closeStrip?.(),
     clearFx: () => d.clearFx?.(),
@@ -278,6 +297,6 @@ export function installInteraction(d: InteractionDeps): Interaction {
     d.wake();
   });
 
-  return { speech, menu, offers, waiting, touch, chirps, attach };
+  return { speech, menu, partner, offers, waiting, touch, chirps, attach };
 }
 

@@ -229,3 +229,30 @@ describe('toys in play', () => {
   });
 });
 
+describe('the heartbeat', () => {
+  it('cuddling 2 s sends it, again every 4 s, and stops it on release; never without a partner online', () => {
+    for (const online of [true, false]) {
+      const clock = new FakeClock(new Date(2024, 2, 4, 10, 0).getTime());
+      const beats: boolean[] = [];
+      const pet = createTalkingPet({
+        clock,
+        random: seededRandom(3),
+        store: new MemoryStorage(),
+        cards: [],
+        deps: { scenes: {} },
+        touch: { beat: (on) => (beats.push(on), true), canBeat: () => online },
+      });
+      pet.run(0.1);
+      pet.touch.press({ part: 'heart', x: 0, y: 0, time: 0 }, { ...pet.P.abs });
+      pet.run(1.9);
+      expect(beats).toEqual([]);
+      pet.run(0.2);
+      pet.run(4.1);
+      expect(pet.b.state.cuddle).toBe(true);
+      pet.touch.release('up');
+      expect(beats).toEqual(online ? [true, true, false] : []);
+      expect(pet.b.state.beating).toBe(false);
+    }
+  });
+});
+

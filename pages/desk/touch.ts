@@ -204,7 +204,7 @@ export function createTouch(b: Behaviour, deps: TouchDeps): Touch {
       ctx.sfx('cuddle');
       b.life.touched(0.2);
     }
-    const may = held >= HEARTBEAT_MS && !S.dnd && (deps.canBeat?.() ?? false) && deps.beat !== undefined;
+    const may = held >= HEARTBEAT_MS && !S.dnd && deps.beat !== undefined && (deps.canBeat?.() ?? false);
     if (may) {
       if (S.refreshBeat === undefined || now() >= S.refreshBeat) {
         S.refreshBeat = now() + HEARTBEAT_RESEND_MS;

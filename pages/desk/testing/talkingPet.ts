@@ -6,7 +6,7 @@ import { installDispatch } from '../dispatch';
 import { createOffers, type Offers } from '../offers';
 import { petStep } from '../petStep';
 import { createSpeech, type BubbleContent, type BubbleView, type Speech } from '../speech';
-import { createTouch, type Touch, type TouchSample } from '../touch';
+import { createTouch, type Touch, type TouchDeps, type TouchSample } from '../touch';
 import { createTestPet, type TestPet, type TestPetOptions } from './behaviourFakes';
 
 export class RecordingView implements BubbleView {
@@ -63,6 +63,8 @@ export interface TalkingPetOptions extends TestPetOptions {
   cards?: ReactionCard[];
   chatty?: number;
   sulk?: boolean;
+  /** Partner seams and the like for touch. */
+  touch?: Partial<TouchDeps>;
 }
 
 export function createTalkingPet(o: TalkingPetOptions): TalkingPet {
@@ -95,6 +97,7 @@ export function createTalkingPet(o: TalkingPetOptions): TalkingPet {
     saveState() {},
     openOffer: () => offers.open(),
     summon() {},
+    ...o.touch,
   });
   b.hooks.offers = (_b, dt) => offers.tick(dt);
   const clock = o.clock;
