@@ -3,9 +3,10 @@
 // its handler. Nothing here touches the platform: the bridge looks a call's
 // name up once, checks it against its row and runs the row's handler.
 //
-// Adding a command: write its handler (in its role's folder, platform calls
-// behind HostServices or the role's own seam) and add its row to kCommands in
-// command_table.cc. The page side needs no change.
+// The rows themselves are kCommands in src/commands/commands.cc, above the
+// roles whose handlers they name. Adding a command: write its handler (in
+// its role's folder, platform calls behind HostServices or the role's own
+// seam) and add its row there. The page side needs no change.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -57,7 +58,7 @@ struct CommandInfo {
 // "window.<operation>".
 const CommandInfo* findCommand(std::string_view name);
 
-// Every command and window operation, in table order.
+// Every command and window operation, in table order (commands/commands.cc).
 std::span<const CommandInfo> allCommands();
 
 // Whether the window `label` may call `command` (a name as above).

@@ -9,7 +9,6 @@
 
 #include "assets/asset_server.h"
 #include "assets/nonce.h"
-#include "assets/scheme.h"
 #include "bridge/bridge.h"
 #include "bridge/host_services.h"
 #include "build_config.h"
@@ -17,6 +16,7 @@
 #include "main/profile.h"
 #include "secret/master_key.h"
 #include "senses/senses.h"
+#include "shell/app_scheme.h"
 #include "shell/browser.h"
 #include "shell/engine_gl.h"
 #include "shell/window_shell_linux.h"
@@ -168,7 +168,7 @@ int run() {
     shell::prepareEngineForGl();
     app = std::make_unique<App>();
     app->context.context = newWebContext();
-    assets::registerAppScheme(app->context, app->assets);
+    shell::registerAppScheme(app->context, app->assets);
     app->shell = std::make_unique<shell::WindowShell>(app->context);
     app->services = std::make_unique<AppServices>(*app->shell);
     app->bridge = std::make_unique<bridge::Bridge>(*app->shell, *app->services);

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "assets/scheme.h"
 #include "build_config.h"
+#include "shell/app_scheme.h"
 #include "shell/window_shell_linux.h"
 
-namespace pomu::assets {
+namespace pomu::shell {
 namespace {
 
-void finish(WebKitURISchemeRequest* request, PageResponse page) {
+void finish(WebKitURISchemeRequest* request, assets::PageResponse page) {
   auto* body = new std::string(std::move(page.body));
   GBytes* bytes = g_bytes_new_with_free_func(
       body->data(), body->size(), +[](gpointer data) { delete static_cast<std::string*>(data); }, body);
@@ -34,11 +34,11 @@ void finish(WebKitURISchemeRequest* request, PageResponse page) {
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* server = static_cast<const AssetServer*>(data);
+  const auto* server = static_cast<const assets::AssetServer*>(data);
   std::string_view uri = webkit_uri_scheme_request_get_uri(request);
   const std::string prefix = std::string(config::kAppScheme) + "://" + config::kAppHost;
   if (!uri.starts_with(prefix) || (uri.size() > prefix.size() && uri[prefix.size()] != '/')) {
-    finish(request, PageResponse{404, "text/plain", "Not found", std::nullopt});
+    finish(request, assets::PageResponse{404, "text/plain", "Not found", std::nullopt});
     return;
   }
   std::string_view path = uri.substr(prefix.size());
@@ -47,13 +47,13 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void registerAppScheme(shell::NativeContext& native, const AssetServer& server) {
+void registerAppScheme(NativeContext& native, const assets::AssetServer& server) {
   WebKitWebContext* context = native.context;
-  webkit_web_context_register_uri_scheme(context, config::kAppScheme, serve, const_cast<AssetServer*>(&server),
+  webkit_web_context_register_uri_scheme(context, config::kAppScheme, serve, const_cast<assets::AssetServer*>(&server),
                                          nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, config::kAppScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config::kAppScheme);
 }
 
-}  // namespace pomu::assets
+}  // namespace pomu::shell
