@@ -1,11 +1,13 @@
 // The behaviour's shapes: its state, the pet context scenes and features see,
 // and the step's stages. Kept apart from `createBehaviour` so the step, the
 // scenes and the pose can name them without importing the behaviour itself.
-import type { Clock, Personality, RandomSource, ReactionCard } from '../shared';
+import type { Care, Clock, Personality, RandomSource, ReactionCard, Senses } from '../shared';
+import type { WeatherReading } from '../weather';
 import type { CursorSample } from './cursor';
 import type { Life, Scene, SceneModule, SceneWait } from './life';
 import type { OutfitConfig } from '../pet3d';
 import type { PetMemory, StateWithMemory } from './memory';
+import type { SenseReading } from './petPlacement';
 import type { Needs } from './needs';
 import type { PetAct, PetMode, PetState, PetStateSeed } from './petState';
 import type { PoseFrame } from '../pet3d';
@@ -66,6 +68,8 @@ export interface BehaviourConfig {
   /** What the outfit is chosen from: the look and the special days. */
   look: OutfitConfig['look'];
   dates: OutfitConfig['dates'];
+  senses: Senses;
+  care: Care;
 }
 
 /** What the step needs of the placement; the page's placement record fits it. */
@@ -81,7 +85,10 @@ export interface StepPlacement extends WalkPlacement {
   perched: boolean;
   hidden: boolean;
   ghost: boolean;
-  sense: { fg: { id: string | number } | null };
+  /** The last desktop sense reading. */
+  sense: SenseReading;
+  /** Delay before the next sense poll (ms); the step sets it every frame. */
+  senseMs: number;
   tick(dt: number, pollHz: number): void;
   /** The owner pressed the pet: it follows the cursor until `release`. */
   grab(): void;
@@ -120,6 +127,20 @@ export interface BehaviourRig {
   show?(prop: string, on?: boolean): void;
   /** Holds an emoji item up, or puts it down with null. */
   hold?(emoji?: string | null): void;
+  /** A prop's handles (built on first request), for scenes that move its parts. */
+  prop?(name: string): SceneProp | null;
+}
+
+/** What scenes move of a prop: the prop itself and its named parts. */
+export interface SceneProp {
+  position: { x: number };
+  rotation: { z: number };
+  /** Atlas: the loose page. */
+  page?: { visible: boolean; rotation: { y: number; z: number } };
+  /** Flower pot: the bloom. */
+  bloom?: { scale: { x: number; setScalar(s: number): unknown } };
+  /** Laptop: how shut its lid is (0 open, 1 shut). */
+  shut: number;
 }
 
 /** A picture on the face screen. */
@@ -168,7 +189,7 @@ export interface PetContext {
   away(): boolean;
   reveal(): void;
   nightcap(seconds: number): void;
-  weather(): { kind?: string } | null;
+  weather(): WeatherReading | null;
   grey(): boolean;
   busy(): boolean;
   stay(): boolean;

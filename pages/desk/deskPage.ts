@@ -14,7 +14,6 @@ import {
   saveState,
   STORAGE_KEYS,
   storedFlag,
-  storedFocus,
   systemClock,
   systemRandom,
   todayKey,
@@ -24,6 +23,7 @@ import {
   type StorageLike,
 } from '../shared';
 import { createFrameScheduler, createRenderer, fallbackRenderer, frameRate, isSlowRenderer, type FrameScheduler, type Renderer } from '../render';
+import { fetchWeather, readWeatherPlace } from '../weather';
 import { applyLights, applyPoseFrame, buildRig, deskCamera, GESTURES, rebuildKey, rigConfigOf, type Pet } from '../pet3d';
 import { createBehaviour, type Behaviour } from './behaviour';
 import { installInteraction, type Interaction } from './deskInteraction';
@@ -40,6 +40,12 @@ import type { PetPlacement } from './petPlacement';
 import { petStep } from './petStep';
 import { StandalonePlacement } from './standalonePlacement';
 import { createStorageReactions } from './storageReactions';
+import { platformBattery } from './senses/battery';
+import { restoreFocus } from './senses/focus';
+import { focusPillModel, focusPillPlace } from './senses/focusPill';
+import { focusPillView } from './senses/focusPillView';
+import { installSenses, type DeskSenses } from './senses/installSenses';
+import { QUIET_SCENES } from './senses/quietScenes';
 
 /** Failed draws in a row after which the renderer falls back a tier. */
 const RENDER_FAILURES_BEFORE_FALLBACK = 3;
@@ -61,6 +67,8 @@ export interface DeskPage {
   readonly scheduler: FrameScheduler;
   /** Bubbles, offers, touch, chirps and the waiting button. */
   readonly interaction: Interaction;
+  /** The desk senses, quiet modes, focus timer and care breaks. */
+  readonly senses: DeskSenses;
   pet(): Pet;
   cfg(): PetConfig;
   /** Compares the stored configuration with the one in use and applies a change. */
@@ -204,9 +212,10 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     clips: GESTURES,
     pet: () => pet,
     reduceMotion: reduced,
+    modules: [QUIET_SCENES],
     seed: {
       dnd: storedFlag(loadJson(STORAGE_KEYS.dnd, false, store)),
-      focus: storedFocus(loadJson(STORAGE_KEYS.focus, null, store), clock.now()),
+      focus: restoreFocus(loadJson(STORAGE_KEYS.focus, null, store), clock.now(), cfg.care),
     },
   });
   behaviourRef = behaviour;
@@ -376,12 +385,19 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       rebuild();
     }
     placement.setSenses(cfg.senses);
+    if (cfg.senses.battery !== old.senses.battery) senses.watchBattery();
     if (cfg.desk.corner !== old.desk.corner) {
       root.dataset['corner'] = cfg.desk.corner;
       goHome();
     }
     wake();
   };
+  const senses = installSenses(behaviour, {
+    store,
+    seams: { home: goHome, wake },
+    battery: platformBattery(win.navigator),
+    weather: { readPlace: () => readWeatherPlace(store), fetch: (place, signal) => fetchWeather(place, signal) },
+  });
   motionQuery?.addEventListener?.('change', () => {
     rawCfg = '\u0000';
     checkConfig();
@@ -391,9 +407,8 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       config: checkConfig,
       reload: () => win.location.reload(),
       wake,
-      dnd: (on) => {
-        S.dnd = on;
-      },
+      dnd: (on) => senses.setDnd(on, false),
+      weather: () => senses.placeChanged(),
       desk: (action) => {
         if (action === 'show') S.touchAt = clock.now();
         else goHome();
@@ -427,6 +442,40 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     // The rig's face canvases suit the tier they were made for.
     rebuild();
   };
+  senses.watchBattery();
+
+  // The focus pill, after each step.
+  const timerEl = doc.getElementById('timer');
+  const pill = timerEl ? focusPillView(timerEl) : null;
+  const showPill = () => {
+    if (!pill) return;
+    const model = focusPillModel({
+      session: S.focus,
+      now: clock.now(),
+      call: S.call,
+      dnd: S.dnd,
+      away: S.away !== null,
+      tucked: S.tucked,
+      menuOpen: behaviour.ui.menuOpen,
+      bubble: behaviour.ui.bubble,
+      small: behaviour.ui.small,
+      over: placement.over,
+      picture: behaviour.picture?.name ?? null,
+    });
+    pill.update(model, (width) =>
+      focusPillPlace({
+        pageWidth: win.innerWidth,
+        petX: win.innerWidth / 2 + placement.shift + view.shift,
+        width,
+        ph: footprint(cfg.size).ph,
+        headLine: headLine(cfg.look.head, cfg.look.ears),
+        duck: S.now.duck,
+        lift: placement.lift,
+        viewLift: view.lift,
+        small: behaviour.ui.small,
+      }),
+    );
+  };
 
   // The frame loop.
   frame = createDeskFrame({
@@ -438,6 +487,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     step: (time, dt) => {
       steps++;
       const moving = petStep(behaviour, dt, time / 1000);
+      showPill();
       layout();
       return moving;
     },
@@ -503,6 +553,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     },
     scheduler: sched,
     interaction,
+    senses,
     pet: () => pet,
     cfg: () => cfg,
     checkConfig,

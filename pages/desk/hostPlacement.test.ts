@@ -560,3 +560,84 @@ describe('drag, throw and drop', () => {
     expect(lands).toEqual([[expect.any(Number), false]]);
   });
 });
+
+describe('sense poll', () => {
+  // A placement whose sense answers come from `answer`, with its timers run by hand.
+  function polling(senses: { music: boolean; calls: boolean; windows: boolean; fullscreen: boolean }, answer: () => unknown) {
+    const fake = new FakeWindow([monitor(0, 0, 1920, 1080, 1)]);
+    const timers: Array<{ fn: () => void; ms: number }> = [];
+    const asked: Array<Record<string, unknown>> = [];
+    const p = new HostPlacement({
+      win: fake.ops(),
+      invoke: (cmd, args) => {
+        asked.push({ cmd, ...args });
+        return Promise.resolve(answer());
+      },
+      clock: { now: () => 1_000_000 },
+      timers: { setTimeout: (fn, ms) => timers.push({ fn, ms }), clearTimeout: () => undefined },
+      size: 0.6,
+      corner: 'left',
+      senses,
+    });
+    const next = async () => {
+      await flush();
+      const t = timers.splice(0).at(-1);
+      t?.fn();
+      await flush();
+      return t?.ms;
+    };
+    return { p, asked, next, timers };
+  }
+  const all = { music: true, calls: true, windows: true, fullscreen: true };
+  const win = (id: number, caret?: [number, number]) => ({ id, l: 0, t: 0, r: 900, b: 700, max: false, petActive: false, ...(caret ? { caret } : {}) });
+
+  it('never calls the host with the four senses off, and answers the empty reading', async () => {
+    const { p, asked, next } = polling({ music: false, calls: false, windows: false, fullscreen: false }, () => ({ mic: true }));
+    await p.start();
+    for (let i = 0; i < 3; i++) await next();
+    expect(asked).toEqual([]);
+    expect(p.sense).toEqual({ audio: 0, full: false, fg: null, perch: null, mic: false });
+  });
+
+  it('waits the interval the step chose, one call at a time, and wakes the loop when the window or caret changes', async () => {
+    let reading: unknown = { audio: 0, full: false, fg: win(7), perch: null, mic: false };
+    const { p, asked, next } = polling(all, () => reading);
+    let wakes = 0;
+    p.onInput = () => void wakes++;
+    await p.start();
+    p.senseMs = 230;
+    expect(await next()).toBe(230);
+    expect(asked).toHaveLength(2);
+    expect(asked[0]).toEqual({ cmd: 'sense', ...all, perch: null });
+    const base = wakes;
+    await next();
+    expect(wakes).toBe(base);
+    reading = { audio: 0, full: false, fg: win(7, [40, 600]), perch: null, mic: false };
+    await next();
+    expect(wakes).toBe(base + 1);
+    reading = { audio: 0, full: false, fg: win(8, [40, 600]), perch: null, mic: false };
+    await next();
+    expect(wakes).toBe(base + 2);
+    expect(p.sense.fg).toEqual(win(8, [40, 600]));
+  });
+
+  it('drops an answer that comes back after the switches changed, and takes only well-formed windows', async () => {
+    let reading: unknown = { audio: 0.5, full: false, fg: { id: 3, l: 0, t: 0, r: 10, b: 'x' }, perch: null, mic: true };
+    const { p, next } = polling(all, () => reading);
+    await p.start();
+    await next();
+    expect(p.sense.fg).toBeNull();
+    expect(p.sense.mic).toBe(true);
+    reading = { audio: 0.5, full: false, fg: win(4, [1, Infinity] as unknown as [number, number]), perch: null, mic: true };
+    await next();
+    expect(p.sense.fg).toEqual(win(4));
+    let late!: (v: unknown) => void;
+    reading = new Promise((ok) => (late = ok));
+    await next();
+    p.setSenses({ ...all, calls: false });
+    expect(p.sense.mic).toBe(false);
+    late({ audio: 0, full: false, fg: null, perch: null, mic: true });
+    await flush();
+    expect(p.sense.mic).toBe(false);
+  });
+});

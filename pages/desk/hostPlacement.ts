@@ -53,8 +53,16 @@ function inside(m: Monitor, p: { x: number; y: number }): boolean {
 function readingOf(value: unknown): SenseReading {
   if (!value || typeof value !== 'object') return { ...EMPTY_SENSE };
   const v = value as Partial<Record<keyof SenseReading, unknown>>;
-  const win = (w: unknown): SenseWindow | null =>
-    w && typeof w === 'object' && typeof (w as SenseWindow).id === 'number' ? (w as SenseWindow) : null;
+  const num = (n: unknown): n is number => typeof n === 'number' && Number.isFinite(n);
+  const win = (w: unknown): SenseWindow | null => {
+    if (!w || typeof w !== 'object') return null;
+    const r = w as Partial<Record<keyof SenseWindow, unknown>>;
+    if (!num(r.id) || !num(r.l) || !num(r.t) || !num(r.r) || !num(r.b)) return null;
+    const out: SenseWindow = { id: r.id, l: r.l, t: r.t, r: r.r, b: r.b, max: r.max === true, petActive: r.petActive === true };
+    const c = r.caret;
+    if (Array.isArray(c) && c.length === 2 && num(c[0]) && num(c[1])) out.caret = [c[0], c[1]];
+    return out;
+  };
   return {
     audio: typeof v.audio === 'number' && Number.isFinite(v.audio) ? v.audio : 0,
     full: v.full === true,
@@ -62,6 +70,14 @@ function readingOf(value: unknown): SenseReading {
     perch: win(v.perch),
     mic: v.mic === true,
   };
+}
+
+/** The foreground window changed, or its caret moved. */
+function foregroundMoved(a: SenseWindow | null, b: SenseWindow | null): boolean {
+  if ((a?.id ?? null) !== (b?.id ?? null)) return true;
+  const ca = a?.caret;
+  const cb = b?.caret;
+  return (ca === undefined) !== (cb === undefined) || (ca !== undefined && cb !== undefined && (ca[0] !== cb[0] || ca[1] !== cb[1]));
 }
 
 export class HostPlacement implements PetPlacement {
@@ -693,11 +709,15 @@ export class HostPlacement implements PetPlacement {
       .then((value) => {
         if (gen !== this.senseGen || !this.running) return;
         const reading = readingOf(value);
+        const before = this.sense.fg;
+        const hiding = this.hidden || this.noticeOnly;
         this.sense = reading;
         this.shouldHide(reading.full);
         // An answer to a question asked before the pet landed says nothing about its perch.
         if (perch !== null && perch === this.perch?.id) this.checkPerch(reading);
         this.onSense?.(reading);
+        // A switch of window or a moved caret may move the pet: a sleeping loop must see it.
+        if (hiding === (this.hidden || this.noticeOnly) && foregroundMoved(before, reading.fg)) this.onInput?.();
       })
       .catch(() => undefined)
       .finally(() => {

@@ -43,6 +43,20 @@ describe('the life scheduler', () => {
     expect(b.life.busy).toBe(false);
   });
 
+  it('asks once, not every frame, for a mode scene it does not know', () => {
+    const logged: unknown[][] = [];
+    const clock = new FakeClock(new Date(2024, 2, 4, 10, 0).getTime());
+    const log = (...a: unknown[]) => void logged.push(a);
+    const { b } = createTestPet({ clock, random: seededRandom(4), store: new MemoryStorage(), deps: { scenes: {}, log } });
+    b.S.dnd = true;
+    for (let i = 0; i < 20; i++) {
+      clock.advance(100);
+      petStep(b, 0.1, clock.now() / 1000);
+    }
+    expect(logged).toEqual([['scene', 'nest', 'unknown scene']]);
+    expect(b.life.busy).toBe(false);
+  });
+
   it('waits on seconds and on predicates, and defers a stop asked from inside the scene', () => {
     const trail: string[] = [];
     let gate = false;

@@ -180,6 +180,15 @@ export function createLife<C extends SceneContextBase, K>(
     return true;
   };
 
+  // A mode's own scene that the pet does not know is refused once and then
+  // left alone: asking again every frame would only repeat the refusal.
+  const refused = new Set<string>();
+  const startOwn = (name: string): void => {
+    if (refused.has(name) || start(name)) return;
+    refused.add(name);
+    host.log('scene', name, 'unknown scene');
+  };
+
   const drive = (dt: number): void => {
     const c = cur!;
     if (typeof c.wait === 'function') {
@@ -238,11 +247,11 @@ export function createLife<C extends SceneContextBase, K>(
       if (!cur) {
         if (S.quirk || S.walk !== 0 || host.bubbleShowing()) return;
         if (mode === 'dnd') {
-          if (S.directT <= 0) start('nest');
+          if (S.directT <= 0) startOwn('nest');
           return;
         }
         if (mode === 'focus') {
-          start('work');
+          startOwn('work');
           return;
         }
         if (mode === 'call' || mode === 'quiet' || host.small() || host.tucked()) return;

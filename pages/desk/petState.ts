@@ -1,4 +1,6 @@
 import { hopTakeOff, type PoseMotion } from '../pet3d';
+import type { WeatherReading } from '../weather';
+
 /** The pet's acts; every change of act stops the running scene. */
 export type PetAct = 'idle' | 'held' | 'fall' | 'land' | 'sleep';
 
@@ -28,8 +30,14 @@ export interface PetTimer {
   fn: () => void;
 }
 
-/** A focus session as stored in "nibbo.focus"; its shape belongs to the focus feature. */
-export type PetFocus = { phase?: string; [key: string]: unknown } | null;
+/** A focus session as kept in "nibbo.focus": the phase, its end and length (ms), focus phases completed. */
+export interface FocusSession {
+  phase: 'focus' | 'break';
+  until: number;
+  len: number;
+  n: number;
+}
+export type PetFocus = FocusSession | null;
 
 /**
  * The live pet state: one per page, never stored. Every feature of the pet
@@ -142,7 +150,7 @@ export interface PetState extends PoseMotion {
   stretchT: number;
   windAt: number;
   taskAt: number;
-  wx: unknown;
+  wx: WeatherReading | null;
   wxIn: number;
   pen: { x: number; y: number } | undefined;
   duet: boolean | undefined;
@@ -156,7 +164,7 @@ export interface PetState extends PoseMotion {
 export interface PetStateSeed {
   /** The stored do-not-disturb flag ("nibbo.dnd" is true). */
   dnd?: boolean;
-  /** The stored focus session, already checked for age by the caller. */
+  /** The stored focus session, already checked for age and shape by the caller. */
   focus?: PetFocus;
 }
 
@@ -296,7 +304,7 @@ class LivePetState implements PetState {
   declare stretchT: number;
   declare windAt: number;
   declare taskAt: number;
-  declare wx: unknown;
+  declare wx: WeatherReading | null;
   declare wxIn: number;
   declare pen: { x: number; y: number } | undefined;
   declare duet: boolean | undefined;

@@ -2,6 +2,7 @@ import type { Behaviour, HookStage } from './behaviourTypes';
 import { cursorPollRate, sampleCursor } from './cursor';
 import { sleepStage } from './sleep';
 import { synthesisePose } from './poseSynth';
+import { senseInterval } from './senses/senseInterval';
 
 export { STEP_STAGES, type HookStage, type StepHook, type StepHooks, type StepStage } from './behaviourTypes';
 
@@ -33,8 +34,18 @@ export function petStep(b: Behaviour, dt: number, time: number): boolean {
   const cfg = b.cfg();
   const rate = cursorPollRate(P.held, P.falling, b.ui.menuOpen, S.act === 'sleep', S.far, cfg.lite);
   b.pollHz = rate;
+  const fg = P.sense.fg;
+  P.senseMs = senseInterval({
+    held: P.held,
+    falling: P.falling,
+    dancing: S.music && cfg.senses.dance,
+    caret: fg !== null && fg.caret !== undefined,
+    asleep: S.act === 'sleep',
+    far: S.far,
+    lite: cfg.lite,
+  });
   P.tick(dt, rate);
-  sampleCursor(S, P.cursor, P.abs, P.sense.fg ? P.sense.fg.id : null, dt, time, nowMs, b.sample);
+  sampleCursor(S, P.cursor, P.abs, fg ? fg.id : null, dt, time, nowMs, b.sample);
 
   b.trace?.('timers');
   timersAndDecays(b, dt);

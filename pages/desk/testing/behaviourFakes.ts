@@ -6,6 +6,7 @@ import { GESTURES } from '../../pet3d';
 import { createBehaviour, type Behaviour, type BehaviourDeps, type StepPlacement } from '../behaviour';
 import { LIFE_SCENES } from '../lifeScenes';
 import { createMemory } from '../memory';
+import { EMPTY_SENSE, type SenseReading } from '../petPlacement';
 
 /** A floor from `lo` to `hi` (pet centre, logical px); the pet's centre stands at floor height `y`. */
 export class LinePlacement implements StepPlacement {
@@ -23,7 +24,8 @@ export class LinePlacement implements StepPlacement {
   perched = false;
   hidden = false;
   ghost = false;
-  sense: { fg: { id: string | number } | null } = { fg: null };
+  sense: SenseReading = { ...EMPTY_SENSE };
+  senseMs = 300;
   ticks = 0;
   lastHz = 0;
   onLand: ((speed: number, perched: boolean) => void) | null = null;

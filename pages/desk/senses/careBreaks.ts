@@ -1,0 +1,50 @@
+// Water and stretch breaks: each counts the owner's time at the computer and,
+// when its interval is up, the pet takes a sip or stretches, inviting the
+// owner along when they have been at it for most of the interval.
+import type { Behaviour } from '../behaviourTypes';
+
+/** Seconds without a cursor move after which the owner's activity starts over. */
+export const WORK_PAUSE_S = 150;
+/** The owner counts as present below this many still seconds. */
+const PRESENT_S = 300;
+/** Scenes a break may interrupt. */
+const INTERRUPTIBLE: ReadonlySet<string> = new Set(['', 'fidget', 'watch', 'explore']);
+
+/** The work counter: seconds of activity without a long pause. */
+export function workStage(b: Behaviour, dt: number): void {
+  const S = b.S;
+  S.work = S.still > WORK_PAUSE_S ? 0 : S.work + dt;
+}
+
+export function careStage(b: Behaviour, dt: number): void {
+  const S = b.S;
+  const care = b.cfg().care;
+  const counting =
+    S.still < PRESENT_S &&
+    !b.ctx.away() &&
+    S.act === 'idle' &&
+    b.ctx.mode() === '' &&
+    !b.ui.small &&
+    !S.tucked &&
+    S.offer === null &&
+    !b.ctx.serious();
+  if (!counting) return;
+  if (care.water) S.waterT += dt;
+  if (care.stretch) S.stretchT += dt;
+  if (S.quirk !== null || !INTERRUPTIBLE.has(b.life.scene)) return;
+  const breaks = [
+    ['water', care.water, care.waterEveryMin] as const,
+    ['stretch', care.stretch, care.stretchEveryMin] as const,
+  ];
+  for (const [kind, on, everyMin] of breaks) {
+    const interval = everyMin * 60;
+    const count = kind === 'water' ? S.waterT : S.stretchT;
+    if (!on || count < interval) continue;
+    if (kind === 'water') S.waterT = 0;
+    else S.stretchT = 0;
+    const invite = S.work >= 0.9 * interval;
+    if (invite) S.work = 0;
+    b.life.start(kind, invite);
+    return;
+  }
+}

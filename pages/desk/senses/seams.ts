@@ -1,0 +1,48 @@
+// What the desk senses, quiet modes and focus ask of the rest of the pet
+// page. Bubbles, offers, the desk layout, the play strip and the partner's
+// visits own these; until each is installed, the default here stands in.
+import type { Behaviour } from '../behaviourTypes';
+
+export interface SenseSeams {
+  /** Puts the offer on show away, as something more important needs the pet. */
+  putAway(): void;
+  /** Sends the pet to its home corner (the desk layout's `home()`). */
+  home(): void;
+  closeStrip(): void;
+  /** A partner bubble or partner offer shows while paired, the reply box is open, or a partner scene runs. */
+  partnerBusy(): boolean;
+  /** Ends a partner pet's visit to this desk. */
+  endVisitor(): void;
+  /** Looks at waiting items again at once (reminders, partner messages). */
+  recheckWaiting(): void;
+  /** Wakes the frame loop. */
+  wake(): void;
+}
+
+/** Partner scenes: the sent and received moments and the visit scenes. */
+const PARTNER_SCENES: ReadonlySet<string> = new Set(['chest', 'host', 'goodnight', 'leave', 'homecoming']);
+
+export function isPartnerScene(name: string): boolean {
+  return name.startsWith('s_') || name.startsWith('r_') || PARTNER_SCENES.has(name);
+}
+
+/** Stand-ins for the seams whose owners are not installed. */
+export function defaultSeams(b: Behaviour): SenseSeams {
+  return {
+    putAway() {
+      if (b.S.offer === null) return;
+      b.S.offer = null;
+      b.ctx.hush();
+    },
+    home() {},
+    closeStrip() {
+      b.ui.stripOpen = false;
+    },
+    partnerBusy: () =>
+      b.ui.replyOpen || (b.ctx.paired() && b.S.partnerBubble) || isPartnerScene(b.life.scene),
+    endVisitor() {},
+    recheckWaiting() {},
+    wake() {},
+  };
+}
+
