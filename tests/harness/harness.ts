@@ -56,6 +56,12 @@ export interface OpenOptions {
   transparent?: boolean;
   reducedMotion?: 'reduce' | 'no-preference';
   colorScheme?: 'light' | 'dark';
+  /**
+   * Fake the page's clock (Date, timers, animation frames) from this time
+   * (ms since 1970) before its first script runs; time flows until the test
+   * takes over with `page.clock` (`pauseAt`, `runFor`, `fastForward`).
+   */
+  clockAt?: number;
 }
 
 export interface PageHandle {
@@ -288,6 +294,7 @@ async function attachPage(context: BrowserContext, path: string, options: OpenOp
     });
     await page.addInitScript({ content: INSTALL_BRIDGE });
   }
+  if (options.clockAt !== undefined) await page.clock.install({ time: options.clockAt });
   if (options.init) await page.addInitScript({ content: options.init });
   if (options.transparent) {
     await page.addInitScript({
