@@ -394,7 +394,12 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   };
   const senses = installSenses(behaviour, {
     store,
-    seams: { home: goHome, wake },
+    seams: {
+      home: goHome,
+      wake,
+      putAway: () => interaction.offers.putAway(),
+      recheckWaiting: () => interaction.waiting.recheck(),
+    },
     battery: platformBattery(win.navigator),
     weather: { readPlace: () => readWeatherPlace(store), fetch: (place, signal) => fetchWeather(place, signal) },
   });

@@ -2,6 +2,7 @@
 // page. Bubbles, offers, the desk layout, the play strip and the partner's
 // visits own these; until each is installed, the default here stands in.
 import type { Behaviour } from '../behaviourTypes';
+import { isPartnerOffer, isPartnerScene } from '../speech';
 
 export interface SenseSeams {
   /** Puts the offer on show away, as something more important needs the pet. */
@@ -19,13 +20,6 @@ export interface SenseSeams {
   wake(): void;
 }
 
-/** Partner scenes: the sent and received moments and the visit scenes. */
-const PARTNER_SCENES: ReadonlySet<string> = new Set(['chest', 'host', 'goodnight', 'leave', 'homecoming']);
-
-export function isPartnerScene(name: string): boolean {
-  return name.startsWith('s_') || name.startsWith('r_') || PARTNER_SCENES.has(name);
-}
-
 /** Stand-ins for the seams whose owners are not installed. */
 export function defaultSeams(b: Behaviour): SenseSeams {
   return {
@@ -39,7 +33,9 @@ export function defaultSeams(b: Behaviour): SenseSeams {
       b.ui.stripOpen = false;
     },
     partnerBusy: () =>
-      b.ui.replyOpen || (b.ctx.paired() && b.S.partnerBubble) || isPartnerScene(b.life.scene),
+      b.ui.replyOpen ||
+      (b.ctx.paired() && (b.S.partnerBubble || isPartnerOffer(b.S.offer))) ||
+      isPartnerScene(b.life.scene),
     endVisitor() {},
     recheckWaiting() {},
     wake() {},

@@ -158,10 +158,15 @@ describe('desk senses in the pet page', () => {
       await d.h.page.clock.fastForward(25 * 60_000);
       await d.run(1500, 50);
       breaks.push([await d.desk<number>('S.focus.len / 60000'), await said()]);
+      expect(await d.h.page.locator('#words').textContent()).toBe(breaks.at(-1)![1][0]);
+      if (i === 3) await d.h.screenshot('senses-long-break-words');
       if (i < 3) {
+        // The bubble's seconds and the stretch after it pass with the frames.
+        await d.run(5000, 100);
         await d.h.page.clock.fastForward(5 * 60_000);
         await d.run(500, 50);
         expect(await said()).toEqual(['Back to it together?']);
+        await d.run(4000, 100);
       }
     }
     expect(breaks).toEqual([
@@ -170,6 +175,9 @@ describe('desk senses in the pet page', () => {
       [5, ['Break time! Stretch with me?']],
       [15, ['Long break! You earned it.']],
     ]);
+    // The pill gives way to the bubble, and comes back once it has gone.
+    expect(await d.h.page.locator('#timer').isHidden()).toBe(true);
+    await d.run(4000, 100);
     expect(await d.h.page.locator('#timer').getAttribute('class')).toBe('rest');
     expect(await d.h.page.locator('#timer span').textContent()).toMatch(/^☕ 14:5\d$/);
     await d.h.screenshot('senses-long-break');
