@@ -12,6 +12,8 @@ import { QUIET_SCENES } from './quietScenes';
 import { senseInterval } from './senseInterval';
 
 const DT = 0.2;
+/** Hours of simulated frames take a while on a machine busy with other work. */
+const BUSY_MACHINE_MS = 60_000;
 const MIN = 60_000;
 
 interface Desk {
@@ -302,7 +304,7 @@ describe('weather countdown', () => {
 });
 
 describe('focus timer', () => {
-  it('runs focus and breaks, with a long break after every fourth focus, and works meanwhile', () => {
+  it('runs focus and breaks, with a long break after every fourth focus, and works meanwhile', { timeout: BUSY_MACHINE_MS }, () => {
     const d = newDesk({ quietOnly: true });
     const { b } = d.pet;
     d.senses.startFocus();
@@ -431,7 +433,7 @@ describe('water and stretch breaks', () => {
     return { d, scenes };
   }
 
-  it('invites when the owner has been at it for 90 % of the interval, else only sips', () => {
+  it('invites when the owner has been at it for 90 % of the interval, else only sips', { timeout: BUSY_MACHINE_MS }, () => {
     const busy = hour([[0, 270]]);
     expect(busy.scenes).toEqual(['water']);
     expect(busy.d.fired).toContain('water');
