@@ -48,7 +48,7 @@ describe('the life scheduler', () => {
     const clock = new FakeClock(new Date(2024, 2, 4, 10, 0).getTime());
     const log = (...a: unknown[]) => void logged.push(a);
     const { b } = createTestPet({ clock, random: seededRandom(4), store: new MemoryStorage(), deps: { scenes: {}, log } });
-    b.S.dnd = true;
+    b.state.dnd = true;
     for (let i = 0; i < 20; i++) {
       clock.advance(100);
       petStep(b, 0.1, clock.now() / 1000);

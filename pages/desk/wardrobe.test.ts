@@ -53,7 +53,7 @@ describe('what the pet wears on the desk', () => {
     b.state.wx = { w: 'clear', c: 26, day: true, at: 0 };
     run(1.1);
     expect(worn.at(-1)).toContain('sunglasses');
-    b.state.wx = { w: 'clear', c: '26', day: 'yes' };
+    b.state.wx = { w: 'clear', c: '26', day: 'yes' } as unknown as typeof b.state.wx;
     run(1.1);
     expect(worn.at(-1)).not.toContain('sunglasses');
   });

@@ -5,14 +5,14 @@ import type { Behaviour } from '../behaviourTypes';
 import type { SenseSeams } from './seams';
 
 export function callsStage(b: Behaviour, seams: SenseSeams): void {
-  const S = b.S;
-  const inCall = b.cfg().senses.calls && b.P.sense.mic;
+  const S = b.state;
+  const inCall = b.cfg().senses.calls && b.placement.sense.mic;
   if (inCall && !S.call) {
     seams.closeStrip();
     if (!seams.partnerBusy()) {
       seams.putAway();
       seams.home();
-      if (!b.ctx.away() && b.ctx.visitor() === null && !b.P.ghost) b.life.stop();
+      if (!b.ctx.away() && b.ctx.visitor() === null && !b.placement.ghost) b.life.stop();
     }
     seams.wake();
   }

@@ -12,12 +12,12 @@ const INTERRUPTIBLE: ReadonlySet<string> = new Set(['', 'fidget', 'watch', 'expl
 
 /** The work counter: seconds of activity without a long pause. */
 export function workStage(b: Behaviour, dt: number): void {
-  const S = b.S;
+  const S = b.state;
   S.work = S.still > WORK_PAUSE_S ? 0 : S.work + dt;
 }
 
 export function careStage(b: Behaviour, dt: number): void {
-  const S = b.S;
+  const S = b.state;
   const care = b.cfg().care;
   const counting =
     S.still < PRESENT_S &&

@@ -65,7 +65,7 @@ export interface FocusTimer {
 }
 
 export function createFocusTimer(b: Behaviour, seams: SenseSeams, store: StorageLike | null): FocusTimer {
-  const S = b.S;
+  const S = b.state;
   const ctx = b.ctx;
   let hoverIn = 0;
 
@@ -151,7 +151,7 @@ export function createFocusTimer(b: Behaviour, seams: SenseSeams, store: Storage
     hover(dt) {
       const f = S.focus;
       hoverIn -= dt;
-      if (!f || f.phase !== 'focus' || b.ui.small || !b.P.over) {
+      if (!f || f.phase !== 'focus' || b.ui.small || !b.placement.over) {
         hoverIn = 0;
         return;
       }

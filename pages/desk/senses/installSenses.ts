@@ -41,7 +41,7 @@ export interface DeskSenses extends QuietModes {
 }
 
 export function installSenses(b: Behaviour, options: SensesOptions): DeskSenses {
-  const S = b.S;
+  const S = b.state;
   const seams: SenseSeams = { ...defaultSeams(b), ...options.seams };
   const focus = createFocusTimer(b, seams, options.store);
   const modes = createQuietModes(b, seams, options.store);
@@ -73,7 +73,7 @@ export function installSenses(b: Behaviour, options: SensesOptions): DeskSenses 
   b.hooks.work = (bb, dt) => workStage(bb, dt);
   b.hooks.focus = () => focus.tick();
   b.hooks.care = (bb, dt) => careStage(bb, dt);
-  b.hooks.weather = (bb, dt) => weather.tick(bb.S, dt);
+  b.hooks.weather = (bb, dt) => weather.tick(bb.state, dt);
   b.hooks.focusHover = (_bb, dt) => focus.hover(dt);
   b.dance = (rec, dt, time) => dancePose(b, rec, dt, time);
   b.ctx.weather = () => S.wx;

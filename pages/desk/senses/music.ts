@@ -13,13 +13,13 @@ export const MUSIC_AFTER = 1.8;
 
 /** Idle with nothing else on: the pet may greet or miss the music. */
 function freeToReact(b: Behaviour): boolean {
-  const S = b.S;
+  const S = b.state;
   return (
     S.act === 'idle' &&
     S.offer === null &&
     !b.life.busy &&
     S.quirk === null &&
-    !b.P.held &&
+    !b.placement.held &&
     !b.ui.menuOpen &&
     S.directT <= 0 &&
     S.pen === undefined
@@ -27,8 +27,8 @@ function freeToReact(b: Behaviour): boolean {
 }
 
 export function musicStage(b: Behaviour, dt: number, time: number): void {
-  const S = b.S;
-  const raw = b.cfg().senses.music ? b.P.sense.audio : 0;
+  const S = b.state;
+  const raw = b.cfg().senses.music ? b.placement.sense.audio : 0;
   const level = Number.isFinite(raw) ? raw : 0;
   S.snd = level > SOUND_LEVEL ? Math.min(3, S.snd + dt) : Math.max(0, S.snd - 0.8 * dt);
   S.beatMusic = Math.max(clamp((level - S.avg) * 7, 0, 1), S.beatMusic - 4 * dt);
@@ -54,7 +54,7 @@ export function musicStage(b: Behaviour, dt: number, time: number): void {
  * on and the idle pet has nothing else to do. False when it does not dance.
  */
 export function dancePose(b: Behaviour, rec: PoseRecord, dt: number, time: number): boolean {
-  const S = b.S;
+  const S = b.state;
   const senses = b.cfg().senses;
   if (!S.music || !senses.music || !senses.dance) return false;
   if (S.act !== 'idle' || S.walk !== 0 || S.quirk !== null || b.life.busy || b.ctx.serious()) return false;

@@ -13,7 +13,7 @@ export interface QuietModes {
 }
 
 export function createQuietModes(b: Behaviour, seams: SenseSeams, store: StorageLike | null): QuietModes {
-  const S = b.S;
+  const S = b.state;
   const ctx = b.ctx;
 
   const setDnd = (on: boolean, save = true): void => {
@@ -32,7 +32,7 @@ export function createQuietModes(b: Behaviour, seams: SenseSeams, store: Storage
       if (!ctx.away()) {
         seams.endVisitor();
         b.life.stop();
-        if (b.P.ghost) ctx.reveal();
+        if (b.placement.ghost) ctx.reveal();
       }
     } else {
       if (b.life.scene === 'nest') b.life.stop();

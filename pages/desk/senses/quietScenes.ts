@@ -37,7 +37,7 @@ function laptop(sc: SceneContext, open: boolean): void {
 }
 
 function* nest(sc: SceneContext): SceneRun {
-  const { S, c, want } = sc;
+  const { state: S, c, want } = sc;
   const side = -sc.side();
   const sprout = prop(sc, 'sprout');
   if (sprout) sprout.position.x = 0.91 * side;
@@ -103,7 +103,7 @@ function* nest(sc: SceneContext): SceneRun {
 }
 
 function* work(sc: SceneContext): SceneRun {
-  const { S, c, want } = sc;
+  const { state: S, c, want } = sc;
   want.sit = 1;
   want.turn = sc.random() < 0.5 ? -0.4 : 0.4;
   yield 0.5;
@@ -133,11 +133,11 @@ function* work(sc: SceneContext): SceneRun {
 
 /** Waits for the owner to take up an invitation (a poke ends it) for at most 12 s. */
 function accepted(sc: SceneContext): SceneWait {
-  return sc.until(() => sc.S.inviting === null, 12);
+  return sc.until(() => sc.state.inviting === null, 12);
 }
 
 function* water(sc: SceneContext, invite?: unknown): SceneRun {
-  const { S, c } = sc;
+  const { state: S, c } = sc;
   show(sc, 'cup', true);
   yield 0.5;
   if (invite === true) {
@@ -156,7 +156,7 @@ function* water(sc: SceneContext, invite?: unknown): SceneRun {
 }
 
 function* stretch(sc: SceneContext, invite?: unknown): SceneRun {
-  const { S, c } = sc;
+  const { state: S, c } = sc;
   if (invite === true) {
     S.inviting = 'stretch';
     c.fire('break', true);

@@ -24,8 +24,8 @@ export interface SenseSeams {
 export function defaultSeams(b: Behaviour): SenseSeams {
   return {
     putAway() {
-      if (b.S.offer === null) return;
-      b.S.offer = null;
+      if (b.state.offer === null) return;
+      b.state.offer = null;
       b.ctx.hush();
     },
     home() {},
@@ -34,7 +34,7 @@ export function defaultSeams(b: Behaviour): SenseSeams {
     },
     partnerBusy: () =>
       b.ui.replyOpen ||
-      (b.ctx.paired() && (b.S.partnerBubble || isPartnerOffer(b.S.offer))) ||
+      (b.ctx.paired() && (b.state.partnerBubble || isPartnerOffer(b.state.offer))) ||
       isPartnerScene(b.life.scene),
     endVisitor() {},
     recheckWaiting() {},

@@ -78,7 +78,7 @@ async function openDesk(options: { init?: string; sense?: Record<string, unknown
   d.run = async (ms, step = 10) => {
     for (let t = 0; t < ms; t += step) await h.page.clock.runFor(step);
   };
-  d.desk = (fn) => h.page.evaluate(`(() => { const d = globalThis.__pomuDesk; const b = d.behaviour; const S = b.S; return (${fn}); })()`);
+  d.desk = (fn) => h.page.evaluate(`(() => { const d = globalThis.__pomuDesk; const b = d.behaviour; const S = b.state; return (${fn}); })()`);
   if (options.sense) await d.sense(options.sense);
   return d;
 }
@@ -190,7 +190,7 @@ describe('desk senses in the pet page', () => {
     await d.desk("b.life.start('watch')");
     await d.run(300);
     await editor.page.evaluate(() => localStorage.setItem('nibbo.dnd', 'true'));
-    await d.h.page.waitForFunction(() => globalThis.__pomuDesk!.behaviour.S.dnd);
+    await d.h.page.waitForFunction(() => globalThis.__pomuDesk!.behaviour.state.dnd);
     const steps = await d.desk<number>('d.steps');
     while ((await d.desk<number>('d.steps')) === steps) await d.h.page.clock.runFor(5);
     expect(await d.desk('b.life.scene')).toBe('nest');
@@ -198,7 +198,7 @@ describe('desk senses in the pet page', () => {
     expect(await d.desk('b.life.scene')).toBe('nest');
     await d.h.screenshot('senses-nest');
     await editor.page.evaluate(() => localStorage.setItem('nibbo.dnd', 'false'));
-    await d.h.page.waitForFunction(() => !globalThis.__pomuDesk!.behaviour.S.dnd);
+    await d.h.page.waitForFunction(() => !globalThis.__pomuDesk!.behaviour.state.dnd);
     expect(await d.desk('b.life.scene')).toBe('');
   });
 

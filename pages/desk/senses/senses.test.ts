@@ -110,14 +110,14 @@ describe('calls', () => {
     const d = newDesk();
     const { b, P } = d.pet;
     b.life.start('watch');
-    b.S.offer = { kind: 'task' };
+    b.state.offer = { kind: 'task' };
     P.sense = { ...P.sense, mic: true };
     d.run(0.2);
-    expect(b.S.call).toBe(true);
+    expect(b.state.call).toBe(true);
     expect(b.ctx.mode()).toBe('call');
     expect(d.homes).toBe(1);
     expect(b.life.scene).toBe('');
-    expect(b.S.offer).toBeNull();
+    expect(b.state.offer).toBeNull();
     const scenes = new Set<string>();
     d.run(600, () => scenes.add(b.life.scene));
     expect([...scenes]).toEqual(['']);
@@ -130,16 +130,16 @@ describe('calls', () => {
   it('leaves a partner moment on show alone, and ignores the microphone with calls off', () => {
     const d = newDesk({ senses: { seams: { partnerBusy: () => true } } });
     const { b, P } = d.pet;
-    b.S.offer = { kind: 'note' };
+    b.state.offer = { kind: 'note' };
     P.sense = { ...P.sense, mic: true };
     d.run(0.2);
-    expect(b.S.call).toBe(true);
-    expect(b.S.offer).not.toBeNull();
+    expect(b.state.call).toBe(true);
+    expect(b.state.offer).not.toBeNull();
 
     const off = newDesk({ cfg: (c) => void (c.senses.calls = false) });
     off.pet.P.sense = { ...off.pet.P.sense, mic: true };
     off.run(0.4);
-    expect(off.pet.b.S.call).toBe(false);
+    expect(off.pet.b.state.call).toBe(false);
   });
 });
 
@@ -154,10 +154,10 @@ describe('music', () => {
     const short = newDesk();
     sound(short, 1.5, 0.05);
     short.run(3);
-    expect(short.pet.b.S.music).toBe(false);
+    expect(short.pet.b.state.music).toBe(false);
     const long = newDesk();
     sound(long, 1.9, 0.05);
-    expect(long.pet.b.S.music).toBe(true);
+    expect(long.pet.b.state.music).toBe(true);
   });
 
   it('greets music that just started, misses it when a long song ends, and stays silent with music off', () => {
@@ -165,12 +165,12 @@ describe('music', () => {
     sound(d, 40);
     expect(d.fired.filter((t) => t === 'musicOn')).toHaveLength(1);
     d.run(5);
-    expect(d.pet.b.S.music).toBe(false);
+    expect(d.pet.b.state.music).toBe(false);
     expect(d.fired).toContain('musicOff');
 
     const off = newDesk({ cfg: (c) => void (c.senses.music = false) });
     sound(off, 5);
-    expect(off.pet.b.S.music).toBe(false);
+    expect(off.pet.b.state.music).toBe(false);
   });
 
   it('dances only with dancing on, and polls fast while it does', () => {
@@ -265,41 +265,41 @@ describe('weather countdown', () => {
     await flush();
     expect(d.pet.b.ctx.weather()).toEqual(reading);
     expect(d.pet.b.ctx.grey()).toBe(true);
-    expect(d.pet.b.S.wxIn).toBeGreaterThan(3 * 3600 - 1);
+    expect(d.pet.b.state.wxIn).toBeGreaterThan(3 * 3600 - 1);
   });
 
   it('waits 10 minutes while the owner is away and 30 after a failure', async () => {
     const { d, requests } = weatherDesk(() => Promise.reject(new Error('weather 500')));
     d.run(0.2);
-    d.pet.b.S.still = 700;
-    d.pet.b.S.wxIn = 0.1;
+    d.pet.b.state.still = 700;
+    d.pet.b.state.wxIn = 0.1;
     d.run(0.2);
     expect(requests).toHaveLength(0);
-    expect(d.pet.b.S.wxIn).toBeCloseTo(600, 0);
-    d.pet.b.S.still = 0;
-    d.pet.b.S.wxIn = 0.1;
+    expect(d.pet.b.state.wxIn).toBeCloseTo(600, 0);
+    d.pet.b.state.still = 0;
+    d.pet.b.state.wxIn = 0.1;
     d.run(0.2);
     expect(requests).toHaveLength(1);
     await flush();
-    expect(d.pet.b.S.wxIn).toBeCloseTo(1800, 0);
+    expect(d.pet.b.state.wxIn).toBeCloseTo(1800, 0);
   });
 
   it('a new place cancels the request in flight, forgets the weather and looks again in 2 s', async () => {
     let answer!: (r: WeatherReading) => void;
     const { d, requests, setPlace } = weatherDesk(() => new Promise<WeatherReading>((ok) => (answer = ok)));
-    d.pet.b.S.wx = reading;
-    d.pet.b.S.wxIn = 0.1;
+    d.pet.b.state.wx = reading;
+    d.pet.b.state.wxIn = 0.1;
     d.run(0.2);
     d.senses.placeChanged();
     expect(requests[0]!.aborted).toBe(true);
-    expect(d.pet.b.S.wx).toBeNull();
+    expect(d.pet.b.state.wx).toBeNull();
     answer(reading);
     await flush();
-    expect(d.pet.b.S.wx).toBeNull();
+    expect(d.pet.b.state.wx).toBeNull();
     setPlace(null);
     d.run(2.2);
     expect(requests).toHaveLength(1);
-    expect(d.pet.b.S.wx).toBeNull();
+    expect(d.pet.b.state.wx).toBeNull();
   });
 });
 
@@ -309,14 +309,14 @@ describe('focus timer', () => {
     const { b } = d.pet;
     d.senses.startFocus();
     expect(JSON.parse(d.store.getItem('nibbo.focus')!)).toMatchObject({ phase: 'focus', len: 25 * MIN, n: 0 });
-    expect(focusMenuLabel(b.S.focus, 25, d.clock.now())).toBe('25 min left');
+    expect(focusMenuLabel(b.state.focus, 25, d.clock.now())).toBe('25 min left');
     d.run(2);
     expect(b.life.scene).toBe('work');
     expect(b.ctx.mode()).toBe('focus');
     const breaks: number[] = [];
     let phase = 'focus';
     d.run(4 * 30 * 60 + 60, () => {
-      const f = b.S.focus!;
+      const f = b.state.focus!;
       if (f.phase !== phase && f.phase === 'break') breaks.push(f.len / MIN);
       phase = f.phase;
     });
@@ -328,7 +328,7 @@ describe('focus timer', () => {
     expect(JSON.parse(d.store.getItem('nibbo.focus')!)).toMatchObject({ phase: 'break', n: 4, len: 15 * MIN });
 
     d.senses.stopFocus();
-    expect(b.S.focus).toBeNull();
+    expect(b.state.focus).toBeNull();
     expect(d.store.getItem('nibbo.focus')).toBe('null');
   });
 
@@ -336,9 +336,9 @@ describe('focus timer', () => {
     const d = newDesk({ quietOnly: true });
     d.senses.startFocus();
     d.run(1);
-    d.pet.b.S.dnd = true;
+    d.pet.b.state.dnd = true;
     d.run(26 * 60);
-    expect(d.pet.b.S.focus?.phase).toBe('break');
+    expect(d.pet.b.state.focus?.phase).toBe('break');
     expect(d.said).toEqual([]);
   });
 
@@ -352,9 +352,9 @@ describe('focus timer', () => {
     // Ended 30 minutes ago: the first frame moves it on to its break.
     const store = new MemoryStorage();
     const d = newDesk({ store });
-    d.pet.b.S.focus = restoreFocus({ phase: 'focus', until: d.clock.now() - 30 * MIN, len: 25 * MIN, n: 3 }, d.clock.now(), care);
+    d.pet.b.state.focus = restoreFocus({ phase: 'focus', until: d.clock.now() - 30 * MIN, len: 25 * MIN, n: 3 }, d.clock.now(), care);
     d.run(0.2);
-    expect(d.pet.b.S.focus).toMatchObject({ phase: 'break', n: 4, len: 15 * MIN });
+    expect(d.pet.b.state.focus).toMatchObject({ phase: 'break', n: 4, len: 15 * MIN });
     expect(d.pet.b.ctx.mode()).toBe('');
   });
 
@@ -377,14 +377,14 @@ describe('do-not-disturb and quiet mode', () => {
     const d = newDesk();
     const { b } = d.pet;
     b.life.start('watch');
-    b.S.walk = 120;
+    b.state.walk = 120;
     d.senses.setDnd(true);
     expect(b.life.scene).toBe('');
     expect(d.store.getItem('nibbo.dnd')).toBe('true');
     d.run(0.2);
     expect(b.life.scene).toBe('nest');
     d.run(0.2);
-    expect(b.S.dim).toBeCloseTo(0.22);
+    expect(b.state.dim).toBeCloseTo(0.22);
     d.run(120);
     expect(b.life.scene).toBe('nest');
     d.senses.setDnd(false, false);
