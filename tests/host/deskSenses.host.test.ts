@@ -1,0 +1,92 @@
+// The pet page on the real desktop senses: a full-screen window parks the pet,
+// a tone on the sound server makes it dance, a recording stream is a call.
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { SCREENSHOT_DIR } from '../harness';
+import { type Desktop, startDesktop, waitFor } from './desktop';
+import { type Host, newProfile, startHost } from './host';
+import { type SoundServer, startSoundServer } from './sound';
+
+let desktop: Desktop;
+let sound: SoundServer;
+let host: Host;
+
+const shot = (name: string) => {
+  mkdirSync(SCREENSHOT_DIR, { recursive: true });
+  return desktop.screenshot(join(SCREENSHOT_DIR, `${name}.png`));
+};
+const desk = <T>(body: string) =>
+  host.evaluate<T>('main', `const d = globalThis.__pomuDesk; const b = d.behaviour; const S = b.state; ${body}`);
+
+beforeAll(async () => {
+  desktop = await startDesktop({ strut: 40 });
+  sound = await startSoundServer();
+  host = await startHost(desktop, newProfile(), undefined, sound.env);
+  await host.mapped();
+  await waitFor('the pet drawn', async () => (await desk<number>('return d.renders;')) > 0, 20_000);
+  // Dancing is off by default; the owner turns it on.
+  await desk(`const cfg = JSON.parse(localStorage.getItem('nibbo.cfg') ?? '{}');
+    localStorage.setItem('nibbo.cfg', JSON.stringify({ ...cfg, senses: { ...(cfg.senses ?? {}), dance: true } }));
+    d.checkConfig(); return 0;`);
+});
+
+afterAll(async () => {
+  await host?.kill();
+  await sound?.stop();
+  await desktop?.stop();
+});
+
+describe('the pet on the real desktop senses', () => {
+  it('hides while a full-screen window is in front and comes back after it', async () => {
+    const { client, xid } = await desktop.openWindow('pomu-film', 200, 150, 500, 300);
+    await desktop.x('xdotool', 'windowactivate', '--sync', String(xid));
+    const pet = (await host.window('main'))!.xid!;
+    await waitFor('the window in front', async () => (await desk<number | null>('return d.placement.sense.fg?.id ?? null;')) === xid);
+    expect(await desk<boolean>('return d.placement.hidden;')).toBe(false);
+    await desktop.x('wmctrl', '-i', '-r', String(xid), '-b', 'add,fullscreen');
+    await waitFor('the pet parked', async () => await desk<boolean>('return d.placement.hidden;'), 10_000);
+    // Parked at (−30000, −30000); the window manager may keep a sliver of a corner on screen.
+    await waitFor('the window off screen', () => {
+      const g = desktop.geometry(pet);
+      return g.x + g.width <= 32 && g.y + g.height <= 32;
+    }, 5000);
+    shot('senses-host-fullscreen');
+    await desktop.x('wmctrl', '-i', '-r', String(xid), '-b', 'remove,fullscreen');
+    await waitFor('the pet back', async () => !(await desk<boolean>('return d.placement.hidden;')), 10_000);
+    await waitFor('the window on screen', () => desktop.geometry(pet).x >= 0, 5000);
+    client.child.kill();
+  });
+
+  it('dances to a tone playing on the sound server, and keeps quiet while a program records', async () => {
+    await sound.warmUp();
+    const player = sound.play(sound.tone('dance.wav', { seconds: 30, amplitude: 0.5 }));
+    try {
+      await waitFor('music', async () => await desk<boolean>('return S.music;'), 10_000);
+      await desk('b.life.stop(); return 0;');
+      const moves = await waitFor(
+        'a dance',
+        async () => {
+          const m = await desk<[number, number, boolean]>('return [b.pose.rec.roll, d.placement.senseMs, S.music];');
+          return Math.abs(m[0]) > 0.02 ? m : undefined;
+        },
+        5000,
+      );
+      expect(moves.slice(1)).toEqual([120, true]);
+      expect(await desk<readonly string[]>('return d.pet().wearing;')).toContain('headphones');
+      shot('senses-host-dance');
+    } finally {
+      player.kill();
+    }
+    await waitFor('the music over', async () => !(await desk<boolean>('return S.music;')), 15_000);
+
+    const recorder = sound.record();
+    try {
+      await waitFor('a call', async () => (await desk<string>('return b.ctx.mode();')) === 'call', 10_000);
+      expect(await desk<string>('return b.life.scene;')).toBe('');
+    } finally {
+      recorder.kill();
+    }
+    await waitFor('the call over', async () => (await desk<string>('return b.ctx.mode();')) === '', 15_000);
+  });
+});
