@@ -398,6 +398,10 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       home: goHome,
       wake,
       putAway: () => interaction.offers.putAway(),
+      closeStrip: () => {
+        if (interaction.menu.closeStrip) interaction.menu.closeStrip();
+        else behaviour.ui.stripOpen = false;
+      },
       recheckWaiting: () => interaction.waiting.recheck(),
     },
     battery: platformBattery(win.navigator),
