@@ -125,6 +125,10 @@ void Bridge::receive(const std::string& label, std::unique_ptr<Pending> pending,
         nullptr);
     g_task_set_task_data(
         task, job, +[](gpointer data) { delete static_cast<WorkerJob*>(data); });
+    // The answer goes back ahead of the loop's ordinary work (WebKit's own
+    // messages, input), as a main-thread command's does; a page polling a
+    // worker command waits on it.
+    g_task_set_priority(task, G_PRIORITY_HIGH);
     g_task_run_in_thread(task, runWorkerJob);
     g_object_unref(task);
     return;

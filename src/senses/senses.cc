@@ -179,29 +179,50 @@ SenseResult Senses::sense(const SenseRequest& request) {
   SenseResult result;
   if (request.calls) result.mic = microphone_.get(now_(), [this] { return sound().microphoneInUse(); });
   if (request.music) result.audio = sound().peak();
-  if (request.windows || request.fullscreen) foreground(request, result);
-  if (request.windows && request.perch) {
-    auto f = windows().facts(*request.perch);
-    if (f && f->shown && f->frame) result.perch = WindowRecord{*request.perch, *f->frame, f->maximized, {}, false};
-  }
+  if (request.windows || request.fullscreen) windowSenses(request, result);
   return result;
 }
 
-void Senses::foreground(const SenseRequest& request, SenseResult& result) {
+void Senses::windowSenses(const SenseRequest& request, SenseResult& result) {
   WindowProbe& probe = windows();
   auto active = probe.activeWindow();
-  if (!active) return;
-  WindowId id = *active;
-  auto facts = probe.facts(id);
-  if (!facts) return;
-  const bool ownInFront = facts->own;
+  // Everything the answer may need, read together: the window in front, the
+  // one before it (in case ours is in front), and the perch.
+  const WindowId remembered = remembered_.load();
+  std::vector<WindowId> ids;
+  auto slot = [&ids](WindowId id) {
+    auto it = std::find(ids.begin(), ids.end(), id);
+    if (it != ids.end()) return static_cast<int>(it - ids.begin());
+    ids.push_back(id);
+    return static_cast<int>(ids.size()) - 1;
+  };
+  const int front = active ? slot(*active) : -1;
+  const int before = active && remembered ? slot(remembered) : -1;
+  const int perch = request.windows && request.perch ? slot(*request.perch) : -1;
+  if (ids.empty()) return;
+  std::vector<std::optional<WindowFacts>> facts = probe.facts(ids);
+  facts.resize(ids.size());
+
+  if (front >= 0 && facts[front]) {
+    std::optional<WindowFacts> none;
+    foreground(request, *active, *facts[front], remembered, before >= 0 ? facts[before] : none, result);
+  }
+  if (perch >= 0) {
+    const auto& f = facts[perch];
+    if (f && f->shown && f->frame) result.perch = WindowRecord{*request.perch, *f->frame, f->maximized, {}, false};
+  }
+}
+
+void Senses::foreground(const SenseRequest& request, WindowId id, const WindowFacts& inFront, WindowId remembered,
+                        const std::optional<WindowFacts>& rememberedFacts, SenseResult& result) {
+  const WindowFacts* facts = &inFront;
+  const bool ownInFront = inFront.own;
   if (ownInFront) {
     // Our own window took the front (a click on the pet): answer for the
     // window the owner was using before it.
-    id = remembered_.load();
-    if (!id) return;
-    facts = probe.facts(id);
-    if (!facts) return;
+    if (!remembered || !rememberedFacts) return;
+    id = remembered;
+    facts = &*rememberedFacts;
   } else {
     remembered_.store(id);
   }
@@ -220,7 +241,7 @@ void Senses::foreground(const SenseRequest& request, SenseResult& result) {
     return;
   }
   if (!request.windows) return;
-  record.caret = probe.caret(id, *facts);
+  record.caret = windows().caret(id, *facts);
   result.fg = record;
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,9 +126,10 @@ class WindowProbe {
   virtual ~WindowProbe() = default;
   // The window the desktop marks active, if any.
   virtual std::optional<WindowId> activeWindow() = 0;
-  // Facts about a managed top-level window; nullopt when there is no such
-  // window (gone, never was, the root) or the query failed.
-  virtual std::optional<WindowFacts> facts(WindowId id) = 0;
+  // Facts about managed top-level windows, one answer per id, read together
+  // (one round trip on X11); nullopt for an id with no such window (gone,
+  // never was, the root) or whose query failed.
+  virtual std::vector<std::optional<WindowFacts>> facts(std::span<const WindowId> ids) = 0;
   // The bottom-left corner of the text caret in that window, if it shows one.
   virtual std::optional<std::array<int, 2>> caret(WindowId id, const WindowFacts& facts) = 0;
 };
@@ -177,7 +179,9 @@ class Senses {
  private:
   WindowProbe& windows();
   SoundProbe& sound();
-  void foreground(const SenseRequest& request, SenseResult& result);
+  void windowSenses(const SenseRequest& request, SenseResult& result);
+  void foreground(const SenseRequest& request, WindowId id, const WindowFacts& inFront, WindowId remembered,
+                  const std::optional<WindowFacts>& rememberedFacts, SenseResult& result);
 
   WindowProbeFactory makeWindows_;
   SoundProbeFactory makeSound_;

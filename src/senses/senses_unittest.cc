@@ -44,11 +44,14 @@ class FakeWindows : public WindowProbe {
     ++d_.calls;
     return d_.active;
   }
-  std::optional<WindowFacts> facts(WindowId id) override {
+  std::vector<std::optional<WindowFacts>> facts(std::span<const WindowId> ids) override {
     ++d_.calls;
-    auto it = d_.windows.find(id);
-    if (it == d_.windows.end()) return std::nullopt;
-    return it->second;
+    std::vector<std::optional<WindowFacts>> out;
+    for (WindowId id : ids) {
+      auto it = d_.windows.find(id);
+      out.push_back(it == d_.windows.end() ? std::nullopt : std::optional<WindowFacts>(it->second));
+    }
+    return out;
   }
   std::optional<std::array<int, 2>> caret(WindowId, const WindowFacts&) override {
     ++d_.calls;

@@ -24,7 +24,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Level samples a second; each is the peak of its stretch of sound.
-constexpr uint32_t kMeterRate = 20;
+constexpr uint32_t kMeterRate = 10;
 // A meter silent this long reports 0 (its sink suspended or went quiet).
 constexpr auto kLevelMaxAge = std::chrono::milliseconds(400);
 // Without a sound server, a new connection is tried at most this often.

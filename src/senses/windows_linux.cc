@@ -165,6 +165,15 @@ struct Connection {
   }
 };
 
+// The requests sent about one window, waiting for their replies.
+struct Asked {
+  xcb_window_t w = 0;
+  xcb_get_window_attributes_cookie_t attrs;
+  xcb_get_geometry_cookie_t geometry;
+  xcb_translate_coordinates_cookie_t origin;
+  xcb_get_property_cookie_t wmClass, types, state, frame, shadow, pid;
+};
+
 class X11Windows final : public WindowProbe {
  public:
   std::optional<WindowId> activeWindow() override {
@@ -179,48 +188,66 @@ class X11Windows final : public WindowProbe {
     return v[0];
   }
 
-  std::optional<WindowFacts> facts(WindowId id) override {
-    if (id == 0 || id > 0xFFFFFFFFu) return std::nullopt;
+  std::vector<std::optional<WindowFacts>> facts(std::span<const WindowId> ids) override {
+    std::vector<std::optional<WindowFacts>> out(ids.size());
     auto conn = connection();
-    if (!conn) return std::nullopt;
+    if (!conn) return out;
     xcb_connection_t* c = conn->c;
-    auto w = static_cast<xcb_window_t>(id);
-    if (w == conn->root) return std::nullopt;
 
-    // Every request first, then every reply: one round trip.
+    // Every request first, then every reply: one round trip for them all.
+    std::vector<Asked> asked(ids.size());
     auto clients = conn->ask(conn->root, kClientList, XCB_ATOM_WINDOW, kMaxClients);
-    auto attrs = xcb_get_window_attributes(c, w);
-    auto geometry = xcb_get_geometry(c, w);
-    auto origin = xcb_translate_coordinates(c, w, conn->root, 0, 0);
-    auto wmClass = xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64);
-    auto types = conn->ask(w, kWindowType, XCB_ATOM_ATOM, 16);
-    auto state = conn->ask(w, kWmState, XCB_ATOM_ATOM, 32);
-    auto frame = conn->ask(w, kFrameExtents, XCB_ATOM_CARDINAL, 4);
-    auto shadow = conn->ask(w, kGtkFrameExtents, XCB_ATOM_CARDINAL, 4);
-    auto pid = conn->ask(w, kWmPid, XCB_ATOM_CARDINAL, 1);
     xcb_randr_get_monitors_cookie_t monitors{};
     if (conn->randrMonitors) monitors = xcb_randr_get_monitors(c, conn->root, 1);
-
-    auto clientsR = property(c, clients);
-    auto attrsR = take<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, attrs);
-    auto geometryR = take<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, geometry);
-    auto originR = take<xcb_translate_coordinates_reply_t>(c, xcb_translate_coordinates_reply, origin);
-    auto classR = property(c, wmClass);
-    auto typesR = property(c, types);
-    auto stateR = property(c, state);
-    auto frameR = property(c, frame);
-    auto shadowR = property(c, shadow);
-    auto pidR = property(c, pid);
-    std::vector<Rect> screens = conn->monitors(monitors);
-
-    if (!attrsR || !geometryR || !originR) {
-      dropIfBroken(conn);
-      return std::nullopt;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      // X ids are 29 bits; 0 is none and the root is not a window the owner works in.
+      if (ids[i] == 0 || ids[i] > 0xFFFFFFFFu || ids[i] == conn->root) continue;
+      Asked& a = asked[i];
+      a.w = static_cast<xcb_window_t>(ids[i]);
+      a.attrs = xcb_get_window_attributes(c, a.w);
+      a.geometry = xcb_get_geometry(c, a.w);
+      a.origin = xcb_translate_coordinates(c, a.w, conn->root, 0, 0);
+      a.wmClass = xcb_get_property(c, 0, a.w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64);
+      a.types = conn->ask(a.w, kWindowType, XCB_ATOM_ATOM, 16);
+      a.state = conn->ask(a.w, kWmState, XCB_ATOM_ATOM, 32);
+      a.frame = conn->ask(a.w, kFrameExtents, XCB_ATOM_CARDINAL, 4);
+      a.shadow = conn->ask(a.w, kGtkFrameExtents, XCB_ATOM_CARDINAL, 4);
+      a.pid = conn->ask(a.w, kWmPid, XCB_ATOM_CARDINAL, 1);
     }
+    auto clientsR = property(c, clients);
+    std::vector<Rect> screens = conn->monitors(monitors);
+    auto list = items32(clientsR.get(), XCB_ATOM_WINDOW);
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (asked[i].w) out[i] = read(*conn, asked[i], list, screens);
+    }
+    dropIfBroken(conn);
+    return out;
+  }
+
+  std::optional<std::array<int, 2>> caret(WindowId, const WindowFacts& facts) override {
+    if (facts.process <= 0) return std::nullopt;
+    return caret_.caretOf(facts.process);
+  }
+
+ private:
+  // Takes every reply about one window (each must be taken) and makes its facts.
+  static std::optional<WindowFacts> read(const Connection& conn, const Asked& a, std::span<const uint32_t> clients,
+                                         const std::vector<Rect>& screens) {
+    xcb_connection_t* c = conn.c;
+    auto attrsR = take<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, a.attrs);
+    auto geometryR = take<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, a.geometry);
+    auto originR = take<xcb_translate_coordinates_reply_t>(c, xcb_translate_coordinates_reply, a.origin);
+    auto classR = property(c, a.wmClass);
+    auto typesR = property(c, a.types);
+    auto stateR = property(c, a.state);
+    auto frameR = property(c, a.frame);
+    auto shadowR = property(c, a.shadow);
+    auto pidR = property(c, a.pid);
+    if (!attrsR || !geometryR || !originR) return std::nullopt;
     // Under a window manager only its managed windows count: not the frames
-    // around them, not the root, not pop-ups.
-    if (auto list = items32(clientsR.get(), XCB_ATOM_WINDOW); !list.empty()) {
-      if (std::find(list.begin(), list.end(), w) == list.end()) return std::nullopt;
+    // around them, not pop-ups.
+    if (!clients.empty()) {
+      if (std::find(clients.begin(), clients.end(), a.w) == clients.end()) return std::nullopt;
     } else if (attrsR->override_redirect) {
       return std::nullopt;
     }
@@ -238,15 +265,15 @@ class X11Windows final : public WindowProbe {
     }
     for (uint32_t t : items32(typesR.get(), XCB_ATOM_ATOM)) {
       for (int i = 0; i < kTypeCount; ++i) {
-        if (conn->atoms[kFirstType + i] == t) f.types.emplace_back(kTypeNames[i]);
+        if (conn.atoms[kFirstType + i] == t) f.types.emplace_back(kTypeNames[i]);
       }
     }
     bool hidden = false, maxV = false, maxH = false;
-    for (uint32_t s : items32(stateR.get(), XCB_ATOM_ATOM)) {
-      hidden |= s == conn->atoms[kStateHidden];
-      maxV |= s == conn->atoms[kStateMaxVert];
-      maxH |= s == conn->atoms[kStateMaxHorz];
-      f.fullscreen |= s == conn->atoms[kStateFullscreen];
+    for (uint32_t st : items32(stateR.get(), XCB_ATOM_ATOM)) {
+      hidden |= st == conn.atoms[kStateHidden];
+      maxV |= st == conn.atoms[kStateMaxVert];
+      maxH |= st == conn.atoms[kStateMaxHorz];
+      f.fullscreen |= st == conn.atoms[kStateFullscreen];
     }
     f.maximized = maxV && maxH;
     f.shown = attrsR->map_state == XCB_MAP_STATE_VIEWABLE && !hidden;
@@ -262,12 +289,6 @@ class X11Windows final : public WindowProbe {
     return f;
   }
 
-  std::optional<std::array<int, 2>> caret(WindowId, const WindowFacts& facts) override {
-    if (facts.process <= 0) return std::nullopt;
-    return caret_.caretOf(facts.process);
-  }
-
- private:
   std::shared_ptr<Connection> connection() {
     std::lock_guard lock(mutex_);
     if (conn_ && !xcb_connection_has_error(conn_->c)) return conn_;
