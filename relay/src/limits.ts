@@ -13,6 +13,7 @@ export const limits = {
   pendingDevices: 8,
   socketsPerPair: 32,
   socketFrame: 8000,
+  socketJunkPerMinute: 20,
   ticketMs: 60_000,
   pendingMs: 7 * 24 * 3600_000,
   requestMs: 7 * 24 * 3600_000,

@@ -103,6 +103,8 @@ const newUuid = () => crypto.randomUUID();
 export class PairObject extends DurableObject<Env> {
   private readonly sql: SqlStorage;
   private readonly limiter: RateLimiter;
+  // Frames other than "ping" per socket in the current minute; forgotten on eviction.
+  private readonly junk = new WeakMap<WebSocket, { count: number; start: number }>();
 
   constructor(ctx: DurableObjectState, env: Env) {
     super(ctx, env);
@@ -240,6 +242,15 @@ export class PairObject extends DurableObject<Env> {
   }
 
   override async webSocketMessage(ws: WebSocket, message: string | ArrayBuffer): Promise<void> {
+    // Devices send only "ping", which never reaches here; a socket that keeps
+    // sending anything else is closed rather than answered.
+    const now = Date.now();
+    const r = this.junk.get(ws);
+    if (!r || now - r.start >= 60_000) this.junk.set(ws, { count: 1, start: now });
+    else if (++r.count > limits.socketJunkPerMinute) {
+      ws.close(1008, 'too many frames');
+      return;
+    }
     let error = 'invalid_frame';
     if (typeof message === 'string' && message.length <= limits.socketFrame) {
       try {

@@ -40,6 +40,14 @@ describe('socket', () => {
     sa.close();
   });
 
+  it('closes a socket that keeps sending frames the relay does not take', async () => {
+    const { a } = await makePair(w.relay.url, w.auth);
+    const s = await a.socket();
+    for (let i = 0; i < 25; i++) s.send('junk');
+    expect(await s.closedWith()).toBe(1008);
+    expect(s.frames.filter((f) => (f as { error?: string }).error === 'invalid_frame').length).toBeLessThanOrEqual(20);
+  });
+
   it('replaces an older socket of the same device with close code 4000', async () => {
     const { a } = await makePair(w.relay.url, w.auth);
     const first = await a.socket();
