@@ -6,6 +6,7 @@ import { runInNewContext } from 'node:vm';
 import { MemoryStorage } from '../tests/support';
 import { createTestPet, type TestPet } from '../pages/desk/testing/behaviourFakes';
 import { petStep } from '../pages/desk/petStep';
+import { installSenses } from '../pages/desk/senses/installSenses';
 import { median, percentile, report } from './report';
 
 setFlagsFromString('--expose-gc');
@@ -44,7 +45,10 @@ type Script = (t: TestPet, i: number) => void;
 
 function scenario(prepare: (t: TestPet) => void, script: Script): { t: TestPet; clock: BenchClock; step: (i: number) => void } {
   const clock = new BenchClock();
-  const t = createTestPet({ clock, random: benchRandom(42), store: new MemoryStorage(), deps: { scenes: {} } });
+  const store = new MemoryStorage();
+  const t = createTestPet({ clock, random: benchRandom(42), store, deps: { scenes: {} } });
+  // The page's step runs the desk senses' stages too.
+  installSenses(t.b, { store });
   prepare(t);
   let time = 1;
   return {

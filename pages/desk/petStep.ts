@@ -35,15 +35,15 @@ export function petStep(b: Behaviour, dt: number, time: number): boolean {
   const rate = cursorPollRate(P.held, P.falling, b.ui.menuOpen, S.act === 'sleep', S.far, cfg.lite);
   b.pollHz = rate;
   const fg = P.sense.fg;
-  P.senseMs = senseInterval({
-    held: P.held,
-    falling: P.falling,
-    dancing: S.music && cfg.senses.dance,
-    caret: fg !== null && fg.caret !== undefined,
-    asleep: S.act === 'sleep',
-    far: S.far,
-    lite: cfg.lite,
-  });
+  P.senseMs = senseInterval(
+    P.held,
+    P.falling,
+    S.music && cfg.senses.dance,
+    fg !== null && fg.caret !== undefined,
+    S.act === 'sleep',
+    S.far,
+    cfg.lite,
+  );
   P.tick(dt, rate);
   sampleCursor(S, P.cursor, P.abs, fg ? fg.id : null, dt, time, nowMs, b.sample);
 

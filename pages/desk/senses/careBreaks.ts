@@ -32,19 +32,20 @@ export function careStage(b: Behaviour, dt: number): void {
   if (care.water) S.waterT += dt;
   if (care.stretch) S.stretchT += dt;
   if (S.quirk !== null || !INTERRUPTIBLE.has(b.life.scene)) return;
-  const breaks = [
-    ['water', care.water, care.waterEveryMin] as const,
-    ['stretch', care.stretch, care.stretchEveryMin] as const,
-  ];
-  for (const [kind, on, everyMin] of breaks) {
-    const interval = everyMin * 60;
-    const count = kind === 'water' ? S.waterT : S.stretchT;
-    if (!on || count < interval) continue;
-    if (kind === 'water') S.waterT = 0;
-    else S.stretchT = 0;
-    const invite = S.work >= 0.9 * interval;
-    if (invite) S.work = 0;
-    b.life.start(kind, invite);
-    return;
-  }
+  // Water first, then stretch; one break a frame.
+  if (due(b, 'water', care.water, care.waterEveryMin)) return;
+  due(b, 'stretch', care.stretch, care.stretchEveryMin);
+}
+
+/** Starts the break when it is on and its count reached its interval; true when it did. */
+function due(b: Behaviour, kind: 'water' | 'stretch', on: boolean, everyMin: number): boolean {
+  const S = b.state;
+  const interval = everyMin * 60;
+  if (!on || (kind === 'water' ? S.waterT : S.stretchT) < interval) return false;
+  if (kind === 'water') S.waterT = 0;
+  else S.stretchT = 0;
+  const invite = S.work >= 0.9 * interval;
+  if (invite) S.work = 0;
+  b.life.start(kind, invite);
+  return true;
 }

@@ -88,7 +88,8 @@ describe('sense poll interval', () => {
     ['lite', { lite: true }, 600],
     ['anything else', {}, 300],
   ])('%s: %i ms', (_name, facts, ms) => {
-    expect(senseInterval({ ...calm, ...facts })).toBe(ms);
+    const f = { ...calm, ...facts };
+    expect(senseInterval(f.held, f.falling, f.dancing, f.caret, f.asleep, f.far, f.lite)).toBe(ms);
   });
 
   it('is set by the step from what the pet does', () => {
