@@ -68,11 +68,13 @@ export class IndexObject extends DurableObject<Env> {
     } satisfies Membership);
   }
 
+  // Open requests. Expired ones stay a week longer, unlisted, so accepting
+  // one still says the invitation expired rather than that it never was.
   async invitations(now: number): Promise<Invitation[]> {
     const all = (await this.ctx.storage.get<Invitation[]>('invitations')) ?? [];
-    const live = all.filter((i) => i.expires > now);
-    if (live.length !== all.length) await this.ctx.storage.put('invitations', live);
-    return live;
+    const kept = all.filter((i) => i.expires + 7 * 24 * 3600_000 > now);
+    if (kept.length !== all.length) await this.ctx.storage.put('invitations', kept);
+    return kept.filter((i) => i.expires > now);
   }
 
   async invitation(id: string): Promise<Invitation | null> {
