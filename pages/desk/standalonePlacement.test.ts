@@ -41,4 +41,45 @@ describe('standalone placement', () => {
     ]);
     expect(p.workspace()).toEqual({ left: 0, right: 800, top: 0, bottom: 500, active: null });
   });
+
+  it('is lifted by a drag, thrown, bounces off the page edge and lands on the floor', () => {
+    const { p } = setup();
+    const lands: number[] = [];
+    p.onLand = (speed) => lands.push(speed);
+    p.abs = { x: 400, y: 400 };
+    p.grab();
+    // Up and to the left, quickly.
+    for (let i = 1; i <= 10; i++) {
+      p.abs = { x: 400 - i * 25, y: 400 - i * 22 };
+      p.tick(1 / 60);
+    }
+    expect(p.lift).toBeCloseTo(220, 5);
+    expect(p.vx).toBeLessThan(-1000);
+    p.release(false);
+    let bounced = false;
+    for (let i = 0; i < 200 && p.falling; i++) {
+      const before = p.vx;
+      p.tick(1 / 60);
+      if (p.falling && Math.sign(before) !== Math.sign(p.vx)) {
+        bounced = true;
+        expect(p.vx).toBeCloseTo(-0.5 * before, 5);
+      }
+    }
+    expect(bounced).toBe(true);
+    expect([p.lift, p.falling]).toEqual([0, false]);
+    expect(lands).toHaveLength(1);
+    expect(lands[0]).toBeGreaterThan(300);
+  });
+
+  it('goes back where it stood after a tap', () => {
+    const { p } = setup();
+    p.walk(50);
+    p.abs = { x: 450, y: 400 };
+    p.grab();
+    p.abs = { x: 453, y: 398 };
+    p.tick(1 / 60);
+    p.release(true);
+    expect([p.shift, p.lift, p.falling, p.held]).toEqual([50, 0, false, false]);
+  });
 });
+
