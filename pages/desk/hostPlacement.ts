@@ -512,6 +512,8 @@ export class HostPlacement implements PetPlacement {
     this.vx = 0;
     this.vy = 0;
     this.onSlip?.();
+    // The fall starts between frames (with a sense answer): the loop may be resting.
+    this.onInput?.();
   }
 
   private enqueue(): Promise<void> {
