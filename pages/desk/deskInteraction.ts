@@ -11,6 +11,8 @@ import type { PetPlacement, Zone } from './petPlacement';
 import { createSpeech, type Speech } from './speech';
 import { createTouch, DRAG_PX, type Touch, type TouchSample } from './touch';
 import { createWaiting, type Waiting } from './waiting';
+import { createDeskPlan, type DeskPlan, type JarCount, type PlanLink } from './tasks/deskPlan';
+import { installPlanOffers, type PlanOffers } from './tasks/planOffers';
 
 export interface InteractionDeps {
   doc: Document;
@@ -33,6 +35,12 @@ export interface InteractionDeps {
   /** The bubble changed: the layout must measure it again. */
   relayout: () => void;
   wake: () => void;
+  /** The owner's pair role for shared tasks; the pair feature fills this seam (null: not paired). */
+  pairRole?: () => 'a' | 'b' | null;
+  /** Acknowledgements and changed shared tasks for the partner (seam of the partner link). */
+  planLink?: PlanLink;
+  /** Reminder and task counts in the memory jar (seam of the jar). */
+  jarCount?: JarCount;
 }
 
 /** The pet menu and play strip as touch and keys reach them; filled by the menus once they exist. */
@@ -66,6 +74,8 @@ export interface Interaction {
   chirps: Chirps;
   /** Listens on a canvas that took the old one's place (after a renderer fallback). */
   attach(canvas: HTMLCanvasElement): void;
+  plan: DeskPlan;
+  planOffers: PlanOffers;
 }
 
 /** Chirps may play: not muted, no call, no do-not-disturb, not tucked or small, not in quiet mode. */
@@ -175,6 +185,24 @@ export function installInteraction(d: InteractionDeps): Interaction {
     shift: () => P.shift,
     badge: (n) => view.unread(n),
   });
+  const plan = createDeskPlan({
+    store: d.store,
+    now: () => b.clock.now(),
+    role: d.pairRole ?? (() => null),
+    ...(d.planLink ? { link: d.planLink } : {}),
+    ...(d.jarCount ? { jar: d.jarCount } : {}),
+  });
+  const planOffers = installPlanOffers(b, {
+    plan,
+    offers,
+    speech,
+    giver: () => d.cfg().giver,
+    recheck: () => {
+      waiting?.recheck();
+      d.wake();
+    },
+  });
+  waiting.sources = { ...waiting.sources, ...planOffers.sources };
   button?.addEventListener('click', () => waiting?.click());
   P.hasNotice = () => waiting!.hasNotice();
   P.usingNotice = () => waiting!.usingNotice();
@@ -297,6 +325,6 @@ export function installInteraction(d: InteractionDeps): Interaction {
     d.wake();
   });
 
-  return { speech, menu, partner, offers, waiting, touch, chirps, attach };
+  return { speech, menu, partner, offers, waiting, touch, chirps, attach, plan, planOffers };
 }
 

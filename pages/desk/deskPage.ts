@@ -416,6 +416,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       config: checkConfig,
       reload: () => win.location.reload(),
       wake,
+      recheckItems: () => interaction.waiting.recheck(),
       dnd: (on) => senses.setDnd(on, false),
       weather: () => senses.placeChanged(),
       desk: (action) => {

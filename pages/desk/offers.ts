@@ -1,7 +1,8 @@
 // The offer: the one thing the pet holds up until the owner takes it, puts
 // it off or brushes it away; and the bubble's ✓ and ✕ buttons around it.
 // What each kind shows and does when opened belongs to the feature that
-// makes it; a kind registers its handlers in `kinds`.
+// makes it; a kind registers its handlers in `kinds` (reminders and tasks:
+// tasks/planOffers.ts).
 import type { Behaviour } from './behaviour';
 import { isPartnerOffer, type SayOptions, type Speech } from './speech';
 import { hop, setMood, type PetState } from './petState';
@@ -114,23 +115,6 @@ export function createOffers(b: Behaviour, deps: OfferDeps): Offers {
         asking('{giver} loves you ♥\npet me if it is okay');
       },
       open: () => false,
-    },
-    rem: {
-      show(o) {
-        const text = typeof o['text'] === 'string' ? o['text'] : '';
-        const from = o['partner'] === true ? deps.giver() : '';
-        // Literal: a reminder's words are shown exactly as typed, "{owner}" included.
-        asking('⏰ ' + (from ? 'from ' + from + ': ' : '') + text + '\n(tap me when done)', { literal: true });
-      },
-      timeout: { after: 180, run: () => offers.clear() },
-    },
-    task: {
-      show(o) {
-        rig()?.show?.('letter', true);
-        const text = typeof o['text'] === 'string' ? o['text'] : '';
-        asking('📝 ' + text, { literal: true });
-      },
-      timeout: { after: 60, run: () => offers.clear() },
     },
     checkin: {
       open: () => false,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { FakeClock, MemoryStorage, seededRandom } from '../../tests/support';
-import type { ReactionCard } from '../shared';
+import { normaliseReminder, type ReactionCard } from '../shared';
 import { createChirps, type AudioContextLike } from './chirps';
 import { isLongText, sayDuration } from './speech';
 import { createTalkingPet } from './testing/talkingPet';
@@ -209,7 +209,7 @@ describe('offers', () => {
 
   it('a reminder holding "{owner}" and markup is shown exactly as typed', () => {
     const { pet } = newPet();
-    pet.b.ctx.offer('rem', { text: 'ring {owner} <img src=x onerror=alert(1)>' });
+    pet.b.ctx.offer('rem', { r: normaliseReminder({ id: 'r1', at: 1, text: 'ring {owner} <img src=x onerror=alert(1)>' }) });
     expect(pet.view.content?.words).toBe('⏰ ring {owner} <img src=x onerror=alert(1)>\n(tap me when done)');
     expect(pet.view.content?.asking).toBe(true);
     expect(pet.b.state.sayT).toBe(1e9);

@@ -114,7 +114,7 @@ describe('speech bubble', () => {
     await h.page.evaluate((m) => {
       const d = globalThis.__pomuDesk!;
       d.interaction.offers.clear();
-      d.behaviour.ctx.offer('rem', { text: 'call {owner} ' + m });
+      d.behaviour.ctx.offer('rem', { r: { id: 'r1', text: 'call {owner} ' + m, at: 1, from: '', every: '', reask: 0, tries: 0, ch: 0, asked: 0, done: false } });
     }, MARKUP);
     await shot('bubble-reminder-markup', '0');
     const rem = await h.page.evaluate(() => ({

@@ -7,6 +7,8 @@ import { createOffers, type Offers } from '../offers';
 import { petStep } from '../petStep';
 import { createSpeech, type BubbleContent, type BubbleView, type Speech } from '../speech';
 import { createTouch, type Touch, type TouchDeps, type TouchSample } from '../touch';
+import { createDeskPlan, type DeskPlan, type JarCount, type PlanLink } from '../tasks/deskPlan';
+import { installPlanOffers, type PlanOffers } from '../tasks/planOffers';
 import { createTestPet, type TestPet, type TestPetOptions } from './behaviourFakes';
 
 export class RecordingView implements BubbleView {
@@ -49,6 +51,12 @@ export interface TalkingPet extends TestPet {
   speech: Speech;
   offers: Offers;
   touch: Touch;
+  plan: DeskPlan;
+  planOffers: PlanOffers;
+  /** Messages the plan handed to the partner link, in order. */
+  sent: Record<string, unknown>[];
+  /** Memory-jar counts, as "kind/source". */
+  jar: string[];
   /** Chirps asked for, in order. */
   chirps: string[];
   /** Emotes sent to the rig, in order. */
@@ -65,6 +73,8 @@ export interface TalkingPetOptions extends TestPetOptions {
   sulk?: boolean;
   /** Partner seams and the like for touch. */
   touch?: Partial<TouchDeps>;
+  /** The owner's pair role (none: not paired). */
+  role?: 'a' | 'b';
 }
 
 export function createTalkingPet(o: TalkingPetOptions): TalkingPet {
@@ -100,6 +110,12 @@ export function createTalkingPet(o: TalkingPetOptions): TalkingPet {
     ...o.touch,
   });
   b.hooks.offers = (_b, dt) => offers.tick(dt);
+  const sent: Record<string, unknown>[] = [];
+  const jar: string[] = [];
+  const link: PlanLink = { send: (m) => void sent.push(m) };
+  const jarCount: JarCount = (kind, source) => void jar.push(`${kind}/${source}`);
+  const plan = createDeskPlan({ store: o.store, now: () => o.clock.now(), role: () => o.role ?? null, link, jar: jarCount });
+  const planOffers = installPlanOffers(b, { plan, offers, speech, giver: () => cfg.giver, recheck() {} });
   const clock = o.clock;
   let time = clock.now() / 1000;
   const run = (seconds: number, dt = 1 / 60) => {
@@ -120,6 +136,10 @@ export function createTalkingPet(o: TalkingPetOptions): TalkingPet {
     speech,
     offers,
     touch,
+    plan,
+    planOffers,
+    sent,
+    jar,
     chirps,
     emotes,
     run,
