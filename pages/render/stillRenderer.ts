@@ -1,6 +1,11 @@
 import type { Renderer } from './renderer';
 
-/** The pet's still picture (256 × 256, transparent), shown when nothing can draw. */
+/**
+ * The pet's still picture (256 × 256, transparent), shown when nothing can
+ * draw. The default pet rather than the program icon: the icon is a plain
+ * robot face that looks nothing like the pet, while this picture stands in the
+ * pet's own box, so a touch on it still finds the part it lands on.
+ */
 export const STILL_PICTURE = '/pet-still.png';
 
 /**
