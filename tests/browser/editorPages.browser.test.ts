@@ -148,6 +148,23 @@ describe('plan', () => {
     await h.close();
   });
 
+  it('redraws for the desk’s task changes, but not under the owner’s typing', async () => {
+    const h = await openEditor('#task');
+    const desk = await h.openSibling('/__harness/blank.html');
+    const write = (t: string) => desk.page.evaluate((text) => localStorage.setItem('nibbo.personalTasks', JSON.stringify([{ id: 'd1', t: text, ch: Date.now() }])), t);
+    await h.page.keyboard.type('half typed');
+    await write('from the desk');
+    await h.page.waitForTimeout(150);
+    expect(await h.page.locator('.task-row').count()).toBe(0);
+    expect(await h.page.getByLabel('New personal task').inputValue()).toBe('half typed');
+    await h.page.click('#panel h2');
+    await write('from the desk again');
+    await h.page.waitForSelector('.task-row');
+    expect(await h.page.locator('.task-title').inputValue()).toBe('from the desk again');
+    expect(await h.page.getByLabel('New personal task').inputValue()).toBe('half typed');
+    await h.close();
+  });
+
   it('takes a reminder drafted on the desk', async () => {
     const h = await openEditor();
     const desk = await h.openSibling('/__harness/blank.html');
