@@ -39,7 +39,7 @@ import {
   type TogetherSection,
 } from './pageTable';
 import { setPartnerLink, type PartnerLink } from './partnerLink';
-import { pendingPreview, type PendingPreview } from './preview';
+import { pendingPreview, type PendingPreview } from './previewLoader';
 import { editorReaction, type EditorView } from './storageReactions';
 import { accentTokens, readTheme, shownTheme } from './theme';
 

@@ -53,11 +53,17 @@ describe('editor beside the pet page', () => {
     await h.page.locator('input[placeholder=""]').first().waitFor();
     const name = h.page.getByLabel('Pet name');
     await name.fill('');
-    await h.page.waitForTimeout(200);
-    const before = await saves(h.page);
-    expect(before).toBe(first + 1);
-    await name.pressSequentially('Abc', { delay: 5 });
-    await h.page.waitForTimeout(250);
+    await h.page.waitForFunction((n) => globalThis.__pomuEditor!.saves === n + 1, first);
+    const before = first + 1;
+    // Three changes within 90 ms of each other: one save.
+    await name.evaluate((input: HTMLInputElement) => {
+      for (const v of ['A', 'Ab', 'Abc']) {
+        input.value = v;
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+      }
+    });
+    await h.page.waitForFunction((n) => globalThis.__pomuEditor!.saves > n, before);
+    await h.page.waitForTimeout(300);
     expect(await saves(h.page)).toBe(before + 1);
     expect(await h.page.title()).toBe('Pomu - Abc');
 

@@ -73,8 +73,10 @@ describe('gifts', () => {
     expect(cfg.cards).toEqual([{ when: 'poke', do: 'wave', mood: '', say: '', emote: '' }]);
     expect(JSON.parse(stored['nibbo.state']!)).toMatchObject({ intro: false, queue: [], noteAt: 0 });
     expect(stored['nibbo.cmd']).toMatch(/^gift-open:\d+$/);
-    await pet.page.waitForFunction(() => globalThis.__pomuDesk?.cfg().name === 'Pip', null, { timeout: 10000 });
+    // The pet window reloads with the new pet.
+    for (let i = 0; i < 100 && loads === 0; i++) await new Promise((r) => setTimeout(r, 100));
     expect(loads).toBeGreaterThan(0);
+    await pet.page.waitForFunction(() => globalThis.__pomuDesk?.cfg().name === 'Pip', null, { timeout: 10000 });
     expect(getter.errors).toEqual([]);
     await pet.close();
   });
