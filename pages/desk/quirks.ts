@@ -1,15 +1,9 @@
-import type { PoseRecord } from '../pet3d';
+import { clipFrame, type GestureClip, type PoseRecord } from '../pet3d';
 import type { PetState } from './petState';
 import { hop } from './petState';
 
-/** A short animation clip the pet can play on its own (the gesture clips). */
-export interface QuirkClip {
-  dur: number;
-  hop?: number;
-  emote?: string;
-  emoteAt?: number;
-  pose: (x: number, p: PoseRecord) => void;
-}
+/** A short animation clip the pet can play on its own: the gesture clips. */
+export type QuirkClip = GestureClip;
 
 export type QuirkTable = Readonly<Record<string, QuirkClip>>;
 
@@ -38,15 +32,14 @@ export function advanceQuirk(S: PetState, clips: QuirkTable, dt: number, rec: Po
     return;
   }
   S.quirkT += dt;
-  const x = S.quirkT / clip.dur;
-  if (x >= 1) {
+  const frame = clipFrame(clip, S.quirkT, S.quirkFx, rec);
+  if (frame === 'over') {
     S.quirk = null;
     S.quirkT = 0;
     return;
   }
-  clip.pose(x, rec);
-  if (clip.emote && !S.quirkFx && x >= (clip.emoteAt ?? 0)) {
+  if (frame === 'emote') {
     S.quirkFx = true;
-    emit(clip.emote);
+    emit(clip.emote!);
   }
 }

@@ -17,7 +17,7 @@ export type { JarModel, JarPiece, JarShape } from './props/jar';
 export { newPose, NEUTRAL_POSE, type PoseRecord, type PoseJoin } from './rig/poseRecord';
 export { faceTexture, type Face } from './face/faceTexture';
 export { GESTURES, SCENE_ONLY_CLIPS, type GestureClip } from './expressions/clips';
-export { ClipPlayer, type HopState } from './expressions/clipsPlayer';
+export { ClipPlayer, clipFrame, type ClipFrame, type HopState } from './expressions/clipsPlayer';
 export { calmPose } from './expressions/expressionsCalm';
 export { blink, newBlinkState, type BlinkState } from './expressions/expressionsBlink';
 export { expressionsMoodPose, type MoodPose } from './expressions/expressionsMoodPose';

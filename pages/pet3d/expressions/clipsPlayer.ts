@@ -6,6 +6,21 @@ import { hopTakeOff, type PoseMotion } from './posePipeline';
 /** The hop and squash a clip may kick off. */
 export type HopState = Pick<PoseMotion, 'hopY' | 'hopV' | 'squashVelocity'>;
 
+/** What `clipFrame` found: the clip is over, runs on, or runs on and its symbol is due now. */
+export type ClipFrame = 'over' | 'running' | 'emote';
+
+/**
+ * Poses `clip` at `elapsed` seconds into `p`, the one rule for every player of
+ * clips (the preview's and the desk's quirks): nothing past its end, and its
+ * symbol due once its moment has come and it was not `released` yet.
+ */
+export function clipFrame(clip: GestureClip, elapsed: number, released: boolean, p: PoseRecord): ClipFrame {
+  const x = elapsed / clip.dur;
+  if (x >= 1) return 'over';
+  clip.pose(x, p);
+  return clip.emote && !released && x >= (clip.emoteAt ?? 0) ? 'emote' : 'running';
+}
+
 /**
  * Plays one gesture clip at a time into each frame's pose record, releasing
  * the clip's symbol once when its moment comes.
@@ -54,15 +69,14 @@ export class ClipPlayer {
     const clip = this.clip;
     if (!clip) return false;
     this.elapsed += dt;
-    const x = this.elapsed / clip.dur;
-    if (x >= 1) {
+    const frame = clipFrame(clip, this.elapsed, this.released, p);
+    if (frame === 'over') {
       this.stop();
       return false;
     }
-    clip.pose(x, p);
-    if (clip.emote && !this.released && x >= (clip.emoteAt ?? 0)) {
+    if (frame === 'emote') {
       this.released = true;
-      emit(clip.emote);
+      emit(clip.emote!);
     }
     if (reduced) calmPose(p);
     return true;
