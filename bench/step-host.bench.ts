@@ -44,6 +44,38 @@ const WALK = `
   }, 100);
   return 0;`;
 
+// Awake and idle where it stands: no scene, no walk.
+const SETTLED = `
+  clearInterval(globalThis.__stepBenchWalk);
+  const b = globalThis.__pomuDesk.behaviour;
+  b.life.stop();
+  b.S.walk = 0;
+  b.setAct('idle');
+  return 0;`;
+
+// What made each frame drawn in the next few seconds look different from the one on screen.
+const REASONS = `
+  const d = globalThis.__pomuDesk;
+  const out = {};
+  let last = d.renders;
+  const t0 = performance.now();
+  while (performance.now() - t0 < 6000) {
+    await new Promise((r) => setTimeout(r, 16));
+    if (d.renders !== last) {
+      last = d.renders;
+      const why = d.redrawReason || 'due';
+      out[why] = (out[why] ?? 0) + 1;
+    }
+  }
+  return out;`;
+
+function reasons(counts: Record<string, number>): string {
+  return Object.entries(counts)
+    .sort((a, b) => b[1] - a[1])
+    .map(([why, n]) => `${why} ${n}`)
+    .join(', ');
+}
+
 const SLEEP = `
   clearInterval(globalThis.__stepBenchWalk);
   const b = globalThis.__pomuDesk.behaviour;
@@ -64,11 +96,19 @@ async function main(): Promise<void> {
       await waitFor('the pet', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk ? globalThis.__pomuDesk.renders : 0;')) > 0, 30_000);
       const web = descendants(host.proc.pid!, /WebKitWebProces/);
       const walking = await measure(host, web, WALK);
+      const settled = await measure(host, web, SETTLED);
+      const settledWhy = await host.evaluate<Record<string, number>>('main', REASONS);
       const asleep = await measure(host, web, SLEEP);
+      const asleepWhy = await host.evaluate<Record<string, number>>('main', REASONS);
       report('step-host-walking-cpu', walking.cpu, '%core', 8);
       report('step-host-asleep-cpu', asleep.cpu, '%core', 1);
       // A calm pet runs 5 to 12 steps a second.
       report('step-host-asleep-steps', asleep.steps, 'steps/s', 12);
+      // Frames actually drawn: a due frame that would show nothing new is skipped.
+      report('desk-settled-frames-drawn', settled.fps, 'frames/s', 4);
+      report('desk-asleep-frames-drawn', asleep.fps, 'frames/s', 2);
+      console.log(`step-host: settled ${settled.steps.toFixed(1)} steps/s; drawn for: ${reasons(settledWhy)}`);
+      console.log(`step-host: asleep ${asleep.steps.toFixed(1)} steps/s; drawn for: ${reasons(asleepWhy)}`);
       console.log(`step-host: walking ${walking.fps.toFixed(1)} frames/s ${walking.steps.toFixed(1)} steps/s; asleep ${asleep.fps.toFixed(1)} frames/s`);
     } finally {
       await host.stop();

@@ -2,6 +2,8 @@
 // frame rate from how busy the pet is, draws only when a draw is due, and
 // tells the frame scheduler when to call again: never more than 200 ms later,
 // so timers and the cursor keep being looked at even when nothing is drawn.
+// A due frame that would put the same pixels on screen again is skipped: it
+// would cost the compositor as much as any other.
 import { frameFlags, type FrameFacts, type FrameFlags } from './frameFlags';
 
 /** The longest step the pet ever takes (s); a frame after a long pause catches up no further. */
@@ -29,6 +31,11 @@ export interface DeskFrameDeps {
   /** Frames per second from the frame-rate policy. */
   rate(flags: FrameFlags): number;
   lite(): boolean;
+  /**
+   * Whether a draw now would put on screen what is already there. Optional:
+   * without it every due frame is drawn.
+   */
+  unchanged?(): boolean;
   render(): void;
 }
 
@@ -67,7 +74,8 @@ export function createDeskFrame(deps: DeskFrameDeps): DeskFrame {
       let minimum = 0;
       if (flags.settled && (deps.lite() || facts.reduced)) minimum = 1000;
       else if (rate < 5) minimum = interval;
-      if (renderDue || time - lastRender >= minimum - 4) {
+      // A due frame that would show nothing new is not drawn; the next frame looks again.
+      if (renderDue || (time - lastRender >= minimum - 4 && !(deps.unchanged?.() ?? false))) {
         renderDue = false;
         lastRender = time;
         deps.render();

@@ -22,7 +22,16 @@ import {
   type RandomSource,
   type StorageLike,
 } from '../shared';
-import { createFrameScheduler, createRenderer, fallbackRenderer, frameRate, isSlowRenderer, type FrameScheduler, type Renderer } from '../render';
+import {
+  createFrameScheduler,
+  createRenderer,
+  createSceneChangeWatch,
+  fallbackRenderer,
+  frameRate,
+  isSlowRenderer,
+  type FrameScheduler,
+  type Renderer,
+} from '../render';
 import { fetchWeather, readWeatherPlace } from '../weather';
 import { applyLights, applyPoseFrame, buildRig, deskCamera, GESTURES, rebuildKey, rigConfigOf, type Pet } from '../pet3d';
 import { createBehaviour, type Behaviour } from './behaviour';
@@ -76,6 +85,8 @@ export interface DeskPage {
   /** Number of times the pet was rebuilt from a changed configuration. */
   readonly rebuilds: number;
   /** Number of frames drawn. */
+  /** Why the last frame looked different from the one on screen ('' when it did not). */
+  readonly redrawReason: string;
   readonly renders: number;
   /** Number of pet steps run. */
   readonly steps: number;
@@ -314,11 +325,15 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   let lastRate = 0;
   let lastFlags: FrameFlags | null = null;
   let renderFailures = 0;
+  const drawnScene = createSceneChangeWatch();
+  const bufferHeight = () => Math.max(1, Math.round(canvas.height || footprint(cfg.size).ph));
   const render = () => {
     layout();
     const t = performance.now();
     try {
+      drawnScene.differs(scene, camera, bufferHeight());
       renderer.render(scene, camera);
+      drawnScene.drawn();
       renderFailures = 0;
     } catch (error) {
       // A tier that keeps failing gives way to the one below it.
@@ -528,6 +543,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       return lastRate;
     },
     lite: () => cfg.lite,
+    unchanged: () => !drawnScene.differs(scene, camera, bufferHeight()),
     render,
   });
   const sched = createFrameScheduler((t, dt) => frame!.frame(t, dt));
@@ -572,6 +588,9 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     },
     get renders() {
       return renders;
+    },
+    get redrawReason() {
+      return drawnScene.why;
     },
     get steps() {
       return steps;

@@ -4,5 +4,6 @@ export { isSlowRenderer } from './renderer';
 export { createFrameScheduler, FRAME_RETRY_MS } from './frameScheduler';
 export type { FrameClock, FrameFunction, FrameScheduler, FrameSchedulerOptions } from './frameScheduler';
 export { frameRate } from './frameRate';
+export { createSceneChangeWatch, type SceneChangeWatch } from './sceneChange';
 export type { FrameRateConfig, FrameRateFlags, FrameRateState } from './frameRate';
 export { STILL_PICTURE } from './stillRenderer';

@@ -1,0 +1,65 @@
+import { BoxGeometry, CanvasTexture, Mesh, MeshStandardMaterial, PerspectiveCamera, Scene } from 'three';
+import { describe, expect, it } from 'vitest';
+import { createSceneChangeWatch } from './sceneChange';
+
+// A 1-unit box seen from 10 units with a 30° field: 400 px tall means about
+// 74.6 px per unit, so half a pixel is about 0.0067 units.
+function world() {
+  const scene = new Scene();
+  const material = new MeshStandardMaterial({ color: 0x8866ff });
+  const box = new Mesh(new BoxGeometry(1, 1, 1), material);
+  scene.add(box);
+  const camera = new PerspectiveCamera(30, 1, 0.1, 100);
+  camera.position.set(0, 0, 10);
+  const watch = createSceneChangeWatch();
+  const check = () => watch.differs(scene, camera, 400);
+  expect(check()).toBe(true); // nothing drawn yet
+  watch.drawn();
+  return { scene, box, material, camera, watch, check };
+}
+
+describe('scene change watch', () => {
+  it('counts movements from the last drawn frame in screen pixels', () => {
+    const w = world();
+    expect(w.check()).toBe(false);
+    w.box.position.x = 0.004;
+    expect(w.check()).toBe(false);
+    // Small steps add up against the frame on screen, not the last one checked.
+    w.box.position.x = 0.008;
+    expect(w.check()).toBe(true);
+    w.watch.drawn();
+    expect(w.check()).toBe(false);
+    // A turn shows at the box's corners: 0.003 rad at a radius of 0.87 is about 0.2 px.
+    w.box.rotation.y = 0.003;
+    expect(w.check()).toBe(false);
+    w.box.rotation.y = 0.02;
+    expect(w.check()).toBe(true);
+  });
+
+  it.each([
+    ['a colour', (w: ReturnType<typeof world>) => w.material.color.setHex(0x8866fd)],
+    ['opacity', (w: ReturnType<typeof world>) => (w.material.opacity = 0.9)],
+    ['a hidden part', (w: ReturnType<typeof world>) => (w.box.visible = false)],
+    ['a camera move', (w: ReturnType<typeof world>) => (w.camera.position.z = 9.9)],
+    ['a new part', (w: ReturnType<typeof world>) => w.scene.add(new Mesh(new BoxGeometry(0.1, 0.1, 0.1), w.material))],
+  ])('sees %s', (_what, change) => {
+    const w = world();
+    change(w);
+    expect(w.check()).toBe(true);
+  });
+
+  it('sees a texture redrawn (the face screen) and forgets the reference on reset', () => {
+    const w = world();
+    const face = new CanvasTexture({ width: 4, height: 4 } as unknown as HTMLCanvasElement);
+    w.material.map = face;
+    w.material.needsUpdate = true;
+    expect(w.check()).toBe(true);
+    w.watch.drawn();
+    expect(w.check()).toBe(false);
+    face.needsUpdate = true;
+    expect(w.check()).toBe(true);
+    w.watch.drawn();
+    w.watch.reset();
+    expect(w.check()).toBe(true);
+  });
+});

@@ -1,0 +1,182 @@
+// Whether drawing the scene now would change what is on screen. The frame
+// rate says how often the pet may be drawn; on a machine without a GPU every
+// drawn frame also costs the web engine's compositor, so a frame that would
+// put the same pixels on screen again is better not drawn at all.
+//
+// The watch compares each visible object's world matrix, its material's
+// colours and its textures' versions with those of the last drawn frame.
+// Matrix changes are weighed in screen pixels (translation directly, rotation
+// and scale at the object's bounding radius), so movements below half a device
+// pixel, summed since the last drawn frame, do not count.
+import type { BufferGeometry, Camera, Material, Object3D, PerspectiveCamera, Texture } from 'three';
+
+/** Screen movement (device px) below which a frame shows nothing new. */
+export const VISIBLE_PX = 0.5;
+/** Colour change below which no pixel changes by a whole level (of 1). */
+const VISIBLE_COLOUR = 1 / 255;
+
+export interface SceneChangeWatch {
+  /**
+   * Whether `scene` as posed now differs visibly from the last frame passed
+   * to `drawn`. `heightPx` is the drawing buffer's height in device pixels.
+   * Updates the scene's world matrices.
+   */
+  differs(scene: Object3D, camera: Camera, heightPx: number): boolean;
+  /** The scene as last checked is what is on screen now. */
+  drawn(): void;
+  /** Forget the reference: the next check differs (canvas cleared, resized, rebuilt). */
+  reset(): void;
+  /** What made the last check differ: for the benchmarks that look for frames drawn without need. */
+  readonly why: string;
+}
+
+// Per object: 16 matrix numbers, the material's 6 colour numbers, 4 version
+// counters (textures, material, instances and vertices), the object's id and
+// the radius it was weighed by.
+const STRIDE = 28;
+const ID = 26;
+const RADIUS = 27;
+
+interface Colored {
+  color?: { r: number; g: number; b: number };
+  emissive?: { r: number; g: number; b: number };
+  emissiveIntensity?: number;
+  opacity?: number;
+  map?: Texture | null;
+  emissiveMap?: Texture | null;
+  alphaMap?: Texture | null;
+  visible?: boolean;
+}
+
+function radiusOf(geometry: BufferGeometry | undefined, cache: WeakMap<BufferGeometry, number>): number {
+  if (!geometry) return 0;
+  let r = cache.get(geometry);
+  if (r === undefined) {
+    if (!geometry.boundingSphere) geometry.computeBoundingSphere();
+    const s = geometry.boundingSphere;
+    r = s ? s.radius + s.center.length() : 1;
+    cache.set(geometry, r);
+  }
+  return r;
+}
+
+export function createSceneChangeWatch(): SceneChangeWatch {
+  let reference = new Float64Array(STRIDE * 64);
+  let current = new Float64Array(STRIDE * 64);
+  let referenceCount = -1;
+  let currentCount = 0;
+  const radii = new WeakMap<BufferGeometry, number>();
+  const cameraRef = new Float64Array(16);
+  const cameraNow = new Float64Array(16);
+
+  // Filled by `visit`, read by `differs`: kept outside so no closure is made each frame.
+  let index = 0;
+  const visit = (o: Object3D): void => {
+    const drawable = o as Object3D & {
+      geometry?: BufferGeometry;
+      isLight?: boolean;
+      instanceMatrix?: { version: number };
+    };
+    // Groups draw nothing themselves; their moves show in their children's matrices.
+    if (!drawable.geometry && !drawable.isLight) return;
+    const at = index * STRIDE;
+    if (at + STRIDE > current.length) {
+      const bigger = new Float64Array(current.length * 2);
+      bigger.set(current);
+      current = bigger;
+    }
+    const e = o.matrixWorld.elements;
+    for (let k = 0; k < 16; k++) current[at + k] = e[k]!;
+    const mesh = o as Object3D & { material?: Material | Material[]; geometry?: BufferGeometry };
+    const m = (Array.isArray(mesh.material) ? mesh.material[0] : mesh.material) as (Material & Colored) | undefined;
+    const light = o as Object3D & { isLight?: boolean; color?: { r: number; g: number; b: number }; intensity?: number };
+    if (light.isLight) {
+      current[at + 16] = (light.color?.r ?? 0) * (light.intensity ?? 1);
+      current[at + 17] = (light.color?.g ?? 0) * (light.intensity ?? 1);
+      current[at + 18] = (light.color?.b ?? 0) * (light.intensity ?? 1);
+      current[at + 19] = current[at + 20] = current[at + 21] = 0;
+    } else if (m) {
+      current[at + 16] = m.color?.r ?? 0;
+      current[at + 17] = m.color?.g ?? 0;
+      current[at + 18] = m.color?.b ?? 0;
+      const ei = m.emissiveIntensity ?? 1;
+      current[at + 19] = (m.emissive?.r ?? 0) * ei + (m.opacity ?? 1);
+      current[at + 20] = (m.emissive?.g ?? 0) * ei + (m.visible === false ? 1000 : 0);
+      current[at + 21] = (m.emissive?.b ?? 0) * ei;
+    } else {
+      current[at + 16] = current[at + 17] = current[at + 18] = current[at + 19] = current[at + 20] = current[at + 21] = 0;
+    }
+    current[at + 22] = m?.map?.version ?? 0;
+    current[at + 23] = (m?.emissiveMap?.version ?? 0) * 65536 + (m?.alphaMap?.version ?? 0);
+    current[at + 24] = m?.version ?? 0;
+    const position = drawable.geometry?.getAttribute?.('position') as { version?: number } | undefined;
+    current[at + 25] = (drawable.instanceMatrix?.version ?? 0) * 65536 + (position?.version ?? 0);
+    current[at + ID] = o.id;
+    names[index] = o.name || o.parent?.name || o.type;
+    current[at + RADIUS] = radiusOf(mesh.geometry, radii);
+    index++;
+  };
+
+  const names: string[] = [];
+  const because = (i: number, what: string): boolean => {
+    watch.why = `${names[i] ?? i} ${what}`;
+    return true;
+  };
+  const watch = {
+    why: '',
+    differs(scene: Object3D, camera: Camera, heightPx: number): boolean {
+      scene.updateMatrixWorld();
+      camera.updateMatrixWorld();
+      index = 0;
+      scene.traverseVisible(visit);
+      currentCount = index;
+
+      // Pixels per world unit at the camera's distance from the scene's origin.
+      const cam = camera as PerspectiveCamera;
+      const distance = Math.max(1e-3, cam.position.length());
+      const fov = typeof cam.fov === 'number' ? cam.fov : 50;
+      const pxPerUnit = heightPx / (2 * distance * Math.tan((fov * Math.PI) / 360));
+      // The camera itself is checked like an object one unit across, and its projection exactly.
+      const ce = camera.matrixWorld.elements;
+      const pe = camera.projectionMatrix.elements;
+      let cameraMoved = false;
+      for (let k = 0; k < 16; k++) {
+        cameraNow[k] = ce[k]! + pe[k]! * 1e3;
+        if (Math.abs(cameraNow[k]! - cameraRef[k]!) * pxPerUnit >= VISIBLE_PX) cameraMoved = true;
+      }
+      if (cameraMoved || referenceCount !== currentCount) {
+        watch.why = cameraMoved ? 'camera' : 'parts';
+        return true;
+      }
+
+      for (let i = 0; i < currentCount; i++) {
+        const at = i * STRIDE;
+        for (let k = 22; k <= ID; k++) if (current[at + k] !== reference[at + k]) return because(i, 'version');
+        for (let k = 16; k < 22; k++) {
+          if (Math.abs(current[at + k]! - reference[at + k]!) >= VISIBLE_COLOUR) return because(i, 'colour');
+        }
+        const reach = current[at + RADIUS]! * pxPerUnit;
+        for (let k = 0; k < 12; k++) {
+          // Elements 0-11 (column-major) turn and scale, seen at the object's radius; 12-14 move it.
+          if (k % 4 === 3) continue;
+          if (Math.abs(current[at + k]! - reference[at + k]!) * reach >= VISIBLE_PX) return because(i, 'turn');
+        }
+        for (let k = 12; k < 15; k++) {
+          if (Math.abs(current[at + k]! - reference[at + k]!) * pxPerUnit >= VISIBLE_PX) return because(i, 'move');
+        }
+      }
+      watch.why = '';
+      return false;
+    },
+    drawn(): void {
+      if (reference.length < current.length) reference = new Float64Array(current.length);
+      reference.set(current.subarray(0, currentCount * STRIDE));
+      referenceCount = currentCount;
+      cameraRef.set(cameraNow);
+    },
+    reset(): void {
+      referenceCount = -1;
+    },
+  };
+  return watch;
+}
