@@ -59,7 +59,7 @@ const LOOP = (perch: number) => `
 const SLEEP = `
   const b = globalThis.__pomuDesk.behaviour;
   b.life.stop();
-  b.S.walk = 0;
+  b.state.walk = 0;
   b.sleep(1e9);
   return 0;`;
 

@@ -49,7 +49,7 @@ const SETTLED = `
   clearInterval(globalThis.__stepBenchWalk);
   const b = globalThis.__pomuDesk.behaviour;
   b.life.stop();
-  b.S.walk = 0;
+  b.state.walk = 0;
   b.setAct('idle');
   return 0;`;
 
