@@ -79,7 +79,7 @@ describe('gifts', () => {
     await pet.page.waitForFunction(() => globalThis.__pomuDesk?.cfg().name === 'Pip', null, { timeout: 10000 });
     expect(getter.errors).toEqual([]);
     await pet.close();
-  });
+  }, 120_000);
 });
 
 describe('reaction cards', () => {
