@@ -193,6 +193,13 @@ describe('sense', () => {
     player.kill();
     await waitFor('silence again', async () => (await sense(h, ALL_ON)).audio === 0, 3000);
 
+    // A new default playback device: the meter moves to it.
+    await sound.switchToNewSink('pomu_test_headphones');
+    await sound.warmUp('pomu_test_headphones');
+    const second = sound.play(sound.tone('tone2.wav', { seconds: 30, amplitude: 0.3 }), 'pomu_test_headphones');
+    await waitFor('the tone on the new device', async () => ((await sense(h, ALL_ON)).audio ?? 0) > 0.2, 3000);
+    second.kill();
+
     // The microphone answer is kept 3 s, so a new stream shows within about that.
     const recorder = sound.record();
     await waitFor('the call', async () => (await sense(h, ALL_ON)).mic, 6000);

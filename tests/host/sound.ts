@@ -16,8 +16,10 @@ export interface SoundServer {
   env: NodeJS.ProcessEnv;
   sink: string;
   source: string;
-  /** Plays a sound file on the sink (once; make it long enough). */
-  play(file: string): ChildProcess;
+  /** Plays a sound file on the default sink, or on `sink` (once; make it long enough). */
+  play(file: string, sink?: string): ChildProcess;
+  /** Adds another null sink and makes it the default playback device. */
+  switchToNewSink(name: string): Promise<void>;
   /** Records from the stand-in microphone until stopped. */
   record(): ChildProcess;
   /** Process ids of the server's clients. */
@@ -28,7 +30,7 @@ export interface SoundServer {
    * Plays a moment of silence to the end. A fresh null sink holds the first
    * stream it plays back by up to 2 s; after one it keeps to its readers' latency.
    */
-  warmUp(): Promise<void>;
+  warmUp(sink?: string): Promise<void>;
   /** Writes a mono 16-bit sine tone as a WAV file; returns its path. */
   tone(name: string, options?: { hz?: number; seconds?: number; amplitude?: number }): string;
   stop(): Promise<void>;
@@ -109,14 +111,18 @@ export async function startSoundServer(): Promise<SoundServer> {
     env: { PULSE_SERVER: `unix:${socket}` },
     sink,
     source,
-    play: (file) => child('paplay', ['-d', sink, file]),
+    play: (file, on = sink) => child('paplay', ['-d', on, file]),
+    async switchToNewSink(name) {
+      await pactl('load-module', 'module-null-sink', `sink_name=${name}`);
+      await pactl('set-default-sink', name);
+    },
     record: () => child('parecord', ['-d', source, '--raw', '/dev/null']),
     async clientPids() {
       const out = await pactl('list', 'clients');
       return [...out.matchAll(/application\.process\.id = "(\d+)"/g)].map((m) => Number(m[1]));
     },
-    async warmUp() {
-      const p = child('paplay', ['-d', sink, tone('silence.wav', { seconds: 0.2, amplitude: 0 })]);
+    async warmUp(on = sink) {
+      const p = child('paplay', ['-d', on, tone('silence.wav', { seconds: 0.2, amplitude: 0 })]);
       await new Promise((r) => p.once('exit', r));
     },
     async streamPids(kind) {
