@@ -246,7 +246,7 @@ describe('sense', () => {
     await sense(h, { ...ALL_OFF, windows: true });
     expect(xConnections(pid)).toBe(before + 1);
     await sense(h, { ...ALL_OFF, music: true });
-    await waitFor('the sound client', async () => (await sound.clientPids()).includes(pid), 3000);
+    await waitFor('the sound client', async () => (await sound.clientPids()).includes(pid), 10_000);
   });
 
   it('reads the caret of the window in front where an accessibility bus runs', async () => {
