@@ -79,6 +79,7 @@ export interface AudioContextLike {
   readonly state: string;
   readonly destination: unknown;
   resume(): Promise<void>;
+  suspend?(): Promise<void>;
   createOscillator(): OscillatorLike;
   createGain(): GainLike;
 }
@@ -92,6 +93,8 @@ export interface ChirpDeps {
   volume: () => number;
   /** Seconds on a monotonic clock. */
   seconds: () => number;
+  /** Runs `fn` after `ms` (the context is put to rest once a chirp has faded). */
+  later?: (fn: () => void, ms: number) => void;
 }
 
 export interface Chirps {
@@ -103,6 +106,9 @@ export function createChirps(deps: ChirpDeps): Chirps {
   let ctx: AudioContextLike | null | undefined;
   let last = -Infinity;
   let turn = 0;
+  // The audio context's own clock time when the last chirp has faded.
+  let quietAt = 0;
+  const later = deps.later ?? ((fn: () => void, ms: number) => void setTimeout(fn, ms));
   return {
     play(name) {
       const notes = CHIRPS[name];
@@ -139,8 +145,16 @@ export function createChirps(deps: ChirpDeps): Chirps {
             gain.connect(ctx.destination);
             osc.start(start);
             osc.stop(end + 0.02);
+            quietAt = Math.max(quietAt, end + 0.02);
           }
         }
+        // A running context keeps the engine's audio thread busy: rest it
+        // once the last chirp has faded; the next chirp resumes it.
+        const c = ctx;
+        const rest = quietAt;
+        later(() => {
+          if (quietAt === rest && c.suspend) c.suspend().catch(() => undefined);
+        }, Math.max(0, (rest - c.currentTime) * 1000) + 300);
         return true;
       } catch {
         // Audio failures are silent.

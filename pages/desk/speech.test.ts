@@ -182,6 +182,43 @@ describe('chirps', () => {
     const muted = createChirps({ context: () => ctx, allowed: () => true, volume: () => 0, seconds: () => t });
     expect(muted.play('land')).toBe(false);
   });
+
+  it('puts the audio context to rest once the last chirp has faded, and wakes it for the next', () => {
+    const { ctx } = recorder();
+    let state = 'running';
+    let suspends = 0;
+    let resumes = 0;
+    const live: AudioContextLike = {
+      ...ctx,
+      get state() {
+        return state;
+      },
+      suspend() {
+        suspends++;
+        state = 'suspended';
+        return Promise.resolve();
+      },
+      resume() {
+        resumes++;
+        state = 'running';
+        return Promise.resolve();
+      },
+    };
+    const timers: Array<() => void> = [];
+    let t = 0;
+    const c = createChirps({ context: () => live, allowed: () => true, volume: () => 0.35, seconds: () => t, later: (fn) => void timers.push(fn) });
+    c.play('poke');
+    t += 0.2;
+    c.play('happy');
+    // The first chirp's rest is overtaken by the second's.
+    timers.shift()!();
+    expect(suspends).toBe(0);
+    timers.shift()!();
+    expect(suspends).toBe(1);
+    t += 1;
+    c.play('land');
+    expect(resumes).toBe(1);
+  });
 });
 
 describe('offers', () => {
