@@ -126,7 +126,12 @@ describe('speech bubble', () => {
   });
 
   it('keeps the cursor for an asking bubble and lets it through elsewhere', async () => {
-    const zones = await h.page.evaluate(() => globalThis.__pomuDesk!.placement.zones!());
+    const zones = await h.page.evaluate(() => {
+      const d = globalThis.__pomuDesk!;
+      d.interaction.offers.clear();
+      d.behaviour.ctx.ask('stretch with me?', [['okay!', () => {}]], 60);
+      return d.placement.zones!();
+    });
     expect(zones.length).toBeGreaterThan(0);
     await h.page.evaluate(() => {
       const d = globalThis.__pomuDesk!;
