@@ -114,7 +114,10 @@ describe('speech bubble', () => {
     await h.page.evaluate((m) => {
       const d = globalThis.__pomuDesk!;
       d.interaction.offers.clear();
-      d.behaviour.ctx.offer('rem', { r: { id: 'r1', text: 'call {owner} ' + m, at: 1, from: '', every: '', reask: 0, tries: 0, ch: 0, asked: 0, done: false } });
+      const r = { id: 'r1', text: 'call {owner} ' + m, at: 1, from: '', every: '', reask: 0, tries: 0, ch: 0, asked: 0, done: false };
+      // Stored too, so the page's check that the offered reminder still exists keeps it.
+      localStorage.setItem('nibbo.rem', JSON.stringify([r]));
+      d.behaviour.ctx.offer('rem', { r });
     }, MARKUP);
     await shot('bubble-reminder-markup', '0');
     const rem = await h.page.evaluate(() => ({
@@ -123,6 +126,10 @@ describe('speech bubble', () => {
       owned: (window as { __owned?: number }).__owned ?? 0,
     }));
     expect(rem).toEqual({ text: `⏰ call {owner} ${MARKUP}\n(tap me when done)`, elements: 0, owned: 0 });
+    await h.page.evaluate(() => {
+      localStorage.removeItem('nibbo.rem');
+      globalThis.__pomuDesk!.interaction.offers.clear();
+    });
   });
 
   it('keeps the cursor for an asking bubble and lets it through elsewhere', async () => {
