@@ -185,10 +185,11 @@ SenseResult Senses::sense(const SenseRequest& request) {
 
 void Senses::windowSenses(const SenseRequest& request, SenseResult& result) {
   WindowProbe& probe = windows();
-  auto active = probe.activeWindow();
-  // Everything the answer may need, read together: the window in front, the
+  // Everything the answer may need, read together with the active window:
+  // the window in front at the last call (most likely still in front), the
   // one before it (in case ours is in front), and the perch.
   const WindowId remembered = remembered_.load();
+  const WindowId guess = lastActive_.load();
   std::vector<WindowId> ids;
   auto slot = [&ids](WindowId id) {
     auto it = std::find(ids.begin(), ids.end(), id);
@@ -196,16 +197,23 @@ void Senses::windowSenses(const SenseRequest& request, SenseResult& result) {
     ids.push_back(id);
     return static_cast<int>(ids.size()) - 1;
   };
-  const int front = active ? slot(*active) : -1;
-  const int before = active && remembered ? slot(remembered) : -1;
+  if (guess) slot(guess);
+  const int before = remembered ? slot(remembered) : -1;
   const int perch = request.windows && request.perch ? slot(*request.perch) : -1;
-  if (ids.empty()) return;
-  std::vector<std::optional<WindowFacts>> facts = probe.facts(ids);
+  WindowId active = 0;
+  std::vector<std::optional<WindowFacts>> facts = probe.facts(ids, &active);
   facts.resize(ids.size());
+  lastActive_.store(active);
 
-  if (front >= 0 && facts[front]) {
+  if (active) {
+    std::optional<WindowFacts> front;
+    if (auto it = std::find(ids.begin(), ids.end(), active); it != ids.end()) {
+      front = facts[it - ids.begin()];
+    } else if (auto more = probe.facts(std::span<const WindowId>(&active, 1)); !more.empty()) {
+      front = std::move(more[0]);
+    }
     std::optional<WindowFacts> none;
-    foreground(request, *active, *facts[front], remembered, before >= 0 ? facts[before] : none, result);
+    if (front) foreground(request, active, *front, remembered, before >= 0 ? facts[before] : none, result);
   }
   if (perch >= 0) {
     const auto& f = facts[perch];

@@ -124,12 +124,11 @@ std::optional<Rect> nearestMonitor(const Rect& window, const std::vector<Rect>& 
 class WindowProbe {
  public:
   virtual ~WindowProbe() = default;
-  // The window the desktop marks active, if any.
-  virtual std::optional<WindowId> activeWindow() = 0;
-  // Facts about managed top-level windows, one answer per id, read together
-  // (one round trip on X11); nullopt for an id with no such window (gone,
-  // never was, the root) or whose query failed.
-  virtual std::vector<std::optional<WindowFacts>> facts(std::span<const WindowId> ids) = 0;
+  // Facts about managed top-level windows, one answer per id, and with
+  // `active` the window the desktop marks active (0 for none), all read
+  // together (one round trip on X11); nullopt for an id with no such window
+  // (gone, never was, the root) or whose query failed.
+  virtual std::vector<std::optional<WindowFacts>> facts(std::span<const WindowId> ids, WindowId* active = nullptr) = 0;
   // The bottom-left corner of the text caret in that window, if it shows one.
   virtual std::optional<std::array<int, 2>> caret(WindowId id, const WindowFacts& facts) = 0;
 };
@@ -192,6 +191,9 @@ class Senses {
   MicrophoneCache microphone_;
   // The last window in front that was not ours; 0 before there was one.
   std::atomic<WindowId> remembered_{0};
+  // The window in front at the last call: read along with the active window,
+  // it usually is that window, which saves a round trip.
+  std::atomic<WindowId> lastActive_{0};
   std::mutex runningMutex_;
   std::condition_variable callsDone_;
   int running_ = 0;

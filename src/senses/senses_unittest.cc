@@ -40,12 +40,9 @@ struct FakeDesktop {
 class FakeWindows : public WindowProbe {
  public:
   explicit FakeWindows(FakeDesktop& d) : d_(d) {}
-  std::optional<WindowId> activeWindow() override {
+  std::vector<std::optional<WindowFacts>> facts(std::span<const WindowId> ids, WindowId* active) override {
     ++d_.calls;
-    return d_.active;
-  }
-  std::vector<std::optional<WindowFacts>> facts(std::span<const WindowId> ids) override {
-    ++d_.calls;
+    if (active) *active = d_.active.value_or(0);
     std::vector<std::optional<WindowFacts>> out;
     for (WindowId id : ids) {
       auto it = d_.windows.find(id);
@@ -310,6 +307,27 @@ TEST(Senses, OwnWindowInFrontReportsTheOneBefore) {
   ASSERT_TRUE(r.fg);
   EXPECT_EQ(r.fg->id, 3u);
   EXPECT_TRUE(r.fg->petActive);
+}
+
+TEST(Senses, OneReadWhileTheSameWindowStaysInFront) {
+  Fixture fx;
+  fx.desk.active = 5;
+  fx.desk.windows[5] = plainWindow({10, 20, 300, 400});
+  fx.desk.windows[6] = plainWindow({40, 300, 640, 700});
+  ASSERT_TRUE(fx.ask(false, false, true, true, 6).fg);
+  int before = fx.desk.calls;
+  auto r = fx.ask(false, false, true, true, 6);
+  EXPECT_EQ(r.fg->id, 5u);
+  EXPECT_TRUE(r.perch);
+  EXPECT_EQ(fx.desk.calls - before, 2);  // the read, and the caret
+  // A new window in front takes a second read, and is the guess next time.
+  fx.desk.active = 6;
+  before = fx.desk.calls;
+  EXPECT_FALSE(fx.ask(false, false, false, true).full);
+  EXPECT_EQ(fx.desk.calls - before, 2);
+  before = fx.desk.calls;
+  EXPECT_FALSE(fx.ask(false, false, false, true).full);
+  EXPECT_EQ(fx.desk.calls - before, 1);
 }
 
 TEST(Senses, PerchReReadById) {

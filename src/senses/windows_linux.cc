@@ -176,25 +176,16 @@ struct Asked {
 
 class X11Windows final : public WindowProbe {
  public:
-  std::optional<WindowId> activeWindow() override {
-    auto conn = connection();
-    if (!conn) return std::nullopt;
-    auto r = property(conn->c, conn->ask(conn->root, kActiveWindow, XCB_ATOM_WINDOW, 1));
-    auto v = items32(r.get(), XCB_ATOM_WINDOW);
-    if (v.empty() || v[0] == 0) {
-      dropIfBroken(conn);
-      return std::nullopt;
-    }
-    return v[0];
-  }
-
-  std::vector<std::optional<WindowFacts>> facts(std::span<const WindowId> ids) override {
+  std::vector<std::optional<WindowFacts>> facts(std::span<const WindowId> ids, WindowId* active) override {
     std::vector<std::optional<WindowFacts>> out(ids.size());
+    if (active) *active = 0;
     auto conn = connection();
     if (!conn) return out;
     xcb_connection_t* c = conn->c;
 
     // Every request first, then every reply: one round trip for them all.
+    xcb_get_property_cookie_t activeCookie{};
+    if (active) activeCookie = conn->ask(conn->root, kActiveWindow, XCB_ATOM_WINDOW, 1);
     std::vector<Asked> asked(ids.size());
     auto clients = conn->ask(conn->root, kClientList, XCB_ATOM_WINDOW, kMaxClients);
     xcb_randr_get_monitors_cookie_t monitors{};
@@ -213,6 +204,10 @@ class X11Windows final : public WindowProbe {
       a.frame = conn->ask(a.w, kFrameExtents, XCB_ATOM_CARDINAL, 4);
       a.shadow = conn->ask(a.w, kGtkFrameExtents, XCB_ATOM_CARDINAL, 4);
       a.pid = conn->ask(a.w, kWmPid, XCB_ATOM_CARDINAL, 1);
+    }
+    if (active) {
+      auto r = property(c, activeCookie);
+      if (auto v = items32(r.get(), XCB_ATOM_WINDOW); !v.empty()) *active = v[0];
     }
     auto clientsR = property(c, clients);
     std::vector<Rect> screens = conn->monitors(monitors);
