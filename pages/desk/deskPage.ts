@@ -49,6 +49,7 @@ import type { PetPlacement } from './petPlacement';
 import { petStep } from './petStep';
 import { StandalonePlacement } from './standalonePlacement';
 import { createStorageReactions } from './storageReactions';
+import { installMenu, type DeskMenu } from './menu/installMenu';
 import { platformBattery } from './senses/battery';
 import { restoreFocus } from './senses/focus';
 import { focusPillModel, focusPillPlace } from './senses/focusPill';
@@ -76,6 +77,8 @@ export interface DeskPage {
   readonly scheduler: FrameScheduler;
   /** Bubbles, offers, touch, chirps and the waiting button. */
   readonly interaction: Interaction;
+  /** The pet menu (null without its element). */
+  readonly menu: DeskMenu | null;
   /** The desk senses, quiet modes, focus timer and care breaks. */
   readonly senses: DeskSenses;
   pet(): Pet;
@@ -271,6 +274,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   const words = doc.getElementById('words');
   const acts = doc.getElementById('acts');
   const awayMark = doc.getElementById('away');
+  let menuZoom = 1;
   const layout = () => {
     const fp = footprint(cfg.size, guest);
     const bubbleShown = !!bubble && bubble.classList.contains('on');
@@ -285,7 +289,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       bubbleTextLength: bubbleShown ? (words?.textContent?.length ?? 0) : -1,
       bubbleButtons: bubbleShown ? (acts?.childElementCount ?? 0) : 0,
       away,
-      menuZoom: 1,
+      menuZoom,
       view,
     };
     const key = canvasLayoutKey(input);
@@ -421,6 +425,28 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     },
     battery: platformBattery(win.navigator),
     weather: { readPlace: () => readWeatherPlace(store), fetch: (place, signal) => fetchWeather(place, signal) },
+  });
+  const menu = installMenu({
+    doc,
+    b: behaviour,
+    interaction,
+    placement,
+    cfg: () => cfg,
+    saveState: () => saveState(st, store),
+    senses,
+    goHome,
+    wake,
+    anchor: () => ({
+      x: win.innerWidth / 2 + placement.shift,
+      headY: win.innerHeight - footprint(cfg.size).ph * headLine(cfg.look.head, cfg.look.ears) - placement.lift,
+      half: canvas.offsetWidth / 2,
+    }),
+    inHost: bridge !== null,
+    zoom: (z) => {
+      menuZoom = z;
+      layoutKey = '';
+      wake();
+    },
   });
   motionQuery?.addEventListener?.('change', () => {
     rawCfg = '\u0000';
@@ -580,6 +606,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     scheduler: sched,
     interaction,
     senses,
+    menu,
     pet: () => pet,
     cfg: () => cfg,
     checkConfig,

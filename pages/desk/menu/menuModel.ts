@@ -97,7 +97,7 @@ export function partnerName(giver: string): string {
 export type MenuAction =
   | 'gifts' | 'home' | 'acceptVisit' | 'visit' | 'ourJar' | 'together' | 'addTask' | 'remind' | 'games'
   | 'whisper' | 'startFocus' | 'stopFocus' | 'quiet' | 'myDesk' | 'jar' | 'night' | 'mute' | 'tasks' | 'customize'
-  | 'playWaiting' | 'pickUpWhisper' | 'pickUpMessage';
+  | 'playWaiting' | 'pickUpWhisper' | 'pickUpMessage' | 'corner' | 'dnd';
 
 export interface MenuItem {
   action: MenuAction;

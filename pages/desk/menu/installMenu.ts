@@ -1,0 +1,233 @@
+// The pet menu on the page: opening it (right-click, Down on the pet),
+// growing the window for it inside the host, the actions its items run, and
+// the games. Items that need the partner link act through `MenuPartner`,
+// whose members stay empty until that feature fills them.
+import type { PetConfig } from '../../shared';
+import type { Behaviour } from '../behaviour';
+import type { Interaction } from '../deskInteraction';
+import type { PetPlacement, Zone } from '../petPlacement';
+import { setMood } from '../petState';
+import { playGame } from './games';
+import { buildModel, GAMES, type MenuAction, type MenuModel } from './menuModel';
+import { createMenuView, type MenuView } from './menuView';
+
+/** What the menu needs of the partner link; each member is filled by the partner feature. */
+export interface MenuPartner {
+  note: ((text: string) => boolean) | null;
+  gesture: ((name: string) => boolean) | null;
+  reconnect: (() => void) | null;
+  visit: (() => boolean) | null;
+  acceptVisit: (() => boolean) | null;
+  callHome: (() => void) | null;
+  playWaiting: (() => boolean) | null;
+  pickUpMessage: (() => void) | null;
+  pickUpWhisper: (() => void) | null;
+  /** Good night (the daily rhythm's). */
+  night: (() => void) | null;
+  /** The memory jar scene (the jar's). */
+  jar: (() => void) | null;
+  /** The whisper form in the bubble (the whisper's). */
+  whisper: (() => void) | null;
+  /** Gift, gesture and mood counts for the model. */
+  waiting: () => { gestures: number; whispers: number; messages: number; visitPending: boolean; ourAnger: boolean };
+  link: () => { state: MenuModel['state']; peer: boolean; text: string };
+}
+
+export interface MenuInstallDeps {
+  doc: Document;
+  b: Behaviour;
+  interaction: Interaction;
+  placement: PetPlacement;
+  cfg: () => PetConfig;
+  saveState: () => void;
+  senses: { startFocus(): void; stopFocus(): void; toggleDnd(): void; toggleQuiet(): void };
+  goHome: () => void;
+  wake: () => void;
+  /** The pet's head in page px and half the canvas width. */
+  anchor: () => { x: number; headY: number; half: number };
+  /** Inside the host the window grows for the menu. */
+  inHost: boolean;
+  /** The pet's scale while the menu stands above it. */
+  zoom: (z: number) => void;
+}
+
+export interface DeskMenu {
+  view: MenuView;
+  partner: MenuPartner;
+  open(): void;
+  play(game: string): boolean;
+}
+
+export function installMenu(d: MenuInstallDeps): DeskMenu | null {
+  const root = d.doc.getElementById('menu');
+  if (!root) return null;
+  const { b, interaction: I, placement: P } = d;
+  const { state: S, ui } = b;
+  const partner: MenuPartner = {
+    note: null, gesture: null, reconnect: null, visit: null, acceptVisit: null, callHome: null, playWaiting: null,
+    pickUpMessage: null, pickUpWhisper: null, night: null, jar: null, whisper: null,
+    waiting: () => ({ gestures: 0, whispers: 0, messages: 0, visitPending: false, ourAnger: false }),
+    link: () => ({ state: 'offline', peer: false, text: 'Not connected' }),
+  };
+  const summon = () => {
+    S.touchAt = b.clock.now();
+    if (S.act === 'sleep') b.setAct('idle');
+  };
+  const say = (text: string, seconds: number) => I.speech.say(text, seconds, { force: true });
+
+  const play = (game: string) =>
+    playGame(b, game, {
+      summon,
+      putAwayOffer: () => I.offers.putAway(),
+      hush: () => I.speech.hush(),
+      closeStrip: () => I.menu.closeStrip?.(),
+      say,
+      wake: d.wake,
+      later: (s, fn) => void setTimeout(fn, s * 1000),
+    });
+
+  const editor = (route: string | null) => P.openEditor(route);
+
+  const actions: Record<MenuAction, () => void> = {
+    gifts() {},
+    myDesk() {},
+    addTask() {},
+    remind() {},
+    games() {},
+    home: () => partner.callHome?.(),
+    acceptVisit() {
+      if (partner.acceptVisit?.() === true) summon();
+      else say('Couldn’t start the visit. Try again when you’re both free.', 3);
+    },
+    visit: () => void partner.visit?.(),
+    ourJar: () => editor('our-jar'),
+    together: () => editor('together'),
+    whisper: () => (partner.whisper ? partner.whisper() : undefined),
+    startFocus: () => d.senses.startFocus(),
+    stopFocus: () => d.senses.stopFocus(),
+    quiet: () => d.senses.toggleQuiet(),
+    dnd: () => d.senses.toggleDnd(),
+    corner() {
+      d.goHome();
+      S.walk = 0;
+    },
+    jar: () => partner.jar?.(),
+    night: () => partner.night?.(),
+    mute() {
+      b.stored['chirpsMuted'] = b.stored['chirpsMuted'] !== true;
+      d.saveState();
+    },
+    tasks() {
+      summon();
+      const n = I.plan.openTasks().length;
+      b.ctx.show('text', 3, `${n} left`);
+      if (n > 0) {
+        setTimeout(() => {
+          if (S.offer || S.call || S.away !== null || S.tucked || ui.small || ui.menuOpen) return;
+          I.planOffers.offerFirstTask();
+          d.wake();
+        }, 1200);
+      }
+    },
+    customize: () => editor(null),
+    playWaiting() {
+      summon();
+      if (partner.playWaiting?.() !== true) say('Your gestures can wait until Nibbo is free', 3);
+    },
+    pickUpMessage: () => (S.away === null && partner.pickUpMessage ? partner.pickUpMessage() : editor('together')),
+    pickUpWhisper: () => (S.away === null && partner.pickUpWhisper ? partner.pickUpWhisper() : editor('together')),
+  };
+
+  const view = createMenuView(root, {
+    anchor: d.anchor,
+    action: (a) => {
+      actions[a]();
+      d.wake();
+    },
+    play: (g) => void play(g),
+    saved(message) {
+      if (!S.offer && !S.call) {
+        I.speech.say(message, 2.6, { force: true, literal: true });
+        setMood(S, 'happy', 1.8);
+      }
+      I.waiting.recheck();
+      S.directT = 2;
+      d.wake();
+    },
+    note: (t) => partner.note?.(t) ?? false,
+    gesture: (n) => partner.gesture?.(n) ?? false,
+    reconnect: () => partner.reconnect?.(),
+    editor,
+    closed() {
+      ui.menuOpen = false;
+      I.waiting.recheck();
+      if (d.inHost) void P.menuSpace(0).then(d.wake);
+      d.wake();
+    },
+    zoom: d.zoom,
+    plan: I.plan,
+    now: () => b.clock.now(),
+  });
+
+  const model = (): MenuModel => {
+    const cfg = d.cfg();
+    const w = partner.waiting();
+    const link = partner.link();
+    const f = S.focus;
+    return buildModel({
+      name: cfg.name, dnd: S.dnd, paired: b.ctx.paired(), state: link.state, peer: link.peer, giver: cfg.giver,
+      away: S.away !== null, ourAnger: w.ourAnger, focusMin: cfg.care.focusMin, tasks: I.plan.openTasks().length,
+      quiet: b.ctx.mode() === 'quiet', muted: b.stored['chirpsMuted'] === true, visitPending: w.visitPending,
+      call: S.call, sulking: S.sulk > 0, offerOn: S.offer !== null,
+      session: f ? { phase: f.phase, leftMs: Math.max(0, f.until - b.clock.now()) } : null,
+      gestures: w.gestures, whispers: w.whispers, messages: w.messages,
+    });
+  };
+
+  const open = () => {
+    if (view.open) return view.close();
+    if (P.held || S.act === 'held' || S.act === 'fall') return;
+    I.menu.closeStrip?.();
+    summon();
+    if (!S.offer && !I.speech.asking) I.speech.hush();
+    S.walk = 0;
+    const w = P.where();
+    const side = w.x < (w.lo + w.hi) / 2 ? 1 : -1;
+    ui.menuOpen = true;
+    const m = model();
+    const status = partner.link();
+    view.updateStatus(status.state, status.peer, status.text);
+    if (d.inHost) {
+      root.classList.add('sizing');
+      view.show(m);
+      void P.menuSpace(side).then(() => {
+        view.position();
+        root.classList.remove('sizing');
+        view.settle();
+        d.wake();
+      });
+    } else view.show(m);
+    d.wake();
+  };
+
+  I.menu.open = open;
+  I.menu.close = () => view.close();
+  I.menu.play = (n) => {
+    const g = GAMES[n - 1];
+    if (g) play(g.name);
+  };
+  // Right-click anywhere opens the menu, never the browser's own.
+  d.doc.addEventListener('contextmenu', (e) => {
+    e.preventDefault();
+    open();
+  });
+  // While the menu is open only it keeps the cursor.
+  const zones = P.zones;
+  P.zones = () => {
+    if (!view.open) return zones ? zones() : [];
+    const r = root.getBoundingClientRect();
+    const z: Zone = { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    return [z];
+  };
+  return { view, partner, open, play };
+}
