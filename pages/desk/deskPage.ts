@@ -56,6 +56,8 @@ import { focusPillModel, focusPillPlace } from './senses/focusPill';
 import { focusPillView } from './senses/focusPillView';
 import { installSenses, type DeskSenses } from './senses/installSenses';
 import { QUIET_SCENES } from './senses/quietScenes';
+import { installRhythm, type Rhythm } from './rhythm/dailyClock';
+import { RHYTHM_SCENES } from './rhythm/rhythmScenes';
 
 /** Failed draws in a row after which the renderer falls back a tier. */
 const RENDER_FAILURES_BEFORE_FALLBACK = 3;
@@ -81,6 +83,8 @@ export interface DeskPage {
   readonly menu: DeskMenu | null;
   /** The desk senses, quiet modes, focus timer and care breaks. */
   readonly senses: DeskSenses;
+  /** The daily clock: greetings, wind-down, chime, nudges, check-ins and gift letters; `goodNight` for the menu. */
+  readonly rhythm: Rhythm;
   pet(): Pet;
   cfg(): PetConfig;
   /** Compares the stored configuration with the one in use and applies a change. */
@@ -226,7 +230,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     clips: GESTURES,
     pet: () => pet,
     reduceMotion: reduced,
-    modules: [QUIET_SCENES],
+    modules: [QUIET_SCENES, RHYTHM_SCENES],
     seed: {
       dnd: storedFlag(loadJson(STORAGE_KEYS.dnd, false, store)),
       focus: restoreFocus(loadJson(STORAGE_KEYS.focus, null, store), clock.now(), cfg.care),
@@ -494,6 +498,14 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     rebuild();
   };
   senses.watchBattery();
+  const rhythm = installRhythm(behaviour, {
+    cfg: () => cfg,
+    offers: interaction.offers,
+    speech: interaction.speech,
+    saveState: () => saveState(st, store),
+    offerFirstTask: () => interaction.planOffers.offerFirstTask(),
+  });
+  if (menu) menu.partner.night = () => rhythm.goodNight();
 
   // The focus pill, after each step.
   const timerEl = doc.getElementById('timer');
@@ -607,6 +619,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     interaction,
     senses,
     menu,
+    rhythm,
     pet: () => pet,
     cfg: () => cfg,
     checkConfig,
