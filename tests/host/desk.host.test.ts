@@ -124,9 +124,21 @@ describe('pet window on the desktop', () => {
 
   it('parks off screen for a full-screen program and comes back to the same spot', async () => {
     const home = desk.geometry(xid);
-    // What a sense answer with a full-screen program in front does.
-    await host.evaluate('main', 'globalThis.__pomuDesk.placement.shouldHide(true); return 0;');
-    expect(await host.evaluate<number>('main', 'return globalThis.__pomuDesk.placement.hidden ? 1 : 0;')).toBe(1);
+    // What sense answers with a full-screen program in front do: the real
+    // desktop has none, so its answers are marked full while this test runs
+    // (else the next answer would bring the window straight back).
+    const parked = await host.evaluate<number>(
+      'main',
+      `const p = globalThis.__pomuDesk.placement;
+       const invoke = p.options.invoke;
+       globalThis.__full = true;
+       globalThis.__senseInvoke = invoke;
+       p.options.invoke = (cmd, args) =>
+         cmd === 'sense' ? invoke(cmd, args).then((r) => ({ ...r, full: globalThis.__full })) : invoke(cmd, args);
+       p.shouldHide(true);
+       return p.hidden ? 1 : 0;`,
+    );
+    expect(parked).toBe(1);
     // The page asks for (−30000, −30000); a window manager may keep a corner
     // of the window on screen, but never more than a sliver, and that sliver
     // lets clicks through.
@@ -146,7 +158,14 @@ describe('pet window on the desktop', () => {
       desk.xdotool('click', '1');
       await waitFor('the click through the parked window', () => desk.underneath!.out.split('press').length > before, 3000);
     }
-    await host.evaluate('main', 'globalThis.__pomuDesk.placement.shouldHide(false); return 0;');
+    await host.evaluate(
+      'main',
+      `const p = globalThis.__pomuDesk.placement;
+       globalThis.__full = false;
+       p.options.invoke = globalThis.__senseInvoke;
+       p.shouldHide(false);
+       return 0;`,
+    );
     await waitFor('the window back', () => desk.geometry(xid).x === home.x, 5000);
     expect(desk.geometry(xid).y).toBe(home.y);
     // The frame loop runs again.
