@@ -1,0 +1,89 @@
+// The pet menu in the real program under Xvfb, openbox and xcompmgr, driven
+// by xdotool: right-click the pet, walk the menu with the keys, jot down a
+// reminder, and see it come due on a clock moved 15 minutes on.
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { SCREENSHOT_DIR as SHOTS } from '../harness';
+import { type Desktop, startDesktop, waitFor } from './desktop';
+import { type Host, startHost } from './host';
+
+let desk: Desktop;
+let host: Host;
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+beforeAll(async () => {
+  mkdirSync(SHOTS, { recursive: true });
+  desk = await startDesktop({ width: 1280, height: 800, strut: 40 });
+  host = await startHost(desk);
+  await host.mapped();
+  await waitFor('a few frames', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk.renders;')) > 2, 15_000);
+  await host.evaluate('main', 'globalThis.__pomuDesk.behaviour.life.stop(); return 0;');
+}, 60_000);
+
+afterAll(async () => {
+  await host?.stop();
+  await desk?.stop();
+});
+
+async function onThePet(): Promise<{ x: number; y: number }> {
+  return host.evaluate<{ x: number; y: number }>(
+    'main',
+    `const p = globalThis.__pomuDesk.placement;
+     const cx = p.x + p.winW / 2 + p.shift * p.scale, cy = p.y + p.winH - p.petH / 2;
+     for (let r = 0; r < 60; r += 4) for (const [dx, dy] of [[0, r], [0, -r], [r, 0], [-r, 0]]) {
+       if (p.hit((cx + dx - (p.x + p.winW / 2)) / p.scale, (cy + dy - (p.y + p.winH - p.petH / 2)) / p.scale)) return { x: Math.round(cx + dx), y: Math.round(cy + dy) };
+     }
+     return { x: Math.round(cx), y: Math.round(cy) };`,
+  );
+}
+
+const menu = () =>
+  host.evaluate<{ open: boolean; position: string; active: string; sizing: boolean }>(
+    'main',
+    `const m = document.getElementById('menu');
+     return { open: !m.hidden, position: m.dataset.position || '', active: document.activeElement?.textContent || document.activeElement?.id || '', sizing: m.classList.contains('sizing') };`,
+  );
+
+describe('the pet menu on the desktop', () => {
+  it('opens on right-click beside the pet, walks with the keys, and captures a reminder that comes due', async () => {
+    const at = await onThePet();
+    desk.xdotool('mousemove', String(at.x), String(at.y));
+    await sleep(300);
+    desk.xdotool('click', '3');
+    await waitFor('the menu', async () => {
+      const m = await menu();
+      return m.open && !m.sizing;
+    }, 5000);
+    await sleep(300);
+    expect(['left', 'right']).toContain((await menu()).position);
+    desk.screenshot(join(SHOTS, 'host-menu-beside.png'));
+    // Focus starts on "Play"; Right moves to the next control, Left back.
+    expect((await menu()).active).toBe('Play');
+    desk.xdotool('key', 'Right');
+    await sleep(100);
+    expect((await menu()).active).toBe('Whisper');
+    desk.xdotool('key', 'Left');
+    desk.xdotool('key', 'Left');
+    await sleep(100);
+    expect((await menu()).active).toBe('Remind me');
+    desk.xdotool('key', 'Return');
+    await waitFor('the capture page', async () => (await menu()).active === '', 3000).catch(() => undefined);
+    await sleep(200);
+    desk.xdotool('type', '--delay', '20', 'Take a break in 15m');
+    await sleep(200);
+    desk.screenshot(join(SHOTS, 'host-menu-capture.png'));
+    desk.xdotool('key', 'Return');
+    await waitFor('the menu closed', async () => !(await menu()).open, 3000);
+    const stored = await host.evaluate<Array<{ text: string; at: number }>>('main', `return JSON.parse(localStorage.getItem('nibbo.rem') || '[]');`);
+    expect(stored.map((r) => r.text)).toEqual(['Take a break']);
+    // Fifteen minutes on: the page's clock is Date.now.
+    await host.evaluate('main', `const real = Date.now; Date.now = () => real() + 15 * 60000 + 1000; globalThis.__pomuDesk.behaviour.state.directT = 0; globalThis.__pomuDesk.behaviour.state.quietUntil = 0; return 0;`);
+    await waitFor('the reminder held up', () => host.evaluate<boolean>('main', `return globalThis.__pomuDesk.behaviour.state.offer?.kind === 'rem';`), 20_000);
+    expect(await host.evaluate<string>('main', `return document.getElementById('words').textContent;`)).toBe('⏰ Take a break\n(tap me when done)');
+    desk.screenshot(join(SHOTS, 'host-reminder-due.png'));
+    await host.evaluate('main', `[...document.querySelectorAll('#acts button')].find((b) => b.textContent === '✓ done').click(); return 0;`);
+    await waitFor('done', async () => (await host.evaluate<string>('main', `return document.getElementById('words').textContent;`)) === 'done! ✓', 3000);
+    expect(await host.evaluate<string>('main', `return localStorage.getItem('nibbo.rem');`)).toBe('[]');
+  }, 90_000);
+});
