@@ -1,13 +1,9 @@
-import type { IndexObject } from './index-object';
-import type { PairObject } from './pair';
-import type { RoomObject } from './room';
-
-export interface Env {
+// The relay's settings, as every part of it reads them. The Worker's full
+// environment, with the Durable Object bindings, is declared in worker.ts,
+// the one module that routes to the objects.
+export interface Settings {
   SUPABASE_URL: string;
   APP_ORIGINS: string;
   RATE_LIMIT_PER_MINUTE?: string;
   TICKET_SECONDS?: string;
-  PAIRS: DurableObjectNamespace<PairObject>;
-  INDEX: DurableObjectNamespace<IndexObject>;
-  ROOMS: DurableObjectNamespace<RoomObject>;
 }

@@ -4,7 +4,7 @@
 import { DurableObject } from 'cloudflare:workers';
 import { capture, fail, type Result } from './errors';
 import { RateLimiter, ratePerMinute } from './limits';
-import type { Env } from './env';
+import type { Settings } from './env';
 
 export interface Membership {
   pair: string | null;
@@ -23,10 +23,10 @@ export interface Invitation {
 
 const none: Membership = { pair: null, role: null, lastPair: null };
 
-export class IndexObject extends DurableObject<Env> {
+export class IndexObject extends DurableObject<Settings> {
   private readonly limiter: RateLimiter;
 
-  constructor(ctx: DurableObjectState, env: Env) {
+  constructor(ctx: DurableObjectState, env: Settings) {
     super(ctx, env);
     this.limiter = new RateLimiter(ratePerMinute(env.RATE_LIMIT_PER_MINUTE));
   }

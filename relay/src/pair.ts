@@ -8,7 +8,7 @@ import { capture, errors, fail, type Result } from './errors';
 import { sameSecret } from './crypto';
 import { limits, RateLimiter, ratePerMinute } from './limits';
 import type { Body } from './calls';
-import type { Env } from './env';
+import type { Settings } from './env';
 
 export type DeviceState = 'pending' | 'approved' | 'recovering' | 'trusted' | 'revoked';
 
@@ -100,13 +100,13 @@ CREATE TABLE IF NOT EXISTS tickets (hash TEXT PRIMARY KEY, device TEXT NOT NULL,
 
 const newUuid = () => crypto.randomUUID();
 
-export class PairObject extends DurableObject<Env> {
+export class PairObject extends DurableObject<Settings> {
   private readonly sql: SqlStorage;
   private readonly limiter: RateLimiter;
   // Frames other than "ping" per socket in the current minute; forgotten on eviction.
   private readonly junk = new WeakMap<WebSocket, { count: number; start: number }>();
 
-  constructor(ctx: DurableObjectState, env: Env) {
+  constructor(ctx: DurableObjectState, env: Settings) {
     super(ctx, env);
     this.sql = ctx.storage.sql;
     this.limiter = new RateLimiter(ratePerMinute(env.RATE_LIMIT_PER_MINUTE));

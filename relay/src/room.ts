@@ -3,7 +3,7 @@
 // relay holds those asked to be held (`q` 1) for an absent side.
 import { DurableObject } from 'cloudflare:workers';
 import { limits } from './limits';
-import type { Env } from './env';
+import type { Settings } from './env';
 
 type Side = 'a' | 'b';
 
@@ -21,12 +21,12 @@ interface Held {
 const deliveryId = /^[0-9a-f]{16}$/;
 const body = /^[A-Za-z0-9_-]+$/;
 
-export class RoomObject extends DurableObject<Env> {
+export class RoomObject extends DurableObject<Settings> {
   private readonly sql: SqlStorage;
   // Frames per socket in the current minute; a soft limit, forgotten on eviction.
   private readonly rate = new WeakMap<WebSocket, { count: number; start: number }>();
 
-  constructor(ctx: DurableObjectState, env: Env) {
+  constructor(ctx: DurableObjectState, env: Settings) {
     super(ctx, env);
     this.sql = ctx.storage.sql;
     this.sql.exec(

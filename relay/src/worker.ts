@@ -5,8 +5,17 @@ import { deviceCalls, isCall, mfaCalls, parseBody, secret32, uuid, type Body, ty
 import { randomToken, sha256Hex } from './crypto';
 import { errors, fail, RelayError, unwrap, type Result } from './errors';
 import { limits } from './limits';
-import type { Env } from './env';
-import type { Caller, StatusAnswer } from './pair';
+import type { Settings } from './env';
+import type { IndexObject } from './index-object';
+import type { Caller, PairObject, StatusAnswer } from './pair';
+import type { RoomObject } from './room';
+
+/** The Worker's environment: the settings and the Durable Object bindings. */
+export interface Env extends Settings {
+  PAIRS: DurableObjectNamespace<PairObject>;
+  INDEX: DurableObjectNamespace<IndexObject>;
+  ROOMS: DurableObjectNamespace<RoomObject>;
+}
 
 export { IndexObject } from './index-object';
 export { PairObject } from './pair';
