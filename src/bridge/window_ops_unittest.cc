@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "bridge/command_table.h"
-#include "senses/senses.h"
 
 namespace pomu::bridge {
 namespace {
@@ -18,10 +17,7 @@ class NoServices final : public HostServices {
   bool openInBrowser(std::string_view) override { return false; }
   secret::MasterKeySource& masterKey() override { std::abort(); }
   signin::SignInRelay& signInRelay() override { std::abort(); }
-  senses::Senses& senses() override { return senses_; }
-
- private:
-  senses::Senses senses_{[] { return nullptr; }, [] { return nullptr; }};
+  senses::Senses& senses() override { std::abort(); }
 };
 
 // A window at scale 2 that records what it was asked, in its logical pixels.
