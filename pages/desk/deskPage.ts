@@ -437,6 +437,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     placement,
     cfg: () => cfg,
     saveState: () => saveState(st, store),
+    store,
     senses,
     goHome,
     wake,
@@ -462,6 +463,9 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       reload: () => win.location.reload(),
       wake,
       recheckItems: () => interaction.waiting.recheck(),
+      ask: (value) => menu?.ask(value),
+      // A new pairing drops the message draft typed for the old partner.
+      pair: () => menu?.view.resetPartner(),
       dnd: (on) => senses.setDnd(on, false),
       weather: () => senses.placeChanged(),
       desk: (action) => {

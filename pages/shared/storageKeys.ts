@@ -47,6 +47,8 @@ export const STORAGE_KEYS = Object.freeze({
   wipe: 'nibbo.wipe',
   /** A question for the pet to ask on the desk (text). */
   ask: 'nibbo.ask',
+  /** The pet page's answer to a "nibbo.ask" request: {id, status}. */
+  askStatus: 'nibbo.ask.status',
   /** The editor's panel theme, "system", "light" or "dark": `readTheme` (editor folder). */
   theme: 'nibbo.theme',
   /** The gift being prepared, stored as typed: `loadDraft` (editor folder). */

@@ -109,6 +109,28 @@ describe('pet menu', () => {
     }
   });
 
+  it('answers a remote request with an id; a stale one is ignored', async () => {
+    const h = await open({ width: 604, height: 560 });
+    try {
+      const status = await h.page.evaluate(() => {
+        const d = globalThis.__pomuDesk!;
+        const out: Array<string | null> = [];
+        d.menu!.ask(JSON.stringify({ at: Date.now() - 6000, id: '00000000000000aa', gesture: 'hug' }));
+        out.push(localStorage.getItem('nibbo.ask.status'));
+        // Without the partner link a gesture cannot be sent.
+        d.menu!.ask(JSON.stringify({ at: Date.now(), id: '00000000000000ab', gesture: 'hug' }));
+        out.push(localStorage.getItem('nibbo.ask.status'));
+        d.menu!.ask(JSON.stringify({ at: Date.now(), action: 'home' }));
+        out.push(localStorage.getItem('nibbo.ask.status'));
+        return out;
+      });
+      const answer = JSON.stringify({ id: '00000000000000ab', status: 'unavailable' });
+      expect(status).toEqual([null, answer, answer]);
+    } finally {
+      await h.close();
+    }
+  });
+
   it('on a small screen the menu stands above and the pet shrinks', async () => {
     // A screen no wider than the window: it cannot grow sideways.
     const h = await open({ width: 300, height: 308 }, monitor(300, 356));

@@ -86,4 +86,22 @@ describe('the pet menu on the desktop', () => {
     await waitFor('done', async () => (await host.evaluate<string>('main', `return document.getElementById('words').textContent;`)) === 'done! ✓', 3000);
     expect(await host.evaluate<string>('main', `return localStorage.getItem('nibbo.rem');`)).toBe('[]');
   }, 90_000);
+
+  it('at the right screen edge the menu stands left of the pet', async () => {
+    await host.evaluate('main', `const p = globalThis.__pomuDesk.placement; p.dock(p.where().hi - 20); return 0;`);
+    await sleep(600);
+    const at = await onThePet();
+    desk.xdotool('mousemove', String(at.x), String(at.y));
+    await sleep(300);
+    desk.xdotool('click', '3');
+    await waitFor('the menu', async () => {
+      const m = await menu();
+      return m.open && !m.sizing;
+    }, 5000);
+    await sleep(300);
+    expect((await menu()).position).toBe('left');
+    desk.screenshot(join(SHOTS, 'host-menu-right-edge.png'));
+    desk.xdotool('key', 'Escape');
+    await waitFor('the menu closed', async () => !(await menu()).open, 3000);
+  }, 30_000);
 });

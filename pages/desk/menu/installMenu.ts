@@ -2,7 +2,8 @@
 // growing the window for it inside the host, the actions its items run, and
 // the games. Items that need the partner link act through `MenuPartner`,
 // whose members stay empty until that feature fills them.
-import type { PetConfig } from '../../shared';
+import { ACTIVITIES, saveJson, STORAGE_KEYS, type PetConfig, type StorageLike } from '../../shared';
+import { handleAsk } from './remoteAsk';
 import type { Behaviour } from '../behaviour';
 import type { Interaction } from '../deskInteraction';
 import type { PetPlacement, Zone } from '../petPlacement';
@@ -28,6 +29,8 @@ export interface MenuPartner {
   jar: (() => void) | null;
   /** The whisper form in the bubble (the whisper's). */
   whisper: (() => void) | null;
+  /** Sends a gesture, gift or mood asked for by the editor; false when refused or unknown. */
+  send: ((kind: 'gesture' | 'gift' | 'mood', name: string) => boolean) | null;
   /** Gift, gesture and mood counts for the model. */
   waiting: () => { gestures: number; whispers: number; messages: number; visitPending: boolean; ourAnger: boolean };
   link: () => { state: MenuModel['state']; peer: boolean; text: string };
@@ -40,6 +43,7 @@ export interface MenuInstallDeps {
   placement: PetPlacement;
   cfg: () => PetConfig;
   saveState: () => void;
+  store: StorageLike | null;
   senses: { startFocus(): void; stopFocus(): void; toggleDnd(): void; toggleQuiet(): void };
   goHome: () => void;
   wake: () => void;
@@ -56,6 +60,8 @@ export interface DeskMenu {
   partner: MenuPartner;
   open(): void;
   play(game: string): boolean;
+  /** A "nibbo.ask" request from the editor (the stored text). */
+  ask(raw: string | null): void;
 }
 
 export function installMenu(d: MenuInstallDeps): DeskMenu | null {
@@ -65,7 +71,7 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
   const { state: S, ui } = b;
   const partner: MenuPartner = {
     note: null, gesture: null, reconnect: null, visit: null, acceptVisit: null, callHome: null, playWaiting: null,
-    pickUpMessage: null, pickUpWhisper: null, night: null, jar: null, whisper: null,
+    pickUpMessage: null, pickUpWhisper: null, night: null, jar: null, whisper: null, send: null,
     waiting: () => ({ gestures: 0, whispers: 0, messages: 0, visitPending: false, ourAnger: false }),
     link: () => ({ state: 'offline', peer: false, text: 'Not connected' }),
   };
@@ -229,5 +235,32 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
     const z: Zone = { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
     return [z];
   };
-  return { view, partner, open, play };
+  const ask = (raw: string | null) =>
+    handleAsk(raw, b.clock.now(), {
+      away: () => S.away !== null,
+      paired: () => b.ctx.paired(),
+      wake: () => {
+        if (S.act === 'sleep') b.setAct('idle');
+        d.wake();
+      },
+      scene(name) {
+        if (!(ACTIVITIES as readonly string[]).includes(name)) return false;
+        S.touchAt = b.clock.now();
+        I.offers.putAway();
+        return b.life.start(name);
+      },
+      // The partner handler knows its vocabularies; until it exists nothing is sent.
+      knownGesture: () => partner.send !== null,
+      knownGift: () => partner.send !== null,
+      knownMood: () => partner.send !== null,
+      send: (kind, name) => partner.send?.(kind, name) ?? false,
+      requestVisit: () => partner.visit?.() ?? false,
+      callHome: () => partner.callHome?.(),
+      night: () => {
+        if (!partner.night) return false;
+        partner.night();
+        return true;
+      },
+    }, (answer) => saveJson(STORAGE_KEYS.askStatus, answer, d.store));
+  return { view, partner, open, play, ask };
 }
