@@ -325,9 +325,9 @@ export function createMenuView(root: HTMLElement, d: MenuViewDeps): MenuView {
     e.preventDefault();
     list[next]?.focus();
   });
-  // A press outside the open menu closes it.
+  // A press outside the open menu closes it; a right-click toggles it through the context menu event instead.
   doc.addEventListener('pointerdown', (e) => {
-    if (isOpen && !root.contains(e.target as Node)) close();
+    if (isOpen && e.button !== 2 && !root.contains(e.target as Node)) close();
   }, true);
   new ResizeObserver(() => position()).observe(root);
   doc.defaultView?.addEventListener('resize', () => position());
