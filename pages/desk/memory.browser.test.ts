@@ -43,13 +43,19 @@ describe('the pet memory in the page', () => {
         await page.waitForFunction((n) => (globalThis.__pomuDesk!.behaviour.stored['pats'] as number) > n, i);
         await page.waitForTimeout(900);
       }
-      for (let i = 0; i < 2; i++) {
-        await page.evaluate(() => globalThis.__pomuDesk!.interaction.touch.keyPoke());
-        await page.waitForFunction((n) => (globalThis.__pomuDesk!.behaviour.mem.day().pokes ?? 0) > n, i);
-      }
-      const before = await page.evaluate(() => JSON.parse(localStorage.getItem('nibbo.state') ?? '{}'));
-      // The stored record is behind (saves are throttled): the reload must write what is pending.
-      expect(before.pats ?? 0).toBeLessThan(3);
+      // Two pokes in a row: the second comes within the memory's 10 s save
+      // gap, so it waits for the next save, which only the reload can bring.
+      const pending = await page.evaluate(async () => {
+        const d = globalThis.__pomuDesk!;
+        for (let i = 0; i < 2; i++) {
+          const n = d.behaviour.mem.day().pokes ?? 0;
+          d.interaction.touch.keyPoke();
+          d.scheduler.wake();
+          while ((d.behaviour.mem.day().pokes ?? 0) === n) await new Promise((r) => setTimeout(r, 10));
+        }
+        return d.behaviour.mem.pending();
+      });
+      expect(pending).toBe(true);
       await page.evaluate(() => location.reload());
       await page.waitForFunction(() => globalThis.__pomuDesk !== undefined);
       const after = await page.evaluate(() => ({
