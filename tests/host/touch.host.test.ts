@@ -78,6 +78,8 @@ async function onThePet(): Promise<{ x: number; y: number }> {
 
 /** Rests the cursor on the pet until the window takes the cursor there. */
 async function hoverPet(): Promise<{ x: number; y: number }> {
+  // Nothing the pet starts on its own (a walk, a scene) may move it from under the pointer.
+  await host.evaluate('main', 'const b = globalThis.__pomuDesk.behaviour; b.life.stop(); b.state.walk = 0; return 0;');
   const at = await onThePet();
   desk.xdotool('mousemove', String(at.x), String(at.y));
   await waitFor('the pet under the cursor', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.placement.over;'), 5000);
