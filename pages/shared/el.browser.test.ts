@@ -27,9 +27,17 @@ describe('el', () => {
       const i = el('input', { type: 'checkbox', checked: true, 'data-key': 'k1', ariaLabel: 'On', onclick: () => clicks++, style: { marginTop: '3px' } });
       i.dispatchEvent(new Event('click'));
       const d = el('div', { style: 'color: red' });
-      return { type: i.type, checked: i.checked, data: i.dataset.key, aria: i.getAttribute('aria-label'), clicks, mt: i.style.marginTop, color: d.style.color };
+      // Names with no property behind them become attributes instead of being lost.
+      const t = el('input', { 'aria-label': 'Secret word', maxlength: 80, 'aria-pressed': true, 'aria-busy': false, inert: true });
+      return {
+        type: i.type, checked: i.checked, data: i.dataset.key, aria: i.getAttribute('aria-label'), clicks, mt: i.style.marginTop, color: d.style.color,
+        attrs: [t.getAttribute('aria-label'), t.maxLength, t.getAttribute('aria-pressed'), t.getAttribute('aria-busy')],
+      };
     });
-    expect(got).toEqual({ type: 'checkbox', checked: true, data: 'k1', aria: 'On', clicks: 1, mt: '3px', color: 'red' });
+    expect(got).toEqual({
+      type: 'checkbox', checked: true, data: 'k1', aria: 'On', clicks: 1, mt: '3px', color: 'red',
+      attrs: ['Secret word', 80, 'true', 'false'],
+    });
   });
 
   it('never takes markup and only safe addresses', async () => {

@@ -9,7 +9,10 @@ export type ElChild = Node | string | number | null | undefined | false;
 
 type Listener = (event: Event) => void;
 
-/** Attributes of `el`. Anything not named here is assigned as a property of the element. */
+/**
+ * Attributes of `el`. Anything not named here is assigned as a property of the
+ * element, or set as an attribute when the element has no such property.
+ */
 export interface ElAttributes {
   class?: string | null;
   text?: string | number | null;
@@ -56,6 +59,17 @@ function setAttribute(node: HTMLElement, name: string, value: unknown): void {
   if (REFUSED.has(lower) || lower === 'srcset') return;
   if (ADDRESSES.has(lower) && !isSafeAddress(value)) return;
   if (lower.startsWith('data-')) {
+    node.setAttribute(name, String(value));
+    return;
+  }
+  // A name the element has no property for (aria-label, maxlength, role on
+  // older engines) would be lost as a property: it becomes an attribute.
+  if (!(name in node)) {
+    // ARIA states are the words "true" and "false"; other boolean attributes are there or not.
+    if (typeof value === 'boolean' && !lower.startsWith('aria-')) {
+      if (value) node.setAttribute(name, '');
+      return;
+    }
     node.setAttribute(name, String(value));
     return;
   }
