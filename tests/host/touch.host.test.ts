@@ -122,7 +122,18 @@ describe('handling the pet on the desktop', () => {
   it('throws the pet at the screen edge, where it bounces back and lands', async () => {
     await sleep(800);
     const at = await hoverPet();
-    const xs: number[] = [];
+    // The page notes the leftmost point of the flight itself: polling from here
+    // can miss the few milliseconds the pet touches the edge.
+    await host.evaluate(
+      'main',
+      `globalThis.__flightMinX = Infinity;
+       clearInterval(globalThis.__flightTrack);
+       globalThis.__flightTrack = setInterval(() => {
+         const p = globalThis.__pomuDesk.placement;
+         if (p.falling && p.x < globalThis.__flightMinX) globalThis.__flightMinX = p.x;
+       }, 2);
+       return 0;`,
+    );
     desk.xdotool('mousedown', '1');
     // A quick flick to the left and up, let go while still moving.
     for (let i = 1; i <= 8; i++) {
@@ -133,19 +144,12 @@ describe('handling the pet on the desktop', () => {
     desk.xdotool('mouseup', '1');
     const thrown = await host.evaluate<number>('main', 'return globalThis.__pomuDesk.placement.vx;');
     expect(thrown).toBeLessThan(-300);
-    await waitFor(
-      'the landing',
-      async () => {
-        const w = await where();
-        if (w.falling) xs.push(w.x);
-        return (await lands()).length > before;
-      },
-      6000,
-    );
+    await waitFor('the landing', async () => (await lands()).length > before, 6000);
     const w = await where();
     const lo = await host.evaluate<number>('main', 'const p = globalThis.__pomuDesk.placement; return p.bounds.l - p.edgeMargin;');
+    const leftmost = await host.evaluate<number>('main', 'clearInterval(globalThis.__flightTrack); return globalThis.__flightMinX;');
     // It reached the left limit and came back off it.
-    expect(Math.min(...xs)).toBeLessThan(lo + 2);
+    expect(leftmost).toBeLessThan(lo + 2);
     expect(w.x).toBeGreaterThan(lo);
     expect(w.y).toBe(w.floor);
   });
