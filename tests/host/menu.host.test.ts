@@ -98,8 +98,8 @@ describe('the pet menu on the desktop', () => {
       const m = await menu();
       return m.open && !m.sizing;
     }, 5000);
-    await sleep(300);
-    expect((await menu()).position).toBe('left');
+    // The side settles once the window has grown toward the left.
+    await waitFor('the menu beside the pet', async () => (await menu()).position === 'left', 5000);
     desk.screenshot(join(SHOTS, 'host-menu-right-edge.png'));
     desk.xdotool('key', 'Escape');
     await waitFor('the menu closed', async () => !(await menu()).open, 3000);
