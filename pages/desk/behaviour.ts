@@ -1,7 +1,7 @@
 import { clamp, PET_BOX_WIDTH } from '../shared';
 import { emptyCursorSample } from './cursor';
 import { createLife, type Life, type SceneWait } from './life';
-import { LIFE_SCENES } from './lifeScenes';
+import { LIFE_SCENES } from './scenes';
 import { createPetState, emptyWant, hop, petMode, pulse, setMood, type PetAct } from './petState';
 import { createPoseFrame } from '../pet3d';
 import { startQuirk } from './quirks';

@@ -4,7 +4,7 @@
 import { defaultConfig, loadState, saveState, type PetConfig, type StorageLike } from '../../shared';
 import { GESTURES } from '../../pet3d';
 import { createBehaviour, type Behaviour, type BehaviourDeps, type StepPlacement } from '../behaviour';
-import { LIFE_SCENES } from '../lifeScenes';
+import { LIFE_SCENES } from '../scenes';
 import { createMemory } from '../memory';
 import { EMPTY_SENSE, type SenseReading } from '../petPlacement';
 

@@ -4,7 +4,7 @@
 // Used by the rhythm's tests and benchmarks only.
 import { FakeClock, MemoryStorage, seededRandom } from '../../../tests/support';
 import { defaultConfig, type PetConfig } from '../../shared';
-import { LIFE_SCENES } from '../lifeScenes';
+import { LIFE_SCENES } from '../scenes';
 import { installRhythm, type Rhythm } from '../rhythm/dailyClock';
 import { QUIET_SCENES } from '../senses/quietScenes';
 import { RHYTHM_SCENES } from '../rhythm/rhythmScenes';

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { FakeClock, MemoryStorage, seededRandom } from '../../tests/support';
-import { createTestPet } from './testing/behaviourFakes';
-import { petStep } from './petStep';
+import { FakeClock, MemoryStorage, seededRandom } from '../../../tests/support';
+import { createTestPet } from '../testing/behaviourFakes';
+import { petStep } from '../petStep';
 
 function pet(seed: number) {
   const clock = new FakeClock(new Date(2024, 2, 4, 10, 0).getTime());
