@@ -5,23 +5,18 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startAuthStandIn, type AuthStandIn } from '../../tools/auth-standin';
 import { cloudCodeBundle } from './cloudCode';
-import { type Desktop, startDesktop, waitFor } from './desktop';
-import { type Host, startHost } from './host';
+import { waitFor } from './desktop';
+import { useTestDesktop } from './testDesktop';
 
-let desktop: Desktop;
 let auth: AuthStandIn;
-let host: Host;
 
 beforeAll(async () => {
-  desktop = await startDesktop();
   auth = await startAuthStandIn();
-  host = await startHost(desktop);
 });
 afterAll(async () => {
-  await host?.kill();
   await auth?.close();
-  await desktop?.stop();
 });
+const { host } = useTestDesktop({ host: { mapped: false, end: 'kill' } });
 
 describe('cloud build settings in the test program', () => {
   it('reach both pages, and a loopback auth service answers from the program origin', async () => {

@@ -1,31 +1,18 @@
 // The pet window on the real program under Xvfb with a window manager, a
 // compositor and a dock strut along the bottom of the screen.
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { SCREENSHOT_DIR as SHOTS } from '../harness';
-import { type Desktop, startDesktop, waitFor } from './desktop';
-import { type Host, startHost } from './host';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { waitFor } from './desktop';
+import { useTestDesktop } from './testDesktop';
 
 const STRUT = 60;
 
-let desk: Desktop;
-let host: Host;
+const { desktop: desk, host, shot } = useTestDesktop({ width: 1280, height: 800, strut: STRUT, underneath: true, host: true });
 let xid = 0;
 
 beforeAll(async () => {
-  mkdirSync(SHOTS, { recursive: true });
-  desk = await startDesktop({ width: 1280, height: 800, strut: STRUT, underneath: true });
-  host = await startHost(desk);
-  await host.mapped();
   const windows = await host.windows();
   xid = windows.find((w) => w.label === 'main')?.xid ?? 0;
-});
-
-afterAll(async () => {
-  await host?.stop();
-  await desk?.stop();
 });
 
 // Work area 1280 × 740; the default pet (size 0.6) has a 300 × 308 window and
@@ -56,7 +43,7 @@ describe('pet window on the desktop', () => {
 
   it('shows the pet with its feet on the floor above the dock', async () => {
     await waitFor('a few frames', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk.renders;')) > 2, 10_000);
-    const png = desk.screenshot(join(SHOTS, 'desk-host.png'));
+    const png = shot('desk-host');
     // Rows of the window with pixels that are neither the window underneath nor the dock.
     const { execFileSync } = await import('node:child_process');
     const txt = execFileSync(
@@ -201,22 +188,15 @@ describe('pet window on the desktop', () => {
     await waitFor('the pet at its right corner', () => desk.geometry(xid).x === desk.width - EXPECTED.width, 10_000);
     await host.evaluate('editor', 'window.close(); return 0;').catch(() => undefined);
     await new Promise((r) => setTimeout(r, 600));
-    desk.screenshot(join(SHOTS, 'desk-host-rebuilt.png'));
+    shot('desk-host-rebuilt');
     expect(desk.geometry(xid).y).toBe(EXPECTED.y);
   });
 });
 
 describe('pet window at scale factor 2', () => {
-  let d2: Desktop;
-  let h2: Host;
-  afterAll(async () => {
-    await h2?.stop();
-    await d2?.stop();
-  });
+  const { desktop: d2, host: h2 } = useTestDesktop({ width: 1280, height: 800, strut: STRUT, host: { env: () => ({ GDK_SCALE: '2' }) } });
 
   it('takes logical sizes and physical positions: a 600 × 616 window on the floor', async () => {
-    d2 = await startDesktop({ width: 1280, height: 800, strut: STRUT });
-    h2 = await startHost(d2, undefined, undefined, { GDK_SCALE: '2' });
     await h2.mapped();
     const windows = await h2.windows();
     const id = windows.find((w) => w.label === 'main')?.xid ?? 0;

@@ -1,40 +1,29 @@
 // The pet page on the real desktop senses: a full-screen window parks the pet,
 // a tone on the sound server makes it dance, a recording stream is a call.
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { SCREENSHOT_DIR } from '../harness';
-import { type Desktop, startDesktop, waitFor } from './desktop';
-import { type Host, newProfile, startHost } from './host';
+import { waitFor } from './desktop';
 import { type SoundServer, startSoundServer } from './sound';
+import { useTestDesktop } from './testDesktop';
 
-let desktop: Desktop;
 let sound: SoundServer;
-let host: Host;
 
-const shot = (name: string) => {
-  mkdirSync(SCREENSHOT_DIR, { recursive: true });
-  return desktop.screenshot(join(SCREENSHOT_DIR, `${name}.png`));
-};
+beforeAll(async () => {
+  sound = await startSoundServer();
+});
+afterAll(async () => {
+  await sound?.stop();
+});
+const { desktop, host, shot } = useTestDesktop({ strut: 40, host: { env: () => sound.env, end: 'kill' } });
+
 const desk = <T>(body: string) =>
   host.evaluate<T>('main', `const d = globalThis.__pomuDesk; const b = d.behaviour; const S = b.state; ${body}`);
 
 beforeAll(async () => {
-  desktop = await startDesktop({ strut: 40 });
-  sound = await startSoundServer();
-  host = await startHost(desktop, newProfile(), undefined, sound.env);
-  await host.mapped();
   await waitFor('the pet drawn', async () => (await desk<number>('return d.renders;')) > 0, 20_000);
   // Dancing is off by default; the owner turns it on.
   await desk(`const cfg = JSON.parse(localStorage.getItem('nibbo.cfg') ?? '{}');
     localStorage.setItem('nibbo.cfg', JSON.stringify({ ...cfg, senses: { ...(cfg.senses ?? {}), dance: true } }));
     d.checkConfig(); return 0;`);
-});
-
-afterAll(async () => {
-  await host?.kill();
-  await sound?.stop();
-  await desktop?.stop();
 });
 
 describe('the pet on the real desktop senses', () => {

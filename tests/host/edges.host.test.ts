@@ -6,32 +6,14 @@ import { chmodSync, statSync, writeFileSync } from 'node:fs';
 import { createConnection } from 'node:net';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { type Desktop, startDesktop, waitFor } from './desktop';
-import { type Host, hostBinary, newProfile, profileEnv, startHost } from './host';
+import { describe, expect, it } from 'vitest';
+import { waitFor } from './desktop';
+import { type Host, hostBinary, newProfile, profileEnv } from './host';
+import { useTestDesktop } from './testDesktop';
 
 const run = promisify(execFile);
 
-let desktop: Desktop;
-const hosts: Host[] = [];
-
-beforeAll(async () => {
-  desktop = await startDesktop();
-});
-
-afterEach(async () => {
-  while (hosts.length) await hosts.pop()!.kill();
-});
-
-afterAll(async () => {
-  await desktop?.stop();
-});
-
-async function start(home = newProfile(), binary = hostBinary): Promise<Host> {
-  const h = await startHost(desktop, home, binary);
-  hosts.push(h);
-  return h;
-}
+const { desktop, start } = useTestDesktop();
 
 async function petShown(h: Host): Promise<void> {
   await waitFor('pet window shown', async () => (await h.window('main'))?.viewable);
@@ -122,7 +104,6 @@ describe('downloads', () => {
     expect(await h.invoke('main', 'window.scale_factor')).toEqual({ ok: true, value: 1 });
     await h.chooseTray('quit').catch(() => undefined);
     expect(await exitWithin(h, 5000)).toBe(0);
-    hosts.splice(hosts.indexOf(h), 1);
     expect(h.stderr()).not.toMatch(/CRITICAL|Segmentation|Aborted/);
   });
 
@@ -142,7 +123,6 @@ describe('downloads', () => {
     await waitFor('editor gone', async () => (await h.window('editor')) === undefined);
     expect(await h.window('main').then((w) => w?.viewable)).toBe(true);
     expect(await h.quit()).toBe(0);
-    hosts.splice(hosts.indexOf(h), 1);
     expect(h.stderr()).not.toMatch(/CRITICAL|Segmentation|Aborted/);
   });
 });
@@ -215,7 +195,6 @@ describe('shutdown', () => {
        return 1;`,
     );
     expect(await h.quit()).toBe(0);
-    hosts.splice(hosts.indexOf(h), 1);
     expect(h.stderr()).not.toMatch(/CRITICAL|Segmentation|Aborted/);
   });
 });

@@ -1,27 +1,11 @@
 // The editor in the real program under Xvfb: opened from the tray and from
 // the pet window at a section, and a colour chosen there reaching the pet on
 // the desk.
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { SCREENSHOT_DIR as SHOTS } from '../harness';
-import { type Desktop, startDesktop, waitFor } from './desktop';
-import { type Host, newProfile, startHost } from './host';
+import { describe, expect, it } from 'vitest';
+import { waitFor } from './desktop';
+import { useTestDesktop } from './testDesktop';
 
-let desk: Desktop;
-let host: Host;
-
-beforeAll(async () => {
-  mkdirSync(SHOTS, { recursive: true });
-  desk = await startDesktop({ width: 1280, height: 800, strut: 40 });
-  host = await startHost(desk, newProfile());
-  await host.mapped();
-});
-
-afterAll(async () => {
-  await host?.stop();
-  await desk?.stop();
-});
+const { host, shot } = useTestDesktop({ width: 1280, height: 800, strut: 40, host: true });
 
 async function editorReady(): Promise<void> {
   await waitFor('the editor window', async () => (await host.windows()).some((w) => w.label === 'editor' && w.viewable), 20_000);
@@ -64,7 +48,7 @@ describe('editor in the program', () => {
     expect(await host.evaluate<number>('main', 'return globalThis.__pomuDesk.rebuilds;')).toBe(before + 1);
     expect(await host.evaluate<string>('editor', "return document.querySelector('#side .hint').textContent;")).toBe('Changes saved');
     await new Promise((r) => setTimeout(r, 500));
-    desk.screenshot(join(SHOTS, 'editor-host-colour.png'));
+    shot('editor-host-colour');
   });
 
   it('opens at the asked place when the pet window asks', async () => {

@@ -1,22 +1,14 @@
 // The test desktop's GL is Mesa's llvmpipe, emulated on the processor: the
 // program turns WebGL off there, so the pet page draws with its own software
 // renderer instead of paying for WebGL frames on the processor.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { type Desktop, startDesktop, waitFor } from './desktop';
-import { type Host, startHost } from './host';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { waitFor } from './desktop';
+import { useTestDesktop } from './testDesktop';
 
-let desk: Desktop;
-let host: Host;
+const { host } = useTestDesktop({ strut: 48, host: { mapped: false } });
 
 beforeAll(async () => {
-  desk = await startDesktop({ strut: 48 });
-  host = await startHost(desk);
   await waitFor('the pet', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk ? globalThis.__pomuDesk.renders : 0;')) > 0, 30_000);
-});
-
-afterAll(async () => {
-  await host?.stop();
-  await desk?.stop();
 });
 
 describe('graphics on an emulated GPU', () => {

@@ -6,32 +6,14 @@ import { join } from 'node:path';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { promisify } from 'node:util';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { type Desktop, startDesktop, waitFor } from './desktop';
-import { type Host, hostBinary, installFakeBrowser, newProfile, processName, processTree, profileEnv, startHost } from './host';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { waitFor } from './desktop';
+import { type Host, hostBinary, installFakeBrowser, newProfile, processName, processTree, profileEnv } from './host';
+import { useTestDesktop } from './testDesktop';
 
 const run = promisify(execFile);
 
-let desktop: Desktop;
-const hosts: Host[] = [];
-
-beforeAll(async () => {
-  desktop = await startDesktop();
-});
-
-afterEach(async () => {
-  while (hosts.length) await hosts.pop()!.kill();
-});
-
-afterAll(async () => {
-  await desktop?.stop();
-});
-
-async function start(home = newProfile()): Promise<Host> {
-  const h = await startHost(desktop, home);
-  hosts.push(h);
-  return h;
-}
+const { desktop, start } = useTestDesktop();
 
 async function petShown(h: Host) {
   return waitFor('pet window shown', async () => {
@@ -150,8 +132,7 @@ describe('pet window', () => {
 
 describe('pet window at scale 2', () => {
   it('reports physical pixels and sizes in logical ones', async () => {
-    const h = await startHost(desktop, newProfile(), hostBinary, { GDK_SCALE: '2' });
-    hosts.push(h);
+    const h = await start(newProfile(), hostBinary, { GDK_SCALE: '2' });
     await petShown(h);
     await h.quietPage('main');
     const [monitor] = (await h.invoke('main', 'window.available_monitors')).value as Array<{
@@ -333,7 +314,6 @@ describe('tray', () => {
     // Quit while the editor is open.
     await h.chooseTray('quit');
     expect(await h.exited()).toBe(0);
-    hosts.splice(hosts.indexOf(h), 1);
 
     // An entry from an older place is rewritten with the program's path, and the mark starts on.
     mkdirSync(join(home, 'config/autostart'), { recursive: true });
@@ -369,7 +349,6 @@ describe('start at login', () => {
       expect(await auto(h), line).toBe(true);
       expect(readFileSync(entry, 'utf8'), line).not.toContain(line);
       await h.kill();
-      hosts.splice(hosts.indexOf(h), 1);
     }
   });
 
@@ -402,8 +381,7 @@ describe('start at login', () => {
     const binary = join(dir, 'pomu-test');
     copyFileSync(hostBinary, binary);
     chmodSync(binary, 0o755);
-    const h = await startHost(desktop, home, binary);
-    hosts.push(h);
+    const h = await start(home, binary);
     await trayUp(h);
     // An update puts a new file in its place while the program runs.
     copyFileSync(hostBinary, `${binary}.new`);
@@ -614,7 +592,6 @@ describe('pages', () => {
     await h.evaluate('editor', `localStorage.setItem('pomu.hostTest', 'kept ' + 42); return 1;`);
     expect(await h.evaluate('main', 'return await window.__hostTestEvent')).toBe('kept 42');
     expect(await h.quit(0)).toBe(0);
-    hosts.splice(hosts.indexOf(h), 1);
 
     const again = await start(home);
     await petShown(again);

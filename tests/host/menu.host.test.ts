@@ -1,30 +1,17 @@
 // The pet menu in the real program under Xvfb, openbox and xcompmgr, driven
 // by xdotool: right-click the pet, walk the menu with the keys, jot down a
 // reminder, and see it come due on a clock moved 15 minutes on.
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { SCREENSHOT_DIR as SHOTS } from '../harness';
-import { type Desktop, startDesktop, waitFor } from './desktop';
-import { type Host, startHost } from './host';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { waitFor } from './desktop';
+import { useTestDesktop } from './testDesktop';
 
-let desk: Desktop;
-let host: Host;
+const { desktop: desk, host, shot } = useTestDesktop({ width: 1280, height: 800, strut: 40, host: true });
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 beforeAll(async () => {
-  mkdirSync(SHOTS, { recursive: true });
-  desk = await startDesktop({ width: 1280, height: 800, strut: 40 });
-  host = await startHost(desk);
-  await host.mapped();
   await waitFor('a few frames', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk.renders;')) > 2, 15_000);
   await host.evaluate('main', 'globalThis.__pomuDesk.behaviour.life.stop(); return 0;');
 }, 60_000);
-
-afterAll(async () => {
-  await host?.stop();
-  await desk?.stop();
-});
 
 async function onThePet(): Promise<{ x: number; y: number }> {
   return host.evaluate<{ x: number; y: number }>(
@@ -57,7 +44,7 @@ describe('the pet menu on the desktop', () => {
     }, 5000);
     await sleep(300);
     expect(['left', 'right']).toContain((await menu()).position);
-    desk.screenshot(join(SHOTS, 'host-menu-beside.png'));
+    shot('host-menu-beside');
     // Focus starts on "Play"; Right moves to the next control, Left back.
     expect((await menu()).active).toBe('Play');
     desk.xdotool('key', 'Right');
@@ -72,7 +59,7 @@ describe('the pet menu on the desktop', () => {
     await sleep(200);
     desk.xdotool('type', '--delay', '20', 'Take a break in 15m');
     await sleep(200);
-    desk.screenshot(join(SHOTS, 'host-menu-capture.png'));
+    shot('host-menu-capture');
     desk.xdotool('key', 'Return');
     await waitFor('the menu closed', async () => !(await menu()).open, 3000);
     const stored = await host.evaluate<Array<{ text: string; at: number }>>('main', `return JSON.parse(localStorage.getItem('nibbo.rem') || '[]');`);
@@ -81,7 +68,7 @@ describe('the pet menu on the desktop', () => {
     await host.evaluate('main', `const real = Date.now; Date.now = () => real() + 15 * 60000 + 1000; globalThis.__pomuDesk.behaviour.state.directT = 0; globalThis.__pomuDesk.behaviour.state.quietUntil = 0; return 0;`);
     await waitFor('the reminder held up', () => host.evaluate<boolean>('main', `return globalThis.__pomuDesk.behaviour.state.offer?.kind === 'rem';`), 20_000);
     expect(await host.evaluate<string>('main', `return document.getElementById('words').textContent;`)).toBe('⏰ Take a break\n(tap me when done)');
-    desk.screenshot(join(SHOTS, 'host-reminder-due.png'));
+    shot('host-reminder-due');
     await host.evaluate('main', `[...document.querySelectorAll('#acts button')].find((b) => b.textContent === '✓ done').click(); return 0;`);
     await waitFor('done', async () => (await host.evaluate<string>('main', `return document.getElementById('words').textContent;`)) === 'done! ✓', 3000);
     expect(await host.evaluate<string>('main', `return localStorage.getItem('nibbo.rem');`)).toBe('[]');
@@ -100,7 +87,7 @@ describe('the pet menu on the desktop', () => {
     }, 5000);
     // The side settles once the window has grown toward the left.
     await waitFor('the menu beside the pet', async () => (await menu()).position === 'left', 5000);
-    desk.screenshot(join(SHOTS, 'host-menu-right-edge.png'));
+    shot('host-menu-right-edge');
     desk.xdotool('key', 'Escape');
     await waitFor('the menu closed', async () => !(await menu()).open, 3000);
   }, 30_000);

@@ -3,19 +3,14 @@
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { type Desktop, startDesktop, waitFor } from './desktop';
+import { describe, expect, it } from 'vitest';
+import { waitFor } from './desktop';
 import { newProfile, profileEnv } from './host';
+import { useTestDesktop } from './testDesktop';
 
 const release = fileURLToPath(new URL('../../build/pomu', import.meta.url));
 
-let desktop: Desktop;
-beforeAll(async () => {
-  desktop = await startDesktop();
-});
-afterAll(async () => {
-  await desktop?.stop();
-});
+const { desktop } = useTestDesktop();
 
 describe('release build', () => {
   it('carries the exact policy and nothing of the test channel', () => {

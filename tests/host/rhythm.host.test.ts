@@ -1,33 +1,17 @@
 // The pet's day on the real program: the introduction on a first run, the
 // first hello of a later day with the days together, and the check-in.
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { SCREENSHOT_DIR as SHOTS } from '../harness';
-import { type Desktop, startDesktop, waitFor } from './desktop';
-import { type Host, startHost } from './host';
+import { describe, expect, it } from 'vitest';
+import { waitFor } from './desktop';
+import { useTestDesktop } from './testDesktop';
 
-let desk: Desktop;
-let host: Host;
-
-beforeAll(async () => {
-  mkdirSync(SHOTS, { recursive: true });
-  desk = await startDesktop({ width: 1280, height: 800, strut: 60 });
-  host = await startHost(desk);
-  await host.mapped();
-});
-
-afterAll(async () => {
-  await host?.stop();
-  await desk?.stop();
-});
+const { host, shot } = useTestDesktop({ width: 1280, height: 800, strut: 60, host: true });
 
 const words = () => host.evaluate<string>('main', "return document.getElementById('words').textContent;");
 
 describe('the daily rhythm on the desktop', () => {
   it('introduces itself on the first run', async () => {
     await waitFor('the introduction', async () => (await words()) === 'Hi friend! I’m Nibbo ♥', 15_000);
-    desk.screenshot(join(SHOTS, 'rhythm-host-intro.png'));
+    shot('rhythm-host-intro');
     expect(await host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.behaviour.stored.intro;')).toBe(true);
   });
 
@@ -40,7 +24,7 @@ describe('the daily rhythm on the desktop', () => {
        b.state.clockIn = 0; b.state.sinceMove = 0; d.rhythm.check(); return 0;`,
     );
     await waitFor('the days together', async () => (await words()) === 'day 4 together ♥', 15_000);
-    desk.screenshot(join(SHOTS, 'rhythm-host-days.png'));
+    shot('rhythm-host-days');
   });
 
   it('asks how the owner is with five faces', async () => {
@@ -48,6 +32,6 @@ describe('the daily rhythm on the desktop', () => {
     await waitFor('the check-in', async () => (await words()) === 'how are you today?', 5000);
     const faces = await host.evaluate<string[]>('main', "return [...document.querySelectorAll('#acts button')].map((b) => b.textContent);");
     expect(faces.slice(0, 5)).toEqual(['😄', '🥰', '😴', '😣', '😢']);
-    desk.screenshot(join(SHOTS, 'rhythm-host-checkin.png'));
+    shot('rhythm-host-checkin');
   });
 });

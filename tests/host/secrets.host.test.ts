@@ -3,26 +3,15 @@
 // loopback sign-in answered by a stand-in browser.
 import { chmodSync, existsSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { type Desktop, startDesktop, waitFor } from './desktop';
-import { type Host, installFakeBrowser, newProfile, startHost } from './host';
+import { describe, expect, it } from 'vitest';
+import { waitFor } from './desktop';
+import { type Host, installFakeBrowser, newProfile } from './host';
+import { useTestDesktop } from './testDesktop';
 
-let desktop: Desktop;
-const hosts: Host[] = [];
-
-beforeAll(async () => {
-  desktop = await startDesktop();
-});
-afterEach(async () => {
-  while (hosts.length) await hosts.pop()!.kill();
-});
-afterAll(async () => {
-  await desktop?.stop();
-});
+const testDesktop = useTestDesktop();
 
 async function start(home = newProfile()): Promise<Host> {
-  const h = await startHost(desktop, home);
-  hosts.push(h);
+  const h = await testDesktop.start(home);
   await waitFor('pet page', () => h.evaluate<boolean>('main', `return document.readyState === 'complete'`));
   return h;
 }
@@ -45,7 +34,6 @@ describe('local_secret', () => {
     expect(statSync(keyFile).size).toBe(32);
 
     await h.quit(0);
-    hosts.pop();
     h = await start(home);
     await h.openEditor(null);
     await waitFor('editor', () => h.evaluate<boolean>('editor', `return document.readyState === 'complete'`));
@@ -64,7 +52,6 @@ describe('local_secret', () => {
     const h = await start(home);
     expect((await h.invoke('main', 'local_secret', { data: [1], binding: 'Tandrel:x', protect: true })).ok).toBe(true);
     await h.quit(0);
-    hosts.pop();
     chmodSync(join(home, 'data/nibbo/secret.key'), 0o644);
     const again = await start(home);
     const reply = await again.invoke('main', 'local_secret', { data: [1], binding: 'Tandrel:x', protect: true });
@@ -113,7 +100,6 @@ describe('cloud_google_login', () => {
     await waitFor('browser opened', () => existsSync(log) && readFileSync(log, 'utf8').length > 0);
     const t0 = performance.now();
     expect(await h.quit(0)).toBe(0);
-    hosts.pop();
     expect(performance.now() - t0).toBeLessThan(3000);
   });
 });

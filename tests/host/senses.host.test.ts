@@ -4,10 +4,11 @@ import { type ChildProcess, execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { type Desktop, startDesktop, waitFor } from './desktop';
-import { type Host, newProfile, startHost } from './host';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { waitFor } from './desktop';
+import { type Host, newProfile } from './host';
 import { type SoundServer, startSoundServer } from './sound';
+import { useTestDesktop } from './testDesktop';
 
 interface WindowRecord {
   id: number;
@@ -31,27 +32,19 @@ const ALL_ON = { music: true, calls: true, windows: true, fullscreen: true, perc
 const ALL_OFF = { music: false, calls: false, windows: false, fullscreen: false, perch: null };
 const STRUT = 40;
 
-let desktop: Desktop;
 let sound: SoundServer;
-const hosts: Host[] = [];
 
 beforeAll(async () => {
-  desktop = await startDesktop({ strut: STRUT });
   sound = await startSoundServer();
 });
-
-afterEach(async () => {
-  while (hosts.length) await hosts.pop()!.kill();
-});
-
 afterAll(async () => {
   await sound?.stop();
-  await desktop?.stop();
 });
+const testDesktop = useTestDesktop({ strut: STRUT });
+const { desktop } = testDesktop;
 
 async function start(home = newProfile()): Promise<Host> {
-  const h = await startHost(desktop, home, undefined, sound.env);
-  hosts.push(h);
+  const h = await testDesktop.start(home, undefined, sound.env);
   await h.mapped();
   return h;
 }
@@ -229,7 +222,6 @@ describe('sense', () => {
        return 1;`,
     );
     expect(await first.quit(0)).toBe(0);
-    hosts.pop();
 
     const h = await start(home);
     const pid = h.proc.pid!;
@@ -311,8 +303,7 @@ describe('sense', () => {
         !registry('org.a11y.atspi.Accessible.GetChildren', '/org/a11y/atspi/accessible/root').includes('[]'),
       );
 
-      const h = await startHost(desktop, newProfile(), undefined, { ...sound.env, DBUS_SESSION_BUS_ADDRESS: busEnv.DBUS_SESSION_BUS_ADDRESS });
-      hosts.push(h);
+      const h = await testDesktop.start(newProfile(), undefined, { ...sound.env, DBUS_SESSION_BUS_ADDRESS: busEnv.DBUS_SESSION_BUS_ADDRESS });
       await h.mapped();
       await waitFor('the entry in front', async () => (await sense(h, ALL_ON)).fg?.id === xid);
       const typed = await waitFor(

@@ -7,39 +7,37 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startAuthStandIn, totp, type AuthStandIn } from '../../tools/auth-standin';
 import { cloudCodeBundle } from './cloudCode';
-import { type Desktop, startDesktop, waitFor } from './desktop';
-import { type Host, installFakeBrowser, newProfile, startHost } from './host';
+import { waitFor } from './desktop';
+import { useTestDesktop } from './testDesktop';
 
-let desktop: Desktop;
 let auth: AuthStandIn;
-let home: string;
-let browserLog: string;
-let host: Host;
 let inject: string;
 
-async function startProgram(): Promise<Host> {
-  const h = await startHost(desktop, home);
-  await h.openEditor(null);
-  await waitFor('editor page', () =>
-    h.evaluate<boolean>('editor', `return location.pathname === '/editor.html' && document.readyState === 'complete'`),
-  );
-  return h;
-}
-
 beforeAll(async () => {
-  desktop = await startDesktop();
   auth = await startAuthStandIn({ allowRedirects: ['http://127.0.0.1:5318/nibbo-auth/*'] });
-  home = newProfile();
-  browserLog = installFakeBrowser(home);
-    inject = await cloudCodeBundle();
-  host = await startProgram();
-  const service = JSON.stringify({ relay: 'http://127.0.0.1:9', auth: auth.origin, key: auth.key, label: 'Local' });
-  await host.evaluate('editor', `localStorage.setItem('nibbo.cloud.service', ${JSON.stringify(service)}); return true;`);
 });
 afterAll(async () => {
-  await host?.kill();
   await auth?.close();
-  await desktop?.stop();
+});
+const testDesktop = useTestDesktop({
+  fakeBrowser: true,
+  host: {
+    mapped: false,
+    end: 'kill',
+    async ready(h) {
+      await h.openEditor(null);
+      await waitFor('editor page', () =>
+        h.evaluate<boolean>('editor', `return location.pathname === '/editor.html' && document.readyState === 'complete'`),
+      );
+    },
+  },
+});
+const { host } = testDesktop;
+
+beforeAll(async () => {
+  inject = await cloudCodeBundle();
+  const service = JSON.stringify({ relay: 'http://127.0.0.1:9', auth: auth.origin, key: auth.key, label: 'Local' });
+  await host.evaluate('editor', `localStorage.setItem('nibbo.cloud.service', ${JSON.stringify(service)}); return true;`);
 });
 
 // The cloud code with the program's own sealer: the host's local_secret.
@@ -65,7 +63,7 @@ function filesHolding(dir: string, needle: string): string[] {
 describe('signing in in the desktop program', () => {
   it('signs in with Google through the browser and the loopback return', async () => {
     await host.evaluate('editor', `${account()} globalThis.__google = m.signInWithGoogle(account).then((s) => s.email, (e) => 'failed: ' + e.message); return true;`);
-    const authorize = await waitFor('the browser opened', () => readFileSync(browserLog, 'utf8').split('\n')[0] || undefined);
+    const authorize = await waitFor('the browser opened', () => readFileSync(testDesktop.browserLog, 'utf8').split('\n')[0] || undefined);
     expect(authorize.startsWith(`${auth.origin}/auth/v1/authorize?`)).toBe(true);
     // The stand-in browser: the auth service sends it back to the program's loopback listener.
     const consent = await fetch(authorize, { redirect: 'manual' });
@@ -97,8 +95,7 @@ describe('signing in in the desktop program', () => {
 
   it('is still signed in after a restart, and no refresh token is on disk in the clear', async () => {
     const before = await storedSession();
-    await host.quit(0);
-    host = await startProgram();
+    await testDesktop.restart();
     // Due for a refresh: the sealed token is opened by the new run's host and spent once.
     const expiring = JSON.stringify({ ...before, expires: Date.now() + 10_000 });
     await host.evaluate('editor', `localStorage.setItem('nibbo.cloud.session', ${JSON.stringify(expiring)}); return true;`);
@@ -108,8 +105,7 @@ describe('signing in in the desktop program', () => {
     expect(String(after.refresh)).toMatch(/^sealed:/);
     expect(after.email).toBe('code@example.test');
 
-    await host.quit(0);
-    host = await startProgram();
-    for (const token of auth.refreshUses.keys()) expect(filesHolding(home, token), token).toEqual([]);
+    await testDesktop.restart();
+    for (const token of auth.refreshUses.keys()) expect(filesHolding(testDesktop.home, token), token).toEqual([]);
   });
 });

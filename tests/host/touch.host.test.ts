@@ -1,27 +1,19 @@
 // Handling the pet on the real program under Xvfb, openbox and xcompmgr,
 // with the pointer driven by xdotool as a person would: pick it up, drag it,
 // throw it against the screen edge, poke it and rub it.
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { SCREENSHOT_DIR as SHOTS } from '../harness';
-import { type Desktop, startDesktop, waitFor } from './desktop';
-import { type Host, startHost } from './host';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { waitFor } from './desktop';
+import { useTestDesktop } from './testDesktop';
 
 const STRUT = 40;
 const W = 1280;
 const H = 800;
 
-let desk: Desktop;
-let host: Host;
+const { desktop: desk, host, shot } = useTestDesktop({ width: W, height: H, strut: STRUT, host: true });
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 beforeAll(async () => {
-  mkdirSync(SHOTS, { recursive: true });
-  desk = await startDesktop({ width: W, height: H, strut: STRUT });
-  host = await startHost(desk);
-  await host.mapped();
   await waitFor('a few frames', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk.renders;')) > 2, 15_000);
   // Record what the pet does: triggers fired and landings.
   await host.evaluate(
@@ -38,11 +30,6 @@ beforeAll(async () => {
      return 0;`,
   );
 }, 60_000);
-
-afterAll(async () => {
-  await host?.stop();
-  await desk?.stop();
-});
 
 interface Where {
   x: number;
@@ -106,12 +93,12 @@ describe('handling the pet on the desktop', () => {
     expect(held.act).toBe('held');
     expect(held.x - start.x).toBeGreaterThan(200);
     expect(start.y - held.y).toBeGreaterThan(250);
-    desk.screenshot(join(SHOTS, 'touch-host-held.png'));
+    shot('touch-host-held');
     const before = (await lands()).length;
     desk.xdotool('mouseup', '1');
     // Caught in the air.
     await waitFor('the fall', async () => (await where()).falling, 2000);
-    desk.screenshot(join(SHOTS, 'touch-host-falling.png'));
+    shot('touch-host-falling');
     await waitFor('the landing', async () => (await lands()).length > before, 5000);
     const after = await where();
     expect(after.y).toBe(after.floor);
@@ -165,7 +152,7 @@ describe('handling the pet on the desktop', () => {
     await waitFor('the many-pokes card', async () => (await fired()).includes('pokeMany'), 3000);
     const words = await host.evaluate<string>('main', "return document.getElementById('words').textContent;");
     expect(words).toBe('eep! too many boops!');
-    desk.screenshot(join(SHOTS, 'touch-host-pokemany.png'));
+    shot('touch-host-pokemany');
   });
 
   it('purrs when rubbed', async () => {
@@ -225,7 +212,7 @@ describe('perching on a window on the desktop', () => {
     await waitFor('the perch card', async () => (await fired()).includes('perch'), 3000);
     desk.xdotool('mousemove', '1200', '100');
     await sleep(800);
-    desk.screenshot(join(SHOTS, 'touch-host-perched.png'));
+    shot('touch-host-perched');
 
     // The owner drags the window up and to the side: the pet slips and falls to the floor.
     desk.xdotool('windowmove', String(xid), '420', '220');
