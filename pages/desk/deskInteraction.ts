@@ -62,6 +62,8 @@ export interface PartnerSeams {
   forgive: (() => void) | null;
   /** Counts an event in the memory jar ("pat", "water", "stretch"). */
   jar: ((name: string) => void) | null;
+  /** Shows the partner's mood on the chest screen (again, on a rebuilt rig). */
+  showMood: (() => void) | null;
 }
 
 export interface Interaction {
@@ -208,7 +210,7 @@ export function installInteraction(d: InteractionDeps): Interaction {
   P.usingNotice = () => waiting!.usingNotice();
 
   const menu: MenuSeams = { open: null, close: null, closeStrip: null, play: null };
-  const partner: PartnerSeams = { beat: null, canBeat: () => false, forgive: null, jar: null };
+  const partner: PartnerSeams = { beat: null, canBeat: () => false, forgive: null, jar: null, showMood: null };
   touch = createTouch(b, {
     beat: (on) => partner.beat?.(on) ?? false,
     canBeat: () => partner.beat !== null && partner.canBeat(),

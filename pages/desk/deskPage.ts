@@ -376,6 +376,13 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     if (placement.hidden || doc.visibilityState === 'hidden') return;
     scheduler?.wake();
   };
+  // The canvas says while the pet wears its dragon costume, whatever put it on.
+  const markCostume = () => {
+    const worn = pet.dragon ? 'dragon' : undefined;
+    if (canvas.dataset['costume'] === worn) return;
+    if (worn) canvas.dataset['costume'] = worn;
+    else delete canvas.dataset['costume'];
+  };
   const rebuild = () => {
     marks();
     layoutKey = '';
@@ -385,6 +392,10 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     pet.dispose();
     pet = makePet();
     if (dragon) pet.wearDragon(true);
+    markCostume();
+    // A new rig starts bare: it takes up again what the offer showed and the partner's mood.
+    interaction.offers.restore();
+    interaction.partner.showMood?.();
     // The new rig wears what the moment calls for at once.
     S.wearIn = 0;
     rebuilds++;
@@ -554,6 +565,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     step: (time, dt) => {
       steps++;
       const moving = petStep(behaviour, dt, time / 1000);
+      markCostume();
       showPill();
       layout();
       return moving;

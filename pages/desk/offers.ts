@@ -29,6 +29,8 @@ export interface Offers {
   /** A poke while the offer is on, or its button. */
   open(): void;
   clear(): void;
+  /** Puts back on a new rig what the offer shows: the letter, the gift, the apology's flower. */
+  restore(): void;
   putAway(): void;
   brushOff(): void;
   /** The ✓ button. */
@@ -66,6 +68,11 @@ export interface OfferDeps {
 const HOUR_MS = 3_600_000;
 /** A held mood: kept until the offer ends. */
 const HELD = 1e9;
+/** What an apology holds out. */
+const SORRY_FLOWER = '🌸';
+
+/** The emoji a gift offer holds up. */
+const giftEmoji = (o: Offer): string => (typeof o['emoji'] === 'string' ? o['emoji'] : '🎁');
 
 export function createOffers(b: Behaviour, deps: OfferDeps): Offers {
   const { state: S, ctx, ui } = b;
@@ -95,7 +102,7 @@ export function createOffers(b: Behaviour, deps: OfferDeps): Offers {
     },
     gift: {
       show(o) {
-        const emoji = typeof o['emoji'] === 'string' ? o['emoji'] : '🎁';
+        const emoji = giftEmoji(o);
         rig()?.hold?.(emoji);
         ctx.emit('heart');
         asking('{giver} sent you ' + emoji + '! tap me');
@@ -155,6 +162,14 @@ export function createOffers(b: Behaviour, deps: OfferDeps): Offers {
       else clear();
     },
     clear,
+    restore() {
+      const o = S.offer as Offer | null;
+      const r = rig();
+      if (!o || !r) return;
+      if (o.kind === 'note' || o.kind === 'task') r.show?.('letter', true);
+      else if (o.kind === 'gift') r.hold?.(giftEmoji(o));
+      else if (o.kind === 'sorry') r.hold?.(SORRY_FLOWER);
+    },
     putAway() {
       const o = S.offer as Offer | null;
       if (o) {

@@ -124,6 +124,52 @@ describe('pet page in a host', () => {
     expect(await desk.pet.evaluate(() => document.documentElement.style.getPropertyValue('--pet'))).toBe('#b7a3ee');
   });
 
+  it('puts back on the rebuilt pet what its offer showed: the letter, the gift, the apology flower', async () => {
+    const cases: Array<[kind: string, data: Record<string, unknown>, prop: string]> = [
+      ['note', {}, 'letter'],
+      ['task', { id: 'a1b2c3d4e5f60718' }, 'letter'],
+      ['gift', { emoji: '🍫' }, 'chocolate'],
+      ['sorry', {}, 'flower'],
+    ];
+    for (const [i, [kind, data, prop]] of cases.entries()) {
+      const seen = await desk.pet.evaluate(
+        async ({ kind, data, body }) => {
+          const d = globalThis.__pomuDesk!;
+          const b = d.behaviour;
+          b.life.stop();
+          b.state.offer = { ...data, kind, t: 0, again: false };
+          const cfg = JSON.parse(localStorage.getItem('nibbo.cfg') ?? '{}');
+          localStorage.setItem('nibbo.cfg', JSON.stringify({ v: 2, ...cfg, colors: { ...cfg.colors, body } }));
+          const before = d.rebuilds;
+          d.checkConfig();
+          // A few frames on the new rig: what it took up stays up.
+          await new Promise((r) => setTimeout(r, 300));
+          const on = [...d.pet().props].filter(([, p]) => p.on).map(([name]) => name);
+          b.state.offer = null;
+          return { rebuilt: d.rebuilds - before, on };
+        },
+        { kind, data, body: ['#ffe0c0', '#c0ffe0'][i % 2]! },
+      );
+      expect(seen, kind).toEqual({ rebuilt: 1, on: [prop] });
+    }
+  });
+
+  it('marks the canvas while the dragon costume is worn, across a rebuild', async () => {
+    const costume = () => desk.pet.evaluate(() => document.getElementById('c')!.dataset['costume'] ?? null);
+    expect(await costume()).toBe(null);
+    await desk.pet.evaluate(() => globalThis.__pomuDesk!.pet().wearDragon(true));
+    await expect.poll(costume).toBe('dragon');
+    await desk.pet.evaluate(() => {
+      const cfg = JSON.parse(localStorage.getItem('nibbo.cfg') ?? '{}');
+      localStorage.setItem('nibbo.cfg', JSON.stringify({ v: 2, ...cfg, colors: { ...cfg.colors, body: '#e0d0ff' } }));
+      globalThis.__pomuDesk!.checkConfig();
+    });
+    expect(await desk.pet.evaluate(() => globalThis.__pomuDesk!.pet().dragon)).toBe(true);
+    expect(await costume()).toBe('dragon');
+    await desk.pet.evaluate(() => globalThis.__pomuDesk!.pet().wearDragon(false));
+    await expect.poll(costume).toBe(null);
+  });
+
   it('resizes the window when the pet size changes', async () => {
     await desk.editor.evaluate(() => {
       localStorage.setItem('nibbo.cfg', JSON.stringify({ v: 2, name: 'Mochi', colors: { body: '#ffd0e0' }, size: 1.6 }));
