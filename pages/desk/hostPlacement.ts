@@ -1,9 +1,10 @@
 // The pet's placement inside the host. The page moves and sizes its own
 // window: the host never moves it. Positions sent to the host are physical
 // desktop pixels; everything the rest of the page sees is logical pixels.
-import { clamp, type Monitor, type PhysicalPosition, type WindowOps } from '../shared';
+import { type Monitor, type PhysicalPosition, type WindowOps } from '../shared';
 import type { Clock } from '../shared';
 import type { DeskTimers } from './deskTimers';
+import { bounce, fallStep, follow, Grip } from './drag';
 import { footprint, REACH, type Footprint } from './footprint';
 import { monitorBounds, OPEN_BOUNDS, workAreaOf, type Bounds } from './monitorBounds';
 import {
@@ -34,12 +35,6 @@ export const MONITOR_REFRESH_MS = 20_000;
 const PARKED_SENSE_MS = 1000;
 /** How far from a page control the cursor counts as near it (logical px). */
 const CONTROL_MARGIN = 22;
-/** Gravity while falling (logical px/s²). */
-export const GRAVITY = 3000;
-/** Drag velocity limits (logical px/s; vertical: downward positive). */
-export const DRAG_VX = 2500;
-export const DRAG_VY_UP = 2200;
-export const DRAG_VY_DOWN = 2500;
 /** How far beyond a monitor's edge another monitor must begin to count as its neighbour (physical px). */
 const NEIGHBOUR_PX = 20;
 /** How long the whole pet shows after the waiting button is clicked in full screen. */
@@ -156,8 +151,7 @@ export class HostPlacement implements PetPlacement {
   private monitorTimer: unknown = null;
   private running = false;
   /** Where the pet stood when pressed, to put it back after a tap (none when pressed mid-fall). */
-  private restore: { x: number; y: number; perch: SenseWindow | null } | null = null;
-  private grabOff = { x: 0, y: 0 };
+  private readonly grip = new Grip<{ x: number; y: number; perch: SenseWindow | null }>();
   /** A fall carried the pet past its monitor's edge toward a neighbour: the window follows unclamped. */
   private flying = false;
   private monitorGen = 0;
@@ -219,30 +213,21 @@ export class HostPlacement implements PetPlacement {
   }
 
   grab(): void {
-    this.restore = this.falling ? null : { x: this.x, y: this.y, perch: this.perched ? this.perch : null };
-    this.held = true;
+    this.grip.take(this, { x: this.x, y: this.y, perch: this.perched ? this.perch : null }, { x: this.abs.x - this.x, y: this.abs.y - this.y });
     this.crossing = false;
-    this.falling = false;
     this.flying = false;
     this.perched = false;
     this.perch = null;
-    this.grabOff = { x: this.abs.x - this.x, y: this.abs.y - this.y };
-    this.vx = 0;
-    this.vy = 0;
   }
 
   release(tap: boolean): void {
     if (!this.held) return;
-    this.held = false;
-    const r = this.restore;
-    this.restore = null;
-    if (tap && r) {
+    const r = this.grip.letGo(this, tap);
+    if (r) {
       this.x = r.x;
       this.y = r.y;
       this.perch = r.perch;
       this.perched = r.perch !== null;
-      this.vx = 0;
-      this.vy = 0;
       void this.position();
       return;
     }
@@ -391,13 +376,9 @@ export class HostPlacement implements PetPlacement {
 
   /** Held: the window follows the cursor keeping the grab offset; velocities are smoothed. */
   private heldTick(dt: number): void {
-    const nx = this.abs.x - this.grabOff.x;
-    const ny = this.abs.y - this.grabOff.y;
-    if (dt > 0) {
-      const d = this.scale;
-      this.vx = clamp(0.7 * this.vx + (0.3 * (nx - this.x)) / dt / d, -DRAG_VX, DRAG_VX);
-      this.vy = clamp(0.7 * this.vy + (0.3 * (ny - this.y)) / dt, -DRAG_VY_UP * d, DRAG_VY_DOWN * d);
-    }
+    const nx = this.abs.x - this.grip.off.x;
+    const ny = this.abs.y - this.grip.off.y;
+    follow(this, nx - this.x, ny - this.y, dt, this.scale);
     this.x = nx;
     this.y = ny;
     void this.position();
@@ -407,9 +388,9 @@ export class HostPlacement implements PetPlacement {
   private fallTick(dt: number): void {
     const d = this.scale;
     const prevBottom = this.y + this.winH;
-    this.vy += GRAVITY * d * dt;
-    this.x += this.vx * d * dt;
-    this.y += this.vy * dt;
+    const move = fallStep(this, dt, d);
+    this.x += move.dx;
+    this.y += move.dy;
     const centre = { x: this.x + this.winW / 2, y: this.y + this.winH / 2 };
     const m = this.monitors.find((mon) => inside(mon, centre));
     if (m && (m.position.x !== this.bounds.ml || m.position.x + m.size.width !== this.bounds.mr)) {
@@ -428,10 +409,10 @@ export class HostPlacement implements PetPlacement {
     const hi = b.r + this.edgeMargin;
     if (this.x < lo && !leftOpen) {
       this.x = lo;
-      this.vx *= -0.5;
+      bounce(this);
     } else if (this.x > hi && !rightOpen) {
       this.x = hi;
-      this.vx *= -0.5;
+      bounce(this);
     }
     this.flying = this.x < lo || this.x > hi;
 

@@ -2,8 +2,8 @@
 // page itself is the desk. The pet stands at the bottom centre, offset by
 // `shift`, and there is no window to move, no sense poll and no click-through.
 import { clamp } from '../shared';
+import { bounce, fallStep, follow, Grip } from './drag';
 import { REACH, footprint } from './footprint';
-import { DRAG_VX, DRAG_VY_DOWN, DRAG_VY_UP, GRAVITY } from './hostPlacement';
 import { EMPTY_SENSE, type PetPlacement, type SenseReading, type SenseSwitches, type Workspace, type Zone } from './petPlacement';
 
 export interface StandalonePage {
@@ -52,8 +52,7 @@ export class StandalonePlacement implements PetPlacement {
 
   private readonly page: StandalonePage;
   private inside = false;
-  private restore: { shift: number; lift: number } | null = null;
-  private grabOff = { x: 0, y: 0 };
+  private readonly grip = new Grip<{ shift: number; lift: number }>();
 
   constructor(page: StandalonePage, size: number) {
     this.page = page;
@@ -105,23 +104,15 @@ export class StandalonePlacement implements PetPlacement {
   }
 
   grab(): void {
-    this.restore = this.falling ? null : { shift: this.shift, lift: this.lift };
-    this.held = true;
-    this.falling = false;
-    this.grabOff = { x: this.abs.x - this.shift, y: this.abs.y + this.lift };
-    this.vx = 0;
-    this.vy = 0;
+    this.grip.take(this, { shift: this.shift, lift: this.lift }, { x: this.abs.x - this.shift, y: this.abs.y + this.lift });
   }
 
   release(tap: boolean): void {
     if (!this.held) return;
-    this.held = false;
-    const r = this.restore;
-    this.restore = null;
-    if (tap && r) {
+    const r = this.grip.letGo(this, tap);
+    if (r) {
       this.shift = r.shift;
       this.lift = r.lift;
-      this.vx = this.vy = 0;
       return;
     }
     this.falling = this.lift > 0 || this.vx !== 0;
@@ -129,26 +120,23 @@ export class StandalonePlacement implements PetPlacement {
   }
 
   private heldTick(dt: number): void {
-    const shift = this.abs.x - this.grabOff.x;
+    const shift = this.abs.x - this.grip.off.x;
     const maxLift = Math.max(0, this.page.height() - 0.74 * footprint(this.size).ph);
-    const lift = clamp(this.grabOff.y - this.abs.y, 0, maxLift);
-    if (dt > 0) {
-      this.vx = clamp(0.7 * this.vx + (0.3 * (shift - this.shift)) / dt, -DRAG_VX, DRAG_VX);
-      this.vy = clamp(0.7 * this.vy + (0.3 * (this.lift - lift)) / dt, -DRAG_VY_UP, DRAG_VY_DOWN);
-    }
+    const lift = clamp(this.grip.off.y - this.abs.y, 0, maxLift);
+    follow(this, shift - this.shift, this.lift - lift, dt);
     const reach = this.reach();
     this.shift = clamp(shift, -reach, reach);
     this.lift = lift;
   }
 
   private fallTick(dt: number): void {
-    this.vy += GRAVITY * dt;
-    this.shift += this.vx * dt;
-    this.lift -= this.vy * dt;
+    const move = fallStep(this, dt);
+    this.shift += move.dx;
+    this.lift -= move.dy;
     const reach = this.reach();
     if (this.shift < -reach || this.shift > reach) {
       this.shift = clamp(this.shift, -reach, reach);
-      this.vx *= -0.5;
+      bounce(this);
     }
     if (this.lift <= 0) {
       this.lift = 0;
