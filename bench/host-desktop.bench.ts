@@ -3,8 +3,9 @@
 // made the same way, shown when its empty page has loaded), in the same run:
 //   start-up   process start to the pet window mapped; budget 1.3 × baseline
 //   memory     PSS of the host and its WebKit processes with the window up; budget 1.15 × baseline
-//              (also printed: the same for the baseline's --floor page, the least
-//              any live pet page costs in this engine)
+//   memory vs floor  the pet's PSS less that of the baseline's --floor page (the least
+//              any live pet page costs in this engine: a pet-sized canvas redrawn and
+//              the host called at the settled pet's rate); budget 10 MB
 //   bridge     median round trip of 1,000 sequential page calls; budget 1 ms
 import { type ChildProcess, spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -82,6 +83,7 @@ async function main(): Promise<void> {
         `(${(floorPss / basePss).toFixed(3)}x); room under the budget for the pet page itself ${((1.15 * basePss - floorPss) / 1024).toFixed(0)} MB, ` +
         `used ${((petPss - floorPss) / 1024).toFixed(0)} MB`,
     );
+    report('host-memory-vs-floor', (petPss - floorPss) / 1024, 'MB', 10);
 
     const h = await startHost(desktop, newProfile());
     try {

@@ -1,17 +1,48 @@
 // The living pet on the real program under Xvfb (llvmpipe, no GPU), 60 s in
-// each of two states with the cursor parked far away: walking up and down its
-// range, and asleep. Figures: the web process's CPU (% of one core) against
-// the budgets, steps per second asleep, and the frame rates for reference. POMU_PROGRAM picks
-// another test build.
-import { existsSync } from 'node:fs';
+// each of three states with the cursor parked far away: walking up and down
+// its range, settled where it stands, and asleep. Figures: the web process's
+// CPU (% of one core) against the budgets, steps and frames drawn per second,
+// and what made the drawn frames differ.
+//
+// Against the engine's floor: each state's frame times (every step, and
+// which of them drew) are replayed afterwards on the same desktop by
+// `pomu-empty-view --floor PLAN`, a bare page that redraws a canvas of the
+// pet's size and calls the host at exactly those frames. The pet's CPU (its
+// whole process tree: host, web and network processes) over the floor's is
+// `desk-*-cpu-vs-floor`. STEP_BENCH_SECONDS shortens the stretches;
+// POMU_PROGRAM picks another test build.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { report } from './report';
-import { startDesktop, waitFor } from '../tests/host/desktop';
-import { cpuSeconds, descendants, hostBinary, startHost, type Host } from '../tests/host/host';
+import { startDesktop, waitFor, type Desktop } from '../tests/host/desktop';
+import { cpuSeconds, descendants, emptyViewBinary, hostBinary, newProfile, processTree, profileEnv, startHost, type Host } from '../tests/host/host';
 
-const SECONDS = 60;
+const SECONDS = Number(process.env['STEP_BENCH_SECONDS'] ?? 60);
 const program = process.env['POMU_PROGRAM'] ?? hostBinary;
 
-async function measure(host: Host, web: number[], setUp: string): Promise<{ cpu: number; fps: number; steps: number }> {
+interface Figures {
+  /** Web process CPU, % of one core. */
+  cpu: number;
+  /** The whole process tree's CPU, % of one core. */
+  treeCpu: number;
+  fps: number;
+  steps: number;
+  /** The floor page's plan: the pet's frame times replayed. */
+  plan: object;
+}
+
+const sumCpu = (pids: number[]) =>
+  pids.reduce((s, p) => {
+    try {
+      return s + cpuSeconds(p);
+    } catch {
+      return s;
+    }
+  }, 0);
+
+async function measure(host: Host, web: number[], tree: number[], setUp: string): Promise<Figures> {
   await host.evaluate('main', setUp);
   // Let the new state take hold (the nap's lying down, the first strides).
   await new Promise((r) => setTimeout(r, 4000));
@@ -20,13 +51,69 @@ async function measure(host: Host, web: number[], setUp: string): Promise<{ cpu:
       'main',
       'const d = globalThis.__pomuDesk; return { renders: d.renders, steps: d.steps, at: performance.now() };',
     );
-  const cpu0 = web.reduce((s, p) => s + cpuSeconds(p), 0);
+  await host.evaluate('main', 'globalThis.__stepBenchLog = globalThis.__pomuDesk.recordFrames(); return 0;');
+  const cpu0 = sumCpu(web);
+  const tree0 = sumCpu(tree);
   const a = await read();
   await new Promise((r) => setTimeout(r, SECONDS * 1000));
   const b = await read();
-  const cpu1 = web.reduce((s, p) => s + cpuSeconds(p), 0);
+  const cpu1 = sumCpu(web);
+  const tree1 = sumCpu(tree);
+  const shape = await host.evaluate<{ frames: number[]; canvas: number[]; css: number[]; window: number[] }>(
+    'main',
+    `const frames = globalThis.__stepBenchLog();
+     const c = globalThis.__pomuDesk.renderer.canvas;
+     return { frames, canvas: [c.width, c.height], css: [c.offsetWidth, c.offsetHeight], window: [innerWidth, innerHeight] };`,
+  );
   const secs = (b.at - a.at) / 1000;
-  return { cpu: (100 * (cpu1 - cpu0)) / secs, fps: (b.renders - a.renders) / secs, steps: (b.steps - a.steps) / secs };
+  const times = shape.frames;
+  const first = Math.abs(times[0] ?? 0);
+  const last = Math.abs(times[times.length - 1] ?? 0);
+  const frames = times.map((t) => (t < 0 ? -(Math.abs(t) - first + 1) : t - first + 1));
+  const plan = {
+    window: shape.window,
+    canvas: shape.canvas,
+    css: shape.css,
+    period: Math.max(1, last - first + (last - first) / Math.max(1, times.length - 1)),
+    frames,
+  };
+  return {
+    cpu: (100 * (cpu1 - cpu0)) / secs,
+    treeCpu: (100 * (tree1 - tree0)) / secs,
+    fps: (b.renders - a.renders) / secs,
+    steps: (b.steps - a.steps) / secs,
+    plan,
+  };
+}
+
+/** The floor page replaying a plan for as long as the pet was measured: its tree's and web process's CPU. */
+async function floor(desk: Desktop, plan: object): Promise<{ cpu: number; treeCpu: number }> {
+  const dir = mkdtempSync(join(tmpdir(), 'pomu-floor-'));
+  const file = join(dir, 'plan.json');
+  writeFileSync(file, JSON.stringify(plan));
+  const env = profileEnv(newProfile(), desk);
+  delete env.POMU_TEST_CONTROL;
+  const proc = spawn(emptyViewBinary, ['--floor', file], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let err = '';
+  proc.stderr!.setEncoding('utf8');
+  proc.stderr!.on('data', (c: string) => (err += c));
+  const exited = new Promise((r) => proc.on('exit', r));
+  try {
+    await waitFor('the floor page', () => err.includes('pomu-test: mapped main'), 30_000);
+    await new Promise((r) => setTimeout(r, 4000));
+    const tree = processTree(proc.pid!);
+    const web = descendants(proc.pid!, /WebKitWebProces/);
+    const t0 = performance.now();
+    const cpu0 = sumCpu(web);
+    const tree0 = sumCpu(tree);
+    await new Promise((r) => setTimeout(r, SECONDS * 1000));
+    const secs = (performance.now() - t0) / 1000;
+    return { cpu: (100 * (sumCpu(web) - cpu0)) / secs, treeCpu: (100 * (sumCpu(tree) - tree0)) / secs };
+  } finally {
+    proc.kill('SIGTERM');
+    await exited;
+    rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 // Keeps the pet walking from end to end, with no scenes in between.
@@ -89,16 +176,20 @@ async function main(): Promise<void> {
     process.exit(1);
   }
   const desk = await startDesktop({ strut: 48 });
+  let walking: Figures | undefined;
+  let settled: Figures | undefined;
+  let asleep: Figures | undefined;
   try {
     const host = await startHost(desk, undefined, program);
     try {
       desk.xdotool('mousemove', String(desk.width - 5), '5');
       await waitFor('the pet', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk ? globalThis.__pomuDesk.renders : 0;')) > 0, 30_000);
       const web = descendants(host.proc.pid!, /WebKitWebProces/);
-      const walking = await measure(host, web, WALK);
-      const settled = await measure(host, web, SETTLED);
+      const tree = processTree(host.proc.pid!);
+      walking = await measure(host, web, tree, WALK);
+      settled = await measure(host, web, tree, SETTLED);
       const settledWhy = await host.evaluate<Record<string, number>>('main', REASONS);
-      const asleep = await measure(host, web, SLEEP);
+      asleep = await measure(host, web, tree, SLEEP);
       const asleepWhy = await host.evaluate<Record<string, number>>('main', REASONS);
       report('step-host-walking-cpu', walking.cpu, '%core', 8);
       report('step-host-asleep-cpu', asleep.cpu, '%core', 1);
@@ -112,6 +203,20 @@ async function main(): Promise<void> {
       console.log(`step-host: walking ${walking.fps.toFixed(1)} frames/s ${walking.steps.toFixed(1)} steps/s; asleep ${asleep.fps.toFixed(1)} frames/s`);
     } finally {
       await host.stop();
+    }
+    // The floor replays each state's frames with the pet gone, on the same desktop.
+    for (const [name, pet] of [
+      ['settled', settled],
+      ['asleep', asleep],
+      ['walking', walking],
+    ] as const) {
+      if (!pet) continue;
+      const f = await floor(desk, pet.plan);
+      report(`desk-${name}-cpu-vs-floor`, pet.treeCpu / Math.max(0.01, f.treeCpu), 'x', 1.25);
+      console.log(
+        `step-host: ${name}: pet ${pet.treeCpu.toFixed(1)} %core (web ${pet.cpu.toFixed(1)}), ` +
+          `floor at the same ${pet.steps.toFixed(1)} steps/s and ${pet.fps.toFixed(1)} frames/s ${f.treeCpu.toFixed(1)} %core (web ${f.cpu.toFixed(1)})`,
+      );
     }
   } finally {
     await desk.stop();

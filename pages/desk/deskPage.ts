@@ -105,6 +105,12 @@ export interface DeskPage {
   /** Frame rate and busy flags chosen at the latest frame. */
   readonly rate: number;
   readonly flags: FrameFlags | null;
+  /**
+   * Starts noting each frame's time (ms, the scheduler's clock), negated when
+   * the frame was drawn; the returned function stops and hands the times over.
+   * The benchmarks replay them on a bare page to measure the engine's floor.
+   */
+  recordFrames(): () => number[];
 }
 
 export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage> {
@@ -333,6 +339,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   let lastRate = 0;
   let lastFlags: FrameFlags | null = null;
   let renderFailures = 0;
+  let frameLog: number[] | null = null;
   const drawnScene = createSceneChangeWatch();
   const bufferHeight = () => Math.max(1, Math.round(canvas.height || footprint(cfg.size).ph));
   const render = () => {
@@ -353,6 +360,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     }
     renderMs = performance.now() - t;
     if (renders === 0) firstRenderMs = renderMs;
+    if (frameLog && frameLog.length > 0) frameLog[frameLog.length - 1] = -Math.abs(frameLog[frameLog.length - 1]!);
     pet.touch.project(camera, footprint(cfg.size).ph);
     if (renders++ === 0) {
       firstDrawnAt = performance.timeOrigin + performance.now();
@@ -564,6 +572,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     tickPlacement: (dt, hz) => placement.tick(dt, hz),
     step: (time, dt) => {
       steps++;
+      frameLog?.push(time);
       const moving = petStep(behaviour, dt, time / 1000);
       markCostume();
       showPill();
@@ -665,6 +674,14 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     },
     get flags() {
       return lastFlags;
+    },
+    recordFrames() {
+      const log: number[] = [];
+      frameLog = log;
+      return () => {
+        if (frameLog === log) frameLog = null;
+        return log;
+      };
     },
   };
 }
