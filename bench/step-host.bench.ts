@@ -140,20 +140,23 @@ const SETTLED = `
   b.setAct('idle');
   return 0;`;
 
-// What made each frame drawn in the next few seconds look different from the one on screen.
+// What made each frame drawn in the next few seconds look different from the
+// one on screen: every part that differed, counted over the frames.
 const REASONS = `
   const d = globalThis.__pomuDesk;
-  const out = {};
+  const out = { frames: 0 };
+  d.explainRedraws = true;
   let last = d.renders;
   const t0 = performance.now();
   while (performance.now() - t0 < 6000) {
     await new Promise((r) => setTimeout(r, 16));
     if (d.renders !== last) {
       last = d.renders;
-      const why = d.redrawReason || 'due';
-      out[why] = (out[why] ?? 0) + 1;
+      out.frames++;
+      for (const why of (d.redrawReason || 'due').split('; ')) out[why] = (out[why] ?? 0) + 1;
     }
   }
+  d.explainRedraws = false;
   return out;`;
 
 function reasons(counts: Record<string, number>): string {

@@ -49,6 +49,7 @@ export interface DeskFrame {
 export function createDeskFrame(deps: DeskFrameDeps): DeskFrame {
   let renderDue = true;
   let lastRender = -Infinity;
+  const flagsOut: FrameFlags = { calm: false, quietEye: false, typing: false, settled: false, dragging: false };
 
   return {
     markRenderDue() {
@@ -68,7 +69,7 @@ export function createDeskFrame(deps: DeskFrameDeps): DeskFrame {
         return MAX_STEP_GAP;
       }
       const facts = deps.facts(moving);
-      const flags = frameFlags(facts);
+      const flags = frameFlags(facts, flagsOut);
       const rate = Math.max(0.1, deps.rate(flags));
       const interval = 1000 / rate;
       let minimum = 0;

@@ -29,17 +29,18 @@ import {
   fallbackRenderer,
   frameRate,
   isSlowRenderer,
+  type FrameRateFlags,
   type FrameScheduler,
   type Renderer,
 } from '../render';
 import { fetchWeather, readWeatherPlace } from '../weather';
-import { applyLights, applyPoseFrame, buildRig, deskCamera, GESTURES, rebuildKey, rigConfigOf, type Pet } from '../pet3d';
+import { applyLights, applyPoseFrame, buildRig, deskCamera, faceScreenJudge, GESTURES, rebuildKey, rigConfigOf, type Pet } from '../pet3d';
 import { createBehaviour, type Behaviour } from './behaviour';
 import { installInteraction, type Interaction } from './deskInteraction';
 import { awayPlacement, bubblePlacement } from './bubbleLayout';
 import { canvasLayoutKey, canvasPlacement, canvasTransform, type DeskView } from './canvasLayout';
 import { createDeskFrame, type DeskFrame } from './deskFrame';
-import type { FrameFlags } from './frameFlags';
+import type { FrameFacts, FrameFlags } from './frameFlags';
 import { systemTimers, type DeskTimers } from './deskTimers';
 import { footprint } from './footprint';
 import { headLine } from './headLine';
@@ -94,6 +95,8 @@ export interface DeskPage {
   /** Number of frames drawn. */
   /** Why the last frame looked different from the one on screen ('' when it did not). */
   readonly redrawReason: string;
+  /** Makes `redrawReason` name every part that differed, not only the first. */
+  explainRedraws: boolean;
   readonly renders: number;
   /** Number of pet steps run. */
   readonly steps: number;
@@ -188,10 +191,13 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   };
   let behaviourRef: Behaviour | null = null;
   sizeCanvas();
+  // Whether a due frame would change what is on screen.
+  const drawnScene = createSceneChangeWatch();
   const makePet = () => {
     const p = buildRig(rigConfigOf(cfg, reduced()), { simplified: renderer.simplified === true });
     scene.add(p.root);
     if (st.leaf === todayKey(clock.now())) p.leaf(true);
+    if (p.face.drawn) drawnScene.judge(p.face.tex, faceScreenJudge(p.face.drawn));
     return p;
   };
   let pet = makePet();
@@ -340,14 +346,24 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   let lastFlags: FrameFlags | null = null;
   let renderFailures = 0;
   let frameLog: number[] | null = null;
-  const drawnScene = createSceneChangeWatch();
-  const bufferHeight = () => Math.max(1, Math.round(canvas.height || footprint(cfg.size).ph));
+  // Movement is weighed in pixels of the coarser of the drawing buffer and the
+  // canvas as it stands on screen: the picture reaches the screen at that grain.
+  const screenHeight = () => {
+    const shown = footprint(cfg.size, guest).ph * view.scale * menuZoom * (win.devicePixelRatio || 1);
+    return Math.max(1, Math.round(Math.min(canvas.height || shown, shown)));
+  };
+  // The watch looked at the scene as posed by this frame's step (and so brought its world matrices up to date).
+  let watched = false;
   const render = () => {
-    layout();
     const t = performance.now();
     try {
-      drawnScene.differs(scene, camera, bufferHeight());
-      renderer.render(scene, camera);
+      if (!watched) drawnScene.differs(scene, camera, screenHeight());
+      scene.matrixWorldAutoUpdate = false;
+      try {
+        renderer.render(scene, camera);
+      } finally {
+        scene.matrixWorldAutoUpdate = true;
+      }
       drawnScene.drawn();
       renderFailures = 0;
     } catch (error) {
@@ -397,6 +413,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     behaviour.life.stop();
     const dragon = pet.dragon;
     scene.remove(pet.root);
+    drawnScene.judge(pet.face.tex, null);
     pet.dispose();
     pet = makePet();
     if (dragon) pet.wearDragon(true);
@@ -564,6 +581,27 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   };
 
   // The frame loop.
+  const frameFacts: FrameFacts = {
+    moving: false,
+    held: false,
+    falling: false,
+    over: false,
+    directT: 0,
+    menuOpen: false,
+    visitor: false,
+    small: false,
+    act: 'idle',
+    scene: '',
+    typingWanted: false,
+    walking: false,
+    quirk: false,
+    facePicture: null,
+    offer: null,
+    sealedWhisper: false,
+    reduced: false,
+    still: 0,
+  };
+  const rateFlags: FrameRateFlags = { dragging: false, slow: false, calm: false, settled: false, typing: false };
   frame = createDeskFrame({
     parked: () => placement.hidden,
     visible: () => doc.visibilityState !== 'hidden',
@@ -573,6 +611,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     step: (time, dt) => {
       steps++;
       frameLog?.push(time);
+      watched = false;
       const moving = petStep(behaviour, dt, time / 1000);
       markCostume();
       showPill();
@@ -580,33 +619,44 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       return moving;
     },
     hiddenPet: () => S.tucked || placement.ghost,
-    facts: (moving) => ({
-      moving,
-      held: placement.held,
-      falling: placement.falling,
-      over: placement.over,
-      directT: S.directT,
-      menuOpen: behaviour.ui.menuOpen,
-      visitor: guest > 0,
-      small: behaviour.ui.small,
-      act: S.act,
-      scene: behaviour.life.scene,
-      typingWanted: S.want.type > 0,
-      walking: S.walk !== 0,
-      quirk: S.quirk !== null,
-      facePicture: behaviour.picture?.name ?? null,
-      offer: S.offer?.kind ?? null,
-      sealedWhisper: false,
-      reduced: reduced(),
-      still: S.still,
-    }),
+    facts: (moving) => {
+      // One record, refilled each frame: the loop allocates nothing it can keep.
+      const f = frameFacts;
+      f.moving = moving;
+      f.held = placement.held;
+      f.falling = placement.falling;
+      f.over = placement.over;
+      f.directT = S.directT;
+      f.menuOpen = behaviour.ui.menuOpen;
+      f.visitor = guest > 0;
+      f.small = behaviour.ui.small;
+      f.act = S.act;
+      f.scene = behaviour.life.scene;
+      f.typingWanted = S.want.type > 0;
+      f.walking = S.walk !== 0;
+      f.quirk = S.quirk !== null;
+      f.facePicture = behaviour.picture?.name ?? null;
+      f.offer = S.offer?.kind ?? null;
+      f.sealedWhisper = false;
+      f.reduced = reduced();
+      f.still = S.still;
+      return f;
+    },
     rate: (flags) => {
       lastFlags = flags;
-      lastRate = frameRate(cfg, S, { ...flags, slow: isSlowRenderer(renderer) });
+      rateFlags.dragging = flags.dragging;
+      rateFlags.calm = flags.calm;
+      rateFlags.settled = flags.settled;
+      rateFlags.typing = flags.typing;
+      rateFlags.slow = isSlowRenderer(renderer);
+      lastRate = frameRate(cfg, S, rateFlags);
       return lastRate;
     },
     lite: () => cfg.lite,
-    unchanged: () => !drawnScene.differs(scene, camera, bufferHeight()),
+    unchanged: () => {
+      watched = true;
+      return !drawnScene.differs(scene, camera, screenHeight());
+    },
     render,
   });
   const sched = createFrameScheduler((t, dt) => frame!.frame(t, dt));
@@ -656,6 +706,12 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     },
     get redrawReason() {
       return drawnScene.why;
+    },
+    get explainRedraws() {
+      return drawnScene.explain;
+    },
+    set explainRedraws(on: boolean) {
+      drawnScene.explain = on;
     },
     get steps() {
       return steps;

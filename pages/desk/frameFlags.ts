@@ -40,7 +40,8 @@ export interface FrameFlags {
   dragging: boolean;
 }
 
-export function frameFlags(f: FrameFacts): FrameFlags {
+/** The flags of a frame's facts, written into `out` when given (the frame loop reuses one record). */
+export function frameFlags(f: FrameFacts, out?: FrameFlags): FrameFlags {
   const calm = !f.moving;
   const quietEye = !f.held && !f.falling && !f.over && !(f.directT > 0) && !f.menuOpen && !f.visitor;
   const idle = f.act === 'idle';
@@ -58,5 +59,11 @@ export function frameFlags(f: FrameFacts): FrameFlags {
   const sealedWhisper = f.offer !== null && f.sealedWhisper && f.facePicture === 'mail';
   const idleQuiet = idle && f.still > 1 && ((f.offer === null && f.facePicture === null) || sealedWhisper);
   const settled = calm && quietEye && f.scene === '' && (asleepQuiet || idleQuiet);
-  return { calm, quietEye, typing, settled, dragging: f.held || f.falling };
+  const r = out ?? { calm, quietEye, typing, settled, dragging: false };
+  r.calm = calm;
+  r.quietEye = quietEye;
+  r.typing = typing;
+  r.settled = settled;
+  r.dragging = f.held || f.falling;
+  return r;
 }

@@ -16,6 +16,7 @@ export type { RigPoseInput } from './rig/rigPose';
 export type { JarModel, JarPiece, JarShape } from './props/jar';
 export { newPose, NEUTRAL_POSE, type PoseRecord, type PoseJoin } from './rig/poseRecord';
 export { faceTexture, type Face } from './face/faceTexture';
+export { faceScreenJudge } from './face/faceOnScreen';
 export { GESTURES, SCENE_ONLY_CLIPS, type GestureClip } from './expressions/clips';
 export { ClipPlayer, clipFrame, type ClipFrame, type HopState } from './expressions/clipsPlayer';
 export { calmPose } from './expressions/expressionsCalm';

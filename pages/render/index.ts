@@ -4,6 +4,6 @@ export { isSlowRenderer } from './renderer';
 export { createFrameScheduler, FRAME_RETRY_MS } from './frameScheduler';
 export type { FrameClock, FrameFunction, FrameScheduler, FrameSchedulerOptions } from './frameScheduler';
 export { frameRate } from './frameRate';
-export { createSceneChangeWatch, type SceneChangeWatch } from './sceneChange';
+export { createSceneChangeWatch, type SceneChangeWatch, type TextureJudge } from './sceneChange';
 export type { FrameRateConfig, FrameRateFlags, FrameRateState } from './frameRate';
 export { STILL_PICTURE } from './stillRenderer';

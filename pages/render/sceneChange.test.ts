@@ -63,3 +63,26 @@ describe('scene change watch', () => {
     expect(w.check()).toBe(true);
   });
 });
+
+describe('scene change watch with a judged texture', () => {
+  it('asks the judge instead of the texture version, and tells it what went on screen', () => {
+    const w = world();
+    const face = new CanvasTexture({ width: 4, height: 4 } as unknown as HTMLCanvasElement);
+    w.material.map = face;
+    let visible = false;
+    let drawn = 0;
+    w.watch.judge(face, { differs: () => visible, drawn: () => drawn++ });
+    expect(w.check()).toBe(true); // a new judge forgets the reference
+    w.watch.drawn();
+    expect(drawn).toBe(1);
+    face.needsUpdate = true;
+    expect(w.check()).toBe(false);
+    visible = true;
+    expect(w.check()).toBe(true);
+    expect(w.watch.why).toContain('picture');
+    w.watch.judge(face, null);
+    w.watch.drawn();
+    face.needsUpdate = true;
+    expect(w.check()).toBe(true);
+  });
+});

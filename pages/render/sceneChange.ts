@@ -7,13 +7,21 @@
 // colours and its textures' versions with those of the last drawn frame.
 // Matrix changes are weighed in screen pixels (translation directly, rotation
 // and scale at the object's bounding radius), so movements below half a device
-// pixel, summed since the last drawn frame, do not count.
+// pixel, summed since the last drawn frame, do not count. A texture whose
+// redraws the page can weigh better (the face screen: a gaze step of the
+// face is a fraction of a pixel at the pet's size) is judged by its own
+// judge instead of by its version.
 import type { BufferGeometry, Camera, Material, Object3D, PerspectiveCamera, Texture } from 'three';
 
 /** Screen movement (device px) below which a frame shows nothing new. */
 export const VISIBLE_PX = 0.5;
 /** Colour change below which no pixel changes by a whole level (of 1). */
 const VISIBLE_COLOUR = 1 / 255;
+
+/** A linear colour channel as the screen shows it (sRGB encoded, 0 to 1). */
+function encoded(c: number): number {
+  return c <= 0.0031308 ? 12.92 * c : 1.055 * Math.pow(c, 1 / 2.4) - 0.055;
+}
 
 export interface SceneChangeWatch {
   /**
@@ -28,6 +36,18 @@ export interface SceneChangeWatch {
   reset(): void;
   /** What made the last check differ: for the benchmarks that look for frames drawn without need. */
   readonly why: string;
+  /** Name every part that differs in `why`, not only the first (slower; for the benchmarks). */
+  explain: boolean;
+  /** Weighs the redraws of `texture` with `judge` rather than by its version; null stops. */
+  judge(texture: Texture, judge: TextureJudge | null): void;
+}
+
+/** Decides whether a redrawn texture shows a visible change on the part wearing it. */
+export interface TextureJudge {
+  /** Whether the texture now differs visibly from when `drawn` was last called; `pxPerUnit` is screen px per world unit. */
+  differs(part: Object3D, pxPerUnit: number): boolean;
+  /** The texture as it is now is on screen. */
+  drawn(): void;
 }
 
 // Per object: 16 matrix numbers, the material's 6 colour numbers, 4 version
@@ -68,6 +88,10 @@ export function createSceneChangeWatch(): SceneChangeWatch {
   const radii = new WeakMap<BufferGeometry, number>();
   const cameraRef = new Float64Array(16);
   const cameraNow = new Float64Array(16);
+  const judges = new Map<Texture, TextureJudge>();
+  // The part wearing a judged texture, by index, for this check (null for the others).
+  const judged: (TextureJudge | null)[] = [];
+  const parts: (Object3D | null)[] = [];
 
   // Filled by `visit`, read by `differs`: kept outside so no closure is made each frame.
   let index = 0;
@@ -96,9 +120,10 @@ export function createSceneChangeWatch(): SceneChangeWatch {
       current[at + 18] = (light.color?.b ?? 0) * (light.intensity ?? 1);
       current[at + 19] = current[at + 20] = current[at + 21] = 0;
     } else if (m) {
-      current[at + 16] = m.color?.r ?? 0;
-      current[at + 17] = m.color?.g ?? 0;
-      current[at + 18] = m.color?.b ?? 0;
+      // Compared as encoded for the screen, where a level is a level.
+      current[at + 16] = encoded(m.color?.r ?? 0);
+      current[at + 17] = encoded(m.color?.g ?? 0);
+      current[at + 18] = encoded(m.color?.b ?? 0);
       const ei = m.emissiveIntensity ?? 1;
       current[at + 19] = (m.emissive?.r ?? 0) * ei + (m.opacity ?? 1);
       current[at + 20] = (m.emissive?.g ?? 0) * ei + (m.visible === false ? 1000 : 0);
@@ -106,7 +131,11 @@ export function createSceneChangeWatch(): SceneChangeWatch {
     } else {
       current[at + 16] = current[at + 17] = current[at + 18] = current[at + 19] = current[at + 20] = current[at + 21] = 0;
     }
-    current[at + 22] = m?.map?.version ?? 0;
+    const map = m?.map ?? null;
+    const judge = map && judges.size > 0 ? (judges.get(map) ?? null) : null;
+    judged[index] = judge;
+    parts[index] = judge ? o : null;
+    current[at + 22] = judge ? -1 : (map?.version ?? 0);
     current[at + 23] = (m?.emissiveMap?.version ?? 0) * 65536 + (m?.alphaMap?.version ?? 0);
     current[at + 24] = m?.version ?? 0;
     const position = drawable.geometry?.getAttribute?.('position') as { version?: number } | undefined;
@@ -118,12 +147,34 @@ export function createSceneChangeWatch(): SceneChangeWatch {
   };
 
   const names: string[] = [];
+  let pxNow = 1;
+  /** How part `i` differs from the frame on screen, or '' when it looks the same. */
+  const partDiffers = (i: number): string => {
+    const at = i * STRIDE;
+    for (let k = 22; k <= ID; k++) if (current[at + k] !== reference[at + k]) return 'version';
+    for (let k = 16; k < 22; k++) {
+      if (Math.abs(current[at + k]! - reference[at + k]!) >= VISIBLE_COLOUR) return 'colour';
+    }
+    const judge = judged[i];
+    if (judge && judge.differs(parts[i]!, pxNow)) return 'picture';
+    const reach = current[at + RADIUS]! * pxNow;
+    for (let k = 0; k < 12; k++) {
+      // Elements 0-11 (column-major) turn and scale, seen at the object's radius; 12-14 move it.
+      if (k % 4 === 3) continue;
+      if (Math.abs(current[at + k]! - reference[at + k]!) * reach >= VISIBLE_PX) return 'turn';
+    }
+    for (let k = 12; k < 15; k++) {
+      if (Math.abs(current[at + k]! - reference[at + k]!) * pxNow >= VISIBLE_PX) return 'move';
+    }
+    return '';
+  };
   const because = (i: number, what: string): boolean => {
     watch.why = `${names[i] ?? i} ${what}`;
     return true;
   };
   const watch = {
     why: '',
+    explain: false,
     differs(scene: Object3D, camera: Camera, heightPx: number): boolean {
       scene.updateMatrixWorld();
       camera.updateMatrixWorld();
@@ -149,30 +200,35 @@ export function createSceneChangeWatch(): SceneChangeWatch {
         return true;
       }
 
-      for (let i = 0; i < currentCount; i++) {
-        const at = i * STRIDE;
-        for (let k = 22; k <= ID; k++) if (current[at + k] !== reference[at + k]) return because(i, 'version');
-        for (let k = 16; k < 22; k++) {
-          if (Math.abs(current[at + k]! - reference[at + k]!) >= VISIBLE_COLOUR) return because(i, 'colour');
+      pxNow = pxPerUnit;
+      if (!watch.explain) {
+        for (let i = 0; i < currentCount; i++) {
+          const what = partDiffers(i);
+          if (what) return because(i, what);
         }
-        const reach = current[at + RADIUS]! * pxPerUnit;
-        for (let k = 0; k < 12; k++) {
-          // Elements 0-11 (column-major) turn and scale, seen at the object's radius; 12-14 move it.
-          if (k % 4 === 3) continue;
-          if (Math.abs(current[at + k]! - reference[at + k]!) * reach >= VISIBLE_PX) return because(i, 'turn');
-        }
-        for (let k = 12; k < 15; k++) {
-          if (Math.abs(current[at + k]! - reference[at + k]!) * pxPerUnit >= VISIBLE_PX) return because(i, 'move');
-        }
+        watch.why = '';
+        return false;
       }
-      watch.why = '';
-      return false;
+      // Every part that differs, for the benchmarks' breakdown.
+      let all = '';
+      for (let i = 0; i < currentCount; i++) {
+        const what = partDiffers(i);
+        if (what) all += `${all ? '; ' : ''}${names[i] ?? i} ${what}`;
+      }
+      watch.why = all;
+      return all !== '';
     },
     drawn(): void {
       if (reference.length < current.length) reference = new Float64Array(current.length);
       reference.set(current.subarray(0, currentCount * STRIDE));
       referenceCount = currentCount;
       cameraRef.set(cameraNow);
+      for (const j of judges.values()) j.drawn();
+    },
+    judge(texture: Texture, judge: TextureJudge | null): void {
+      if (judge) judges.set(texture, judge);
+      else judges.delete(texture);
+      referenceCount = -1;
     },
     reset(): void {
       referenceCount = -1;

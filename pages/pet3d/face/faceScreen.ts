@@ -23,12 +23,23 @@ export interface FaceScreenOptions {
   sprites?: FaceSprites | null;
 }
 
+/** What the face last drew: everything but the gaze as one key, and the gaze apart. */
+export interface FaceDrawn {
+  /** The redraw key with the gaze left out. */
+  shape: string;
+  gx: number;
+  gy: number;
+}
+
 /**
  * The face screen's state: what it shows, its last redraw key, and when the
  * current screen first appeared. Draws into any 2D context.
  */
 export class FaceScreen {
   private key = '';
+  /** Kept apart from the key so that the commonest call, a resting face, compares numbers only. */
+  private lastFace: { mood: string; o: number; gx: number; gy: number } | null = null;
+  readonly drawn: FaceDrawn = { shape: '', gx: 0, gy: 0 };
   private screen: string | null = null;
   private data: unknown = '';
   /** The `set` time at which the current screen was first drawn. */
@@ -66,6 +77,11 @@ export class FaceScreen {
     const gy = faceQuantise(bounded(gazeY, -1, 1, 0), 25);
     const o = faceQuantise(bounded(openness, 0, 1, 1), 10);
     time = bounded(time, -Infinity, Infinity, 0);
+    const plainFace = fire == null && this.screen === null;
+    const last = this.lastFace;
+    if (plainFace && last && mood !== 'dizzy' && last.mood === mood && last.o === o && last.gx === gx && last.gy === gy) {
+      return false;
+    }
     let frame: FaceFrame;
     if (fire != null && (this.screen === null || fire > 0)) {
       frame = { kind: 'dragon', mood, o, gx, gy, fire: faceQuantise(bounded(fire, 0, 1, 0), 12) };
@@ -78,6 +94,15 @@ export class FaceScreen {
     const key = faceRedrawKey(frame);
     if (key === this.key) return false;
     this.key = key;
+    this.lastFace = frame.kind === 'face' ? { mood, o, gx, gy } : null;
+    if (frame.kind === 'screen') {
+      this.drawn.shape = key;
+      this.drawn.gx = this.drawn.gy = 0;
+    } else {
+      this.drawn.shape = faceRedrawKey({ ...frame, gx: 0, gy: 0 });
+      this.drawn.gx = gx;
+      this.drawn.gy = gy;
+    }
     this.draw(frame);
     this.opts.drawn();
     return true;

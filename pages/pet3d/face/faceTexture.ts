@@ -3,7 +3,7 @@ import { CanvasTexture, SRGBColorSpace, Texture } from 'three';
 import type { FaceCanvas } from './faceCanvas';
 import { faceBackground } from './faceBackground';
 import { faceCanvasColour } from './faceCanvasColour';
-import { FaceScreen } from './faceScreen';
+import { FaceScreen, type FaceDrawn } from './faceScreen';
 import { FaceSprites } from './faceSprites';
 import { faceStyle, type FaceColours, type FaceLook } from './faceStyle';
 import { defaultCanvasFactory, type CanvasFactory } from '../rig/rigKit';
@@ -16,6 +16,8 @@ export interface Face {
   /** Shows a screen instead of the face; an unknown name or nothing returns to the face. */
   show(name?: string | null, data?: unknown): void;
   readonly showing: string | null;
+  /** What the face last drew (for weighing a redraw on screen). */
+  readonly drawn: FaceDrawn;
   dispose(): void;
 }
 
@@ -50,7 +52,14 @@ export function faceTexture(colours: Partial<FaceColours>, look: FaceLook, _simp
   const bgCtx = bgCanvas?.getContext('2d', { willReadFrequently: true }) as FaceCanvas | null | undefined;
   if (!canvas || !ctx || !bgCanvas || !bgCtx) {
     const tex = new Texture();
-    return { tex, set: () => false, show: () => undefined, showing: null, dispose: () => tex.dispose() };
+    return {
+      tex,
+      set: () => false,
+      show: () => undefined,
+      showing: null,
+      drawn: { shape: '', gx: 0, gy: 0 },
+      dispose: () => tex.dispose(),
+    };
   }
   faceBackground(bgCtx, c.accent, c.screen);
 
@@ -78,6 +87,7 @@ export function faceTexture(colours: Partial<FaceColours>, look: FaceLook, _simp
     get showing() {
       return screen.showing;
     },
+    drawn: screen.drawn,
     dispose: () => tex.dispose(),
   };
 }

@@ -9,6 +9,8 @@ export interface RigFace {
   set(mood: string, openness: number, gx: number, gy: number, time: number, fire?: number | null): boolean;
   show(name?: string | null, data?: unknown): void;
   readonly showing: string | null;
+  /** What the face last drew: its key without the gaze, and the gaze (for weighing redraws on screen). */
+  readonly drawn?: { readonly shape: string; readonly gx: number; readonly gy: number };
   dispose?(): void;
 }
 
