@@ -74,8 +74,7 @@ void planWindow(const std::string& plan, int& width, int& height) {
   if (at == std::string::npos) return;
   int w = 0;
   int h = 0;
-  if (std::sscanf(plan.c_str() + at, "\"window\":[%d,%d]", &w, &h) == 2 && w > 0 && h > 0 && w < 16384 &&
-      h < 16384) {
+  if (std::sscanf(plan.c_str() + at, "\"window\":[%d,%d]", &w, &h) == 2 && w > 0 && h > 0 && w < 16384 && h < 16384) {
     width = w;
     height = h;
   }
