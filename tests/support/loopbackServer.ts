@@ -1,5 +1,7 @@
-// Starts a test server on a free loopback port and gives back its origin and
-// a close that also drops kept-alive connections, so tests end promptly.
+// Starts a test server or stand-in service on loopback (a free port unless
+// told one) and gives back its origin and a close that also drops kept-alive
+// connections, so tests end promptly. Node built-ins only: the stand-ins
+// under tools/ use it too.
 import type { Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 
@@ -8,14 +10,14 @@ export interface Loopback {
   close(): Promise<void>;
 }
 
-export async function listenLoopback(server: Server): Promise<Loopback> {
+export async function listenLoopback(server: Server, port = 0): Promise<Loopback> {
   await new Promise<void>((ok, fail) => {
     server.once('error', fail);
-    server.listen(0, '127.0.0.1', () => ok());
+    server.listen(port, '127.0.0.1', () => ok());
   });
-  const { port } = server.address() as AddressInfo;
+  const { port: bound } = server.address() as AddressInfo;
   return {
-    origin: `http://127.0.0.1:${port}`,
+    origin: `http://127.0.0.1:${bound}`,
     close: () =>
       new Promise<void>((ok) => {
         server.closeAllConnections();

@@ -6,7 +6,7 @@
 // Tests and `make relay` start it; the program never contains it.
 import { createHash, randomBytes, randomInt, randomUUID } from 'node:crypto';
 import { createServer, type IncomingHttpHeaders, type IncomingMessage, type ServerResponse } from 'node:http';
-import type { AddressInfo } from 'node:net';
+import { listenLoopback } from '../../tests/support/loopbackServer';
 import { newSigningKey, publicJwk, signJwt, verifyJwt, type SigningKey } from './jwt';
 import { newTotpSecret, totpMatches } from './totp';
 
@@ -600,11 +600,8 @@ export async function startAuthStandIn(options: AuthStandInOptions = {}): Promis
       send(res, 500, { code: 500, error_code: 'unexpected_failure', msg: 'Unexpected failure' });
     }
   });
-  await new Promise<void>((ok, bad) => {
-    server.once('error', bad);
-    server.listen(options.port ?? 0, '127.0.0.1', () => ok());
-  });
-  origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  const loopback = await listenLoopback(server, options.port ?? 0);
+  origin = loopback.origin;
 
   return {
     origin,
@@ -678,11 +675,7 @@ export async function startAuthStandIn(options: AuthStandInOptions = {}): Promis
       requests.length = 0;
       scripted.clear();
     },
-    close: () =>
-      new Promise<void>((ok) => {
-        server.closeAllConnections();
-        server.close(() => ok());
-      }),
+    close: loopback.close,
   };
 }
 
