@@ -124,6 +124,8 @@ export interface BehaviourRig {
   wear?(names: readonly string[]): void;
   /** The dragon costume is on. */
   readonly dragon?: boolean;
+  /** Puts the dragon costume on or off. */
+  wearDragon?(on: boolean): void;
   show?(prop: string, on?: boolean): void;
   /** Holds an emoji item up, or puts it down with null. */
   hold?(emoji?: string | null): void;

@@ -1,6 +1,6 @@
 // The speech bubble's DOM. Every word goes in as text: owners', partners'
 // and reminders' words are never parsed as markup.
-import type { BubbleContent, BubbleView } from './speech';
+import { REPLY_FORM, type BubbleContent, type BubbleView } from './speechTypes';
 
 export interface BubbleElements {
   bubble: HTMLElement;
@@ -92,18 +92,19 @@ export function domBubbleView(e: BubbleElements): BubbleView {
       if (n > 0) e.bubble.dataset['unread'] = '+' + n;
       else delete e.bubble.dataset['unread'];
     },
-    reply(send, cancel) {
+    reply(send, cancel, f = REPLY_FORM) {
       const form = doc.createElement('form');
       form.id = 'reply';
       const input = doc.createElement('input');
-      input.type = 'text';
-      input.maxLength = 180;
-      input.placeholder = 'reply…';
-      input.setAttribute('aria-label', 'reply');
+      input.type = f.secret ? 'password' : 'text';
+      input.maxLength = f.maxLength;
+      if (f.placeholder) input.placeholder = f.placeholder;
+      if (f.secret) input.autocomplete = 'off';
+      input.setAttribute('aria-label', f.label);
       const go = doc.createElement('button');
       go.type = 'submit';
-      go.textContent = 'Send';
-      go.setAttribute('aria-label', 'Send reply');
+      go.textContent = f.button;
+      go.setAttribute('aria-label', f.buttonLabel ?? f.button);
       form.append(input, go);
       form.addEventListener('submit', (ev) => {
         ev.preventDefault();
@@ -130,6 +131,17 @@ export function domBubbleView(e: BubbleElements): BubbleView {
       input.setCustomValidity(message);
       if (message) input.reportValidity();
       input.focus();
+    },
+    replyBusy(busy) {
+      const input = e.acts.querySelector<HTMLInputElement>('#reply input');
+      const go = e.acts.querySelector<HTMLButtonElement>('#reply button');
+      if (go) go.disabled = busy;
+      if (!input) return;
+      if (busy) input.value = '';
+      else input.focus();
+    },
+    retell(words) {
+      e.words.textContent = words;
     },
     clearDrawing() {
       const d = e.drawing;

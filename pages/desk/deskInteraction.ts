@@ -106,7 +106,7 @@ export function installInteraction(d: InteractionDeps): Interaction {
   const els = bubbleElements(doc);
   const view = els
     ? domBubbleView(els)
-    : { show() {}, hide() {}, wobble() {}, focusInside: () => false, unread() {}, clearDrawing() {}, reply() {}, replyProblem() {} };
+    : { show() {}, hide() {}, wobble() {}, focusInside: () => false, unread() {}, clearDrawing() {}, reply() {}, replyProblem() {}, replyBusy() {}, retell() {} };
   const speech = createSpeech(b, {
     view,
     names: () => d.cfg(),

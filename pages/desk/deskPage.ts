@@ -482,6 +482,15 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       headY: win.innerHeight - footprint(cfg.size).ph * headLine(cfg.look.head, cfg.look.ears) - placement.lift,
       half: canvas.offsetWidth / 2,
     }),
+    stripAnchor: () => {
+      const ph = footprint(cfg.size).ph;
+      return {
+        x: win.innerWidth / 2 + placement.shift + view.shift,
+        bottom: behaviour.ui.small ? view.lift + 79 : Math.round(ph * headLine(cfg.look.head, cfg.look.ears) + placement.lift + 5),
+      };
+    },
+    cursorPage: () => (placement instanceof HostPlacement ? placement.desktopToPage(placement.abs.x, placement.abs.y) : placement.abs),
+    focusPet: () => canvas.focus(),
     inHost: bridge !== null,
     zoom: (z) => {
       menuZoom = z;
@@ -615,6 +624,10 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       const moving = petStep(behaviour, dt, time / 1000);
       markCostume();
       showPill();
+      if (pet.dragon !== (canvas.dataset['costume'] === 'dragon')) {
+        if (pet.dragon) canvas.dataset['costume'] = 'dragon';
+        else delete canvas.dataset['costume'];
+      }
       layout();
       return moving;
     },

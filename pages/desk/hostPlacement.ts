@@ -212,6 +212,11 @@ export class HostPlacement implements PetPlacement {
     return { x: Math.round(this.sentAt.x + x * this.scale), y: Math.round(this.sentAt.y + y * this.scale) };
   }
 
+  /** A desktop point in the page's px. */
+  desktopToPage(x: number, y: number): { x: number; y: number } {
+    return { x: (x - this.sentAt.x) / this.scale, y: (y - this.sentAt.y) / this.scale };
+  }
+
   grab(): void {
     this.grip.take(this, { x: this.x, y: this.y, perch: this.perched ? this.perch : null }, { x: this.abs.x - this.x, y: this.abs.y - this.y });
     this.crossing = false;

@@ -85,6 +85,9 @@ export interface PetState extends PoseMotion {
   ignored: number;
   showT: number;
   wearIn: number;
+  /** Seconds the dragon costume has left (0: not worn), and of its fade-in. */
+  costumeT: number;
+  costumeFade: number;
   crownT: number;
   flowerT: number;
   capT: number;
@@ -236,6 +239,8 @@ class LivePetState implements PetState {
   declare ignored: number;
   declare showT: number;
   declare wearIn: number;
+  declare costumeT: number;
+  declare costumeFade: number;
   declare earFlickIn: number;
   declare earFlick: number;
   declare earFlickSide: number;
@@ -375,6 +380,8 @@ class LivePetState implements PetState {
     this.ignored = 0;
     this.showT = 0;
     this.wearIn = 0;
+    this.costumeT = 0;
+    this.costumeFade = 0;
     this.earFlickIn = 5;
     this.earFlick = 0;
     this.earFlickSide = 0;

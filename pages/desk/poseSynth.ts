@@ -6,6 +6,7 @@ import type { Behaviour } from './behaviourTypes';
 import { hop, pulse, setMood } from './petState';
 import { advanceQuirk } from './quirks';
 import { stepWalk } from './walk';
+import { costumeFire, costumeStage } from './menu/costume';
 import { wardrobeStage } from './wardrobe';
 
 export { createPoseFrame, type PoseFrame } from '../pet3d';
@@ -88,6 +89,7 @@ function actStage(): void {
   const dt = step.dt;
   const time = step.time;
   const held = P.held;
+  costumeStage(b, dt);
   wardrobeStage(b, dt);
   // The face-screen picture's time; a letter on offer blinks an envelope.
   if (S.showT > 0) {
@@ -254,7 +256,7 @@ function faceStage(): void {
   input.picture = picture;
   input.pictureArg = b.picture?.arg;
   input.faceFrozen = picture === 'mail' && step.calmLetter;
-  input.fire = null;
+  input.fire = costumeFire(b);
 }
 
 /** Lean, body height and turn, arm targets, and the rest of the pose rules' inputs. */

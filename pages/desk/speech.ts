@@ -3,9 +3,9 @@
 // that writes the bubble's DOM (always as text, never as markup).
 import { fillPlaceholders } from '../shared';
 import type { Behaviour } from './behaviourTypes';
-import type { BubbleButton, SayOptions, Speech, SpeechDeps } from './speechTypes';
+import { REPLY_FORM, type BubbleButton, type ReplyForm, type SayOptions, type Speech, type SpeechDeps } from './speechTypes';
 
-export type { BubbleButton, BubbleContent, BubbleView, SayOptions, Speech, SpeechDeps } from './speechTypes';
+export type { BubbleButton, BubbleContent, BubbleView, ReplyForm, SayOptions, Speech, SpeechDeps } from './speechTypes';
 
 /** Time a line stays when its caller gives none. */
 export function sayDuration(text: string): number {
@@ -150,25 +150,35 @@ export function createSpeech(b: Behaviour, deps: SpeechDeps): Speech {
       if (shown) view.wobble();
     },
     openReply(queue) {
+      speech.openForm(REPLY_FORM, (typed) => {
+        const text = typed.trim();
+        if (text === '') {
+          view.replyProblem('');
+          return;
+        }
+        if (!queue(text)) {
+          view.replyProblem(REPLY_FAILED);
+          return;
+        }
+        say('Reply queued', 1.2, { force: true, partner: true, replaceInput: true });
+      });
+    },
+    openForm(form: ReplyForm, send: (text: string) => void) {
       if (!shown) return;
       ui.replyOpen = true;
       S.sayT = 1e9;
       asking = true;
-      view.reply(
-        (typed) => {
-          const text = typed.trim();
-          if (text === '') {
-            view.replyProblem('');
-            return;
-          }
-          if (!queue(text)) {
-            view.replyProblem(REPLY_FAILED);
-            return;
-          }
-          say('Reply queued', 1.2, { force: true, partner: true, replaceInput: true });
-        },
-        hush,
-      );
+      view.reply(send, hush, form);
+      changed();
+    },
+    formBusy(busy) {
+      if (ui.replyOpen) view.replyBusy(busy);
+    },
+    retell(text) {
+      if (!shown) return;
+      words = text;
+      long = isLongText(words);
+      view.retell(words);
       changed();
     },
     tick(dt) {

@@ -35,6 +35,22 @@ export interface BubbleContent {
   markRead: boolean;
 }
 
+/** The one-line form that can take the bubble's buttons' place. */
+export interface ReplyForm {
+  /** A password field (the typed word is not shown). */
+  secret?: boolean;
+  maxLength: number;
+  /** The field's accessible label. */
+  label: string;
+  placeholder?: string;
+  /** The submit button's text and accessible label. */
+  button: string;
+  buttonLabel?: string;
+}
+
+/** The partner reply box. */
+export const REPLY_FORM: ReplyForm = { maxLength: 180, label: 'reply', placeholder: 'reply…', button: 'Send', buttonLabel: 'Send reply' };
+
 /** The bubble's DOM side; the page's view and the tests' recorder implement it. */
 export interface BubbleView {
   show(content: BubbleContent): void;
@@ -47,12 +63,17 @@ export interface BubbleView {
   /** Clears any sky-note drawing. */
   clearDrawing(): void;
   /**
-   * Replaces the buttons by the reply box and focuses it. `send` gets the
-   * typed text (at most 180 characters) on Enter or "Send"; Escape calls `cancel`.
+   * Replaces the buttons by a one-line form (the reply box unless `form`
+   * says otherwise) and focuses it. `send` gets the typed text on Enter or
+   * the button; Escape calls `cancel`.
    */
-  reply(send: (text: string) => void, cancel: () => void): void;
+  reply(send: (text: string) => void, cancel: () => void, form?: ReplyForm): void;
   /** The reply box says why the reply did not go; focuses it again. */
   replyProblem(message: string): void;
+  /** While busy the form's button is disabled and its field cleared; afterwards the field has focus again. */
+  replyBusy(busy: boolean): void;
+  /** Replaces the words on show, keeping the buttons or the form. */
+  retell(words: string): void;
 }
 
 export interface SpeechDeps {
@@ -74,6 +95,12 @@ export interface Speech {
    * `queue` hands the text to the partner link; false when it was not queued.
    */
   openReply(queue: (text: string) => boolean): void;
+  /** Opens a form on the bubble on show; Escape hushes it. */
+  openForm(form: ReplyForm, send: (text: string) => void): void;
+  /** Replaces the words on show and keeps the buttons or the form. */
+  retell(text: string): void;
+  /** While busy the open form's button is disabled and its field cleared; afterwards its field has focus. */
+  formBusy(busy: boolean): void;
   /** The bubble's time runs down; part of the step's timers. */
   tick(dt: number): void;
   /** Shown, asking or long, the pet neither small nor tucked, and the cursor on it or focus inside. */

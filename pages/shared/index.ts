@@ -24,3 +24,5 @@ export * from './bridge';
 export * from './handoff';
 export * from './reducedMotion';
 export * from './petBox';
+export * from './partnerVocab';
+export * from './timePick';

@@ -1,21 +1,25 @@
 // The pet menu on the page: opening it (right-click, Down on the pet),
-// growing the window for it inside the host, the actions its items run, and
-// the games. Items that need the partner link act through `MenuPartner`,
-// whose members stay empty until that feature fills them.
-import { ACTIVITIES, saveJson, STORAGE_KEYS, type PetConfig, type StorageLike } from '../../shared';
+// growing the window for it inside the host, the actions its items run, the
+// play strip over the pet, the whisper and the games. Items that need the
+// partner link act through `MenuPartner`, whose members stay empty until
+// that feature fills them.
+import { ACTIVITIES, isPartnerGesture, isPartnerGift, isPartnerMood, saveJson, STORAGE_KEYS, type PetConfig, type StorageLike } from '../../shared';
 import { handleAsk } from './remoteAsk';
+import { putOnDragon } from './costume';
+import { newStripTimer, stripAllowed, stripChanged, stripTick } from './playStrip';
+import { createStripView } from './playStripView';
+import { openWhisper, WHISPER_DIGEST } from './whisper';
 import type { Behaviour } from '../behaviour';
 import type { Interaction } from '../deskInteraction';
 import type { PetPlacement, Zone } from '../petPlacement';
-import { setMood } from '../petState';
+import { after, setMood } from '../petState';
 import { playGame } from './games';
-import { buildModel, GAMES, type MenuAction, type MenuModel } from './menuModel';
+import { buildModel, GAMES, type MenuAction, type MenuModel, type SendKind } from './menuModel';
 import { createMenuView, type MenuView } from './menuView';
 
 /** What the menu needs of the partner link; each member is filled by the partner feature. */
 export interface MenuPartner {
   note: ((text: string) => boolean) | null;
-  gesture: ((name: string) => boolean) | null;
   reconnect: (() => void) | null;
   visit: (() => boolean) | null;
   acceptVisit: (() => boolean) | null;
@@ -27,10 +31,8 @@ export interface MenuPartner {
   night: (() => void) | null;
   /** The memory jar scene (the jar's). */
   jar: (() => void) | null;
-  /** The whisper form in the bubble (the whisper's). */
-  whisper: (() => void) | null;
-  /** Sends a gesture, gift or mood asked for by the editor; false when refused or unknown. */
-  send: ((kind: 'gesture' | 'gift' | 'mood', name: string) => boolean) | null;
+  /** Sends a gesture, gift or mood (the menu's buttons and the editor's requests); false when refused. */
+  send: ((kind: SendKind, name: string) => boolean) | null;
   /** Gift, gesture and mood counts for the model. */
   waiting: () => { gestures: number; whispers: number; messages: number; visitPending: boolean; ourAnger: boolean };
   link: () => { state: MenuModel['state']; peer: boolean; text: string };
@@ -53,6 +55,14 @@ export interface MenuInstallDeps {
   inHost: boolean;
   /** The pet's scale while the menu stands above it. */
   zoom: (z: number) => void;
+  /** Brings the pet out of its corner for that many seconds (the desk layout's summon). */
+  summon?: (seconds: number) => void;
+  /** The play strip's anchor: the pet's centre x (page px) and the strip's bottom (px above the page's bottom). */
+  stripAnchor: () => { x: number; bottom: number };
+  /** The cursor in page px, or null when it is not known. */
+  cursorPage: () => { x: number; y: number } | null;
+  /** The pet's canvas, focused again when the strip closes from the keyboard. */
+  focusPet: () => void;
 }
 
 export interface DeskMenu {
@@ -70,13 +80,15 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
   const { b, interaction: I, placement: P } = d;
   const { state: S, ui } = b;
   const partner: MenuPartner = {
-    note: null, gesture: null, reconnect: null, visit: null, acceptVisit: null, callHome: null, playWaiting: null,
-    pickUpMessage: null, pickUpWhisper: null, night: null, jar: null, whisper: null, send: null,
+    note: null, reconnect: null, visit: null, acceptVisit: null, callHome: null, playWaiting: null,
+    pickUpMessage: null, pickUpWhisper: null, night: null, jar: null, send: null,
     waiting: () => ({ gestures: 0, whispers: 0, messages: 0, visitPending: false, ourAnger: false }),
     link: () => ({ state: 'offline', peer: false, text: 'Not connected' }),
   };
-  const summon = () => {
-    S.touchAt = b.clock.now();
+  // Until the desk layout brings the pet out of its corner, a summon is a touch that wakes it.
+  const summon = (seconds: number) => {
+    if (d.summon) d.summon(seconds);
+    else S.touchAt = b.clock.now();
     if (S.act === 'sleep') b.setAct('idle');
   };
   const say = (text: string, seconds: number) => I.speech.say(text, seconds, { force: true });
@@ -89,8 +101,17 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
       closeStrip: () => I.menu.closeStrip?.(),
       say,
       wake: d.wake,
-      later: (s, fn) => void setTimeout(fn, s * 1000),
+      later: (s, fn) => after(S, s, fn),
     });
+  const dragon = () =>
+    putOnDragon(b, {
+      parked: () => P.hidden,
+      say: (text, seconds) => I.speech.say(text, seconds, { force: true, dragonLine: true }),
+      wake: d.wake,
+    });
+  const whisper = () =>
+    openWhisper(b, { speech: I.speech, putAwayOffer: () => I.offers.putAway(), dragon, digest: WHISPER_DIGEST, wake: d.wake });
+  const send = (kind: SendKind, key: string) => partner.send?.(kind, key) ?? false;
 
   const editor = (route: string | null) => P.openEditor(route);
 
@@ -102,13 +123,13 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
     games() {},
     home: () => partner.callHome?.(),
     acceptVisit() {
-      if (partner.acceptVisit?.() === true) summon();
+      if (partner.acceptVisit?.() === true) summon(22);
       else say('Couldn’t start the visit. Try again when you’re both free.', 3);
     },
     visit: () => void partner.visit?.(),
     ourJar: () => editor('our-jar'),
     together: () => editor('together'),
-    whisper: () => (partner.whisper ? partner.whisper() : undefined),
+    whisper: () => void whisper(),
     startFocus: () => d.senses.startFocus(),
     stopFocus: () => d.senses.stopFocus(),
     quiet: () => d.senses.toggleQuiet(),
@@ -124,7 +145,7 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
       d.saveState();
     },
     tasks() {
-      summon();
+      summon(25);
       const n = I.plan.openTasks().length;
       b.ctx.show('text', 3, `${n} left`);
       if (n > 0) {
@@ -137,7 +158,7 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
     },
     customize: () => editor(null),
     playWaiting() {
-      summon();
+      summon(15);
       if (partner.playWaiting?.() !== true) say('Your gestures can wait until Nibbo is free', 3);
     },
     pickUpMessage: () => (S.away === null && partner.pickUpMessage ? partner.pickUpMessage() : editor('together')),
@@ -161,7 +182,7 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
       d.wake();
     },
     note: (t) => partner.note?.(t) ?? false,
-    gesture: (n) => partner.gesture?.(n) ?? false,
+    send,
     reconnect: () => partner.reconnect?.(),
     editor,
     closed() {
@@ -194,7 +215,7 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
     if (view.open) return view.close();
     if (P.held || S.act === 'held' || S.act === 'fall') return;
     I.menu.closeStrip?.();
-    summon();
+    summon(0.6);
     if (!S.offer && !I.speech.asking) I.speech.hush();
     S.walk = 0;
     const w = P.where();
@@ -216,7 +237,43 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
     d.wake();
   };
 
+  // The play strip over the pet while the cursor rests on it.
+  const stripRoot = d.doc.getElementById('shortcuts');
+  const strip = stripRoot
+    ? createStripView(stripRoot, {
+        anchor: d.stripAnchor,
+        play: (g) => void play(g),
+        focusPet: d.focusPet,
+        closed: () => closeStrip(),
+      })
+    : null;
+  const timer = newStripTimer();
+  const closeStrip = () => {
+    strip?.hide();
+    stripChanged(timer, false);
+    ui.stripOpen = false;
+  };
+  if (strip) {
+    b.hooks.playStrip = (_b, dt) => {
+      const waitingShown = d.doc.getElementById('waiting')?.hidden === false;
+      const allowed = stripAllowed(b, {
+        shortcuts: d.cfg().desk.shortcuts, menuOpen: ui.menuOpen, asking: I.speech.asking, small: ui.small, waitingShown,
+      });
+      const c = timer.open ? d.cursorPage() : null;
+      const keep = strip.focusInside() || (c !== null && strip.near(c.x, c.y));
+      const change = stripTick(timer, { allowed, over: P.over, keep }, dt);
+      if (change === 'open') {
+        strip.show();
+        stripChanged(timer, true);
+        ui.stripOpen = true;
+        d.wake();
+      } else if (change === 'close') closeStrip();
+      else if (timer.open) strip.position();
+    };
+  }
+
   I.menu.open = open;
+  I.menu.closeStrip = closeStrip;
   I.menu.close = () => view.close();
   I.menu.play = (n) => {
     const g = GAMES[n - 1];
@@ -227,10 +284,14 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
     e.preventDefault();
     open();
   });
-  // While the menu is open only it keeps the cursor.
+  // While the menu is open only it keeps the cursor; the open strip keeps it besides the page's own controls.
   const zones = P.zones;
   P.zones = () => {
-    if (!view.open) return zones ? zones() : [];
+    if (!view.open) {
+      const own = zones ? zones() : [];
+      const z = strip?.zone();
+      return z ? [...own, z] : own;
+    }
     const r = root.getBoundingClientRect();
     const z: Zone = { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
     return [z];
@@ -249,11 +310,10 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
         I.offers.putAway();
         return b.life.start(name);
       },
-      // The partner handler knows its vocabularies; until it exists nothing is sent.
-      knownGesture: () => partner.send !== null,
-      knownGift: () => partner.send !== null,
-      knownMood: () => partner.send !== null,
-      send: (kind, name) => partner.send?.(kind, name) ?? false,
+      knownGesture: isPartnerGesture,
+      knownGift: isPartnerGift,
+      knownMood: isPartnerMood,
+      send,
       requestVisit: () => partner.visit?.() ?? false,
       callHome: () => partner.callHome?.(),
       night: () => {

@@ -1,7 +1,7 @@
 // DOM-free. What the pet menu holds: the model it is built from, the items of
 // its main page with their conditions, the eight games, where the menu stands
 // beside or above the pet, and how the keys move focus in it.
-import { clamp } from '../../shared';
+import { clamp, PARTNER_GESTURES, PARTNER_GIFTS, PARTNER_MOODS } from '../../shared';
 
 export interface Game {
   name: string;
@@ -168,6 +168,31 @@ export function gridItems(m: MenuModel): MenuItem[] {
 export function presence(m: Pick<MenuModel, 'state' | 'peer'>): { state: 'online' | 'away' | 'offline'; text: string } {
   if (m.state === 'connected') return m.peer ? { state: 'online', text: 'Online' } : { state: 'away', text: 'Away' };
   return { state: 'offline', text: m.state === 'connecting' ? 'Connecting…' : 'Reconnect' };
+}
+
+export type SendKind = 'gesture' | 'gift' | 'mood';
+
+export interface SendButton {
+  kind: SendKind;
+  key: string;
+  emoji: string;
+  title: string;
+}
+
+/** The gestures the partner box has its own buttons for. */
+const BOX_GESTURES = new Set(['hug', 'kiss', 'loveyou']);
+
+/** The gifts-and-moods page: the other gestures and the gifts, then the moods (and clearing an anger). */
+export function giftsPage(m: Pick<MenuModel, 'ourAnger'>): { gifts: SendButton[]; moods: SendButton[] } {
+  const gifts: SendButton[] = [
+    ...PARTNER_GESTURES.filter((g) => !BOX_GESTURES.has(g.key)).map((g) => ({
+      kind: 'gesture' as const, key: g.key, emoji: g.emoji, title: g.key === 'needhug' ? g.label : 'Send ' + g.label,
+    })),
+    ...PARTNER_GIFTS.map((g) => ({ kind: 'gift' as const, key: g.key, emoji: g.emoji, title: 'Give ' + g.name })),
+  ];
+  const moods: SendButton[] = PARTNER_MOODS.map((x) => ({ kind: 'mood' as const, key: x.key, emoji: x.emoji, title: 'I feel ' + x.label }));
+  if (m.ourAnger) moods.push({ kind: 'mood', key: 'clear', emoji: '×', title: 'Clear my mood' });
+  return { gifts, moods };
 }
 
 /** Where focus goes when the main page opens. */

@@ -1,11 +1,14 @@
 // The pet menu's DOM: its pages, keyboard navigation and placement. What the
 // items mean and where the menu stands come from menuModel; the page's
 // actions come in through `MenuViewDeps`.
-import { el, icon, type ElChild, offerHandoff, parseTimePhrase, PLAN_DRAFT_CHANNEL, timeLabel, type IconName, type TimeFallback } from '../../shared';
+import {
+  el, freshPick, icon, offerHandoff, parseTimePhrase, pickChoice, pickFromPlan, PICK_MINUTES_MAX, PLAN_DRAFT_CHANNEL,
+  pressedQuick, QUICK_TIMES, quickPick, switchPick, timeLabel, withoutPhrase, localDateText, type IconName, type TimePick,
+} from '../../shared';
 import type { DeskPlan } from '../tasks/deskPlan';
 import {
-  deskItems, firstFocus, GAMES, gridItems, menuWidth, moveFocus, partnerName, placeMenu, presence, stripTitle,
-  waitingItems, type MenuAction, type MenuItem, type MenuModel, type MenuPlace,
+  deskItems, firstFocus, GAMES, giftsPage, gridItems, menuWidth, moveFocus, partnerName, placeMenu, presence, stripTitle,
+  waitingItems, type MenuAction, type MenuItem, type MenuModel, type MenuPlace, type SendKind,
 } from './menuModel';
 
 export interface MenuViewDeps {
@@ -18,7 +21,8 @@ export interface MenuViewDeps {
   saved(message: string): void;
   /** Queues a note for the partner; false when refused (seam of the partner handler). */
   note(text: string): boolean;
-  gesture(name: string): boolean;
+  /** Sends a gesture, gift or mood to the partner; false when refused (seam of the partner handler). */
+  send(kind: SendKind, key: string): boolean;
   reconnect(): void;
   /** Opens the editor on a route (null: as it was). */
   editor(route: string | null): void;
@@ -47,18 +51,11 @@ export interface MenuView {
 
 type Page = 'main' | 'gifts' | 'task' | 'reminder' | 'games' | 'desk';
 
-/** An element whose attributes (ARIA, limits, states) are set as real attributes; all are fixed texts of ours. */
-function h<K extends keyof HTMLElementTagNameMap>(tag: K, attrs: Record<string, string> | null, ...children: (ElChild | readonly ElChild[])[]): HTMLElementTagNameMap[K] {
-  const node = el(tag, null, ...children);
-  for (const [k, v] of Object.entries(attrs ?? {})) node.setAttribute(k, v);
-  return node;
-}
-
 const FOCUSABLE = 'button:not([disabled]), input:not([disabled]), select:not([disabled])';
 const SEND_FAILED = 'Couldn’t send. Check Together and try again.';
 
 const btn = (label: string, iconName: IconName | null, run: () => void, attrs: Record<string, string> = {}) => {
-  const b = h('button', { type: 'button', ...attrs }, iconName ? icon(iconName) : null, h('span', null, label));
+  const b = el('button', { type: 'button', ...attrs }, iconName ? icon(iconName) : null, el('span', null, label));
   b.addEventListener('click', (e) => {
     e.stopPropagation();
     run();
@@ -113,8 +110,8 @@ export function createMenuView(root: HTMLElement, d: MenuViewDeps): MenuView {
     const m = model!;
     const kids: HTMLElement[] = [];
     if (sub) kids.push(btn('Back', 'back' as IconName, () => render('main'), { class: 'back', 'aria-label': 'Back' }));
-    else kids.push(h('span', { class: 'mark', 'aria-hidden': 'true' }, icon('robot' as IconName)));
-    kids.push(h('b', { class: 'title' }, title));
+    else kids.push(el('span', { class: 'mark', 'aria-hidden': 'true' }, icon('robot' as IconName)));
+    kids.push(el('b', { class: 'title' }, title));
     if (!sub) {
       kids.push(btn('', 'visit' as IconName, () => run({ action: 'corner', label: '', icon: '' }), { 'aria-label': 'Go to corner', title: 'Go to corner', class: 'small-action corner' }));
       kids.push(
@@ -125,11 +122,11 @@ export function createMenuView(root: HTMLElement, d: MenuViewDeps): MenuView {
       );
     }
     kids.push(btn('', 'close' as IconName, close, { class: 'close', 'aria-label': 'Close menu', title: 'Close' }));
-    return h('div', { class: 'menu-head' }, kids);
+    return el('div', { class: 'menu-head' }, kids);
   };
 
   const strip = () => {
-    const row = h('div', { class: 'play-strip', role: 'group', 'aria-label': 'Play on this desk' });
+    const row = el('div', { class: 'play-strip', role: 'group', 'aria-label': 'Play on this desk' });
     GAMES.forEach((g, i) =>
       row.append(btn('', g.icon as IconName, () => {
         close();
@@ -142,17 +139,17 @@ export function createMenuView(root: HTMLElement, d: MenuViewDeps): MenuView {
   const partner = () => {
     const m = model!;
     const who = partnerName(m.giver);
-    const line = h('div', { class: 'visually-hidden', role: 'status' });
+    const line = el('div', { class: 'visually-hidden', role: 'status' });
     const p = presence(status);
     const pres = btn(p.text, null, () => d.reconnect(), {
       class: 'presence', 'data-state': p.state, title: status.text + '. Click to reconnect.', 'aria-label': status.text + '. Reconnect',
     });
-    const input = h('input', { type: 'text', maxlength: '180', placeholder: 'Message your partner…', 'aria-label': 'Message your partner' });
+    const input = el('input', { type: 'text', maxlength: '180', placeholder: 'Message your partner…', 'aria-label': 'Message your partner' });
     input.value = draft;
     input.addEventListener('input', () => {
       draft = input.value;
     });
-    const form = h('form', { class: 'note' }, input, h('button', { type: 'submit', 'aria-label': 'Send message' }, 'Send'));
+    const form = el('form', { class: 'note' }, input, el('button', { type: 'submit', 'aria-label': 'Send message' }, 'Send'));
     const failed = () => {
       line.textContent = SEND_FAILED;
       line.classList.remove('visually-hidden');
@@ -166,63 +163,101 @@ export function createMenuView(root: HTMLElement, d: MenuViewDeps): MenuView {
       draft = '';
       close();
     });
-    const signals = h('div', { class: 'signals' });
+    const signals = el('div', { class: 'signals' });
     for (const [label, name, ic] of [['Hug', 'hug', 'hug'], ['Kiss', 'kiss', 'kiss'], ['Love you', 'loveyou', 'love']] as const) {
-      signals.append(btn(label, ic as IconName, () => (d.gesture(name) ? close() : failed()), { 'aria-label': 'Send ' + label.toLowerCase() }));
+      signals.append(btn(label, ic as IconName, () => (d.send('gesture', name) ? close() : failed()), { 'aria-label': 'Send ' + label.toLowerCase() }));
     }
     signals.append(btn('Draw', 'pencil' as IconName, () => {
       close();
       d.editor('sky');
     }, { 'aria-label': 'Draw a sky note' }));
-    return h('section', { class: 'instant', 'aria-label': 'Send to ' + who }, h('div', { class: 'instant-head' }, h('span', null, 'Send to ' + who), pres), form, line, signals);
+    return el('section', { class: 'instant', 'aria-label': 'Send to ' + who }, el('div', { class: 'instant-head' }, el('span', null, 'Send to ' + who), pres), form, line, signals);
   };
 
   const grid = (items: MenuItem[]) => {
-    const g = h('div', { class: 'grid', role: 'menu', 'aria-label': 'Pet menu' });
+    const g = el('div', { class: 'grid', role: 'menu', 'aria-label': 'Pet menu' });
     items.forEach((it, i) => g.append(itemButton(it, items.length % 2 === 1 && i === items.length - 1 ? 'wide' : '')));
     return g;
   };
 
   const capture = (kind: 'task' | 'reminder') => {
     const task = kind === 'task';
-    const input = h('input', {
-      type: 'text', required: '', maxlength: task ? '100' : '160', placeholder: task ? 'What needs doing?' : 'Take a break in 15m',
-      'aria-label': task ? 'Personal task' : 'Personal reminder',
+    const input = el('input', {
+      type: 'text', required: true, maxlength: task ? '100' : '160', placeholder: task ? 'What needs doing?' : 'Take a break in 15m',
+      'aria-label': task ? 'Personal task' : 'Personal reminder', autocomplete: 'off',
     });
-    const status = h('div', { class: 'capture-status', role: 'status' }, task ? 'Only on your list' : '');
-    let choice: TimeFallback = 30;
-    const quick: Array<[string, TimeFallback]> = [['10 min', 10], ['30 min', 30], ['1 hour', 60], ['Tomorrow 9am', 'tomorrow']];
-    const quickRow = h('div', { class: 'quick', role: 'group', 'aria-label': 'Quick times' });
+    const status = el('div', { class: 'capture-status', role: 'status' }, task ? 'Only on your list' : '');
     const problem = (text: string) => {
       status.textContent = text;
       status.classList.add('problem');
     };
-    const refresh = () => {
-      if (task) return;
-      const p = parseTimePhrase(input.value, choice, d.now());
-      status.classList.toggle('problem', 'error' in p);
-      status.textContent = 'error' in p ? p.error : timeLabel(p.at, d.now());
-      if (p.explicit && 'at' in p) choice = p.inMinutes !== undefined && p.inMinutes <= 10080 ? p.inMinutes : { at: p.at };
-      for (const b of quickRow.children) b.setAttribute('aria-pressed', String((b as HTMLElement).dataset['v'] === String(typeof choice === 'object' ? '' : choice)));
-    };
+    let pick: TimePick = freshPick(d.now());
+    let picker: HTMLElement | null = null;
+    let refresh: (fields?: boolean) => void = () => {};
     if (!task) {
-      for (const [label, v] of quick) {
-        const b = btn(label, null, () => {
-          const p = parseTimePhrase(input.value, choice, d.now());
-          if (p.explicit) input.value = p.text;
-          choice = v;
+      const modeBtn = (label: string, mode: TimePick['mode']) =>
+        btn(label, null, () => {
+          input.value = withoutPhrase(input.value, pick, d.now());
+          pick = switchPick(pick, mode, d.now());
+          refresh();
+        }, { class: 'mode', 'aria-pressed': 'false', 'data-mode': mode });
+      const inBtn = modeBtn('In', 'in');
+      const onBtn = modeBtn('On', 'on');
+      const mins = el('input', { type: 'number', min: '1', max: String(PICK_MINUTES_MAX), step: '1', 'aria-label': 'minutes from now', class: 'mins' });
+      const date = el('input', { type: 'date', min: localDateText(d.now()), max: '9999-12-31', 'aria-label': 'Reminder date', class: 'date' });
+      const time = el('input', { type: 'time', 'aria-label': 'time of day', class: 'time' });
+      const inBox = el('span', { class: 'in-box' }, mins, el('span', null, 'minutes from now'));
+      const onBox = el('span', { class: 'on-box' }, date, time);
+      const quickRow = el('div', { class: 'quick', role: 'group', 'aria-label': 'Quick times' });
+      for (const [label, v] of QUICK_TIMES) {
+        quickRow.append(btn(label, null, () => {
+          input.value = withoutPhrase(input.value, pick, d.now());
+          pick = quickPick(pick, v, d.now());
           refresh();
           input.focus();
-        }, { 'data-v': String(v), 'aria-pressed': 'false' });
-        quickRow.append(b);
+        }, { 'data-v': String(v), 'aria-pressed': 'false' }));
       }
+      mins.addEventListener('input', () => {
+        pick = { ...pick, minutes: Math.trunc(Number(mins.value)) };
+        refresh(false);
+      });
+      date.addEventListener('change', () => {
+        pick = { ...pick, date: date.value };
+        refresh(false);
+      });
+      time.addEventListener('change', () => {
+        pick = { ...pick, time: time.value };
+        refresh(false);
+      });
+      picker = el('div', { class: 'picker' }, el('div', { class: 'modes' }, inBtn, onBtn), inBox, onBox, status, quickRow);
+      refresh = (fields = true) => {
+        inBtn.setAttribute('aria-pressed', String(pick.mode === 'in'));
+        onBtn.setAttribute('aria-pressed', String(pick.mode === 'on'));
+        inBox.hidden = pick.mode !== 'in';
+        onBox.hidden = pick.mode !== 'on';
+        // A field being typed in keeps what it shows.
+        if (fields) {
+          mins.value = String(pick.minutes);
+          date.value = pick.date;
+          time.value = pick.time;
+        }
+        const p = parseTimePhrase(input.value, pickChoice(pick), d.now());
+        status.classList.toggle('problem', 'error' in p);
+        status.textContent = 'error' in p ? p.error : timeLabel(p.at, d.now());
+        const pressed = String(pressedQuick(pick, d.now()));
+        for (const b of quickRow.children) b.setAttribute('aria-pressed', String((b as HTMLElement).dataset['v'] === pressed));
+      };
+      input.addEventListener('input', () => {
+        pick = pickFromPlan(pick, parseTimePhrase(input.value, pickChoice(pick), d.now()));
+        refresh();
+      });
+      refresh();
     }
-    input.addEventListener('input', refresh);
-    const form = h('form', { class: 'capture' }, input, status, task ? null : quickRow,
-      h('button', { type: 'submit', class: 'add' }, task ? 'Add task' : 'Add reminder'));
+    const form = el('form', { class: 'capture' }, input, task ? status : picker,
+      el('button', { type: 'submit', class: 'add' }, task ? 'Add task' : 'Add reminder'));
     form.addEventListener('submit', (e) => {
       e.preventDefault();
-      const out = task ? d.plan.addTask(input.value) : d.plan.addReminder(input.value, choice);
+      const out = task ? d.plan.addTask(input.value) : d.plan.addReminder(input.value, pickChoice(pick));
       if ('error' in out) {
         problem(out.error);
         if (!('timeError' in out)) input.focus();
@@ -233,16 +268,13 @@ export function createMenuView(root: HTMLElement, d: MenuViewDeps): MenuView {
     });
     const openPlan = btn('Open Plan', 'clock' as IconName, () => {
       const text = input.value.trim();
+      const untouched = text === '' && (task || (pick.mode === 'in' && pick.minutes === 30));
       let route: string = kind;
-      if (text !== '' || (!task && choice !== 30)) {
-        const when = task ? 30 : choice;
-        if (offerHandoff(PLAN_DRAFT_CHANNEL, { kind, text, when })) route = 'plan-draft';
-      }
+      if (!untouched && offerHandoff(PLAN_DRAFT_CHANNEL, { kind, text, when: task ? 30 : { ...pick } })) route = 'plan-draft';
       close();
       d.editor(route);
     }, { role: 'menuitem' });
-    refresh();
-    return { body: h('div', { class: 'capture-page' }, form, openPlan), input };
+    return { body: el('div', { class: 'capture-page' }, form, openPlan), input };
   };
 
   const render = (to: Page) => {
@@ -254,7 +286,7 @@ export function createMenuView(root: HTMLElement, d: MenuViewDeps): MenuView {
       parts.push(head(m.name, false));
       if (m.paired) parts.push(partner());
       const waits = waitingItems(m);
-      if (waits.length) parts.push(h('div', { class: 'waiting-items' }, waits.map((w) => itemButton(w, 'waiting'))));
+      if (waits.length) parts.push(el('div', { class: 'waiting-items' }, waits.map((w) => itemButton(w, 'waiting'))));
       if (!m.paired && m.play) parts.push(strip());
       const items = gridItems(m);
       parts.push(grid(items));
@@ -265,17 +297,25 @@ export function createMenuView(root: HTMLElement, d: MenuViewDeps): MenuView {
       focus = c.input;
     } else if (to === 'games') {
       parts.push(head('Play with ' + m.name, true));
-      const g = h('div', { class: 'games', role: 'menu', 'aria-label': 'Games' });
+      const g = el('div', { class: 'games', role: 'menu', 'aria-label': 'Games' });
       for (const game of GAMES) g.append(btn(game.label, game.icon as IconName, () => {
         close();
         d.play(game.name);
       }, { role: 'menuitem' }));
-      parts.push(g, h('p', { class: 'play-hint' }, 'Stroke to pet. Hold still for a cuddle.' + (m.paired ? ' Hold for 2 seconds to send a heartbeat.' : '')));
+      parts.push(g, el('p', { class: 'play-hint' }, 'Stroke to pet. Hold still for a cuddle.' + (m.paired ? ' Hold for 2 seconds to send a heartbeat.' : '')));
     } else if (to === 'desk') {
       parts.push(head('My desk', true), grid(deskItems(m)));
     } else {
-      // Gestures, gifts and moods come from the partner vocabularies; the partner feature fills this page.
-      parts.push(head('Gifts & moods', true), h('p', { class: 'play-hint' }, 'Gestures and gifts'));
+      const line = el('div', { class: 'visually-hidden', role: 'status' });
+      const page = giftsPage(m);
+      const row = (label: string, items: typeof page.gifts) =>
+        el('section', { class: 'gift-row', 'aria-label': label }, el('h3', null, label), el('div', { class: 'emoji' },
+          items.map((it) => btn(it.emoji, null, () => {
+            if (d.send(it.kind, it.key)) return close();
+            line.textContent = SEND_FAILED;
+            line.classList.remove('visually-hidden');
+          }, { title: it.title, 'aria-label': it.title, role: 'menuitem' }))));
+      parts.push(head('Gifts & moods', true), row('Gestures and gifts', page.gifts), row('Share your mood', page.moods), line);
     }
     root.replaceChildren(...parts);
     position();
@@ -285,7 +325,7 @@ export function createMenuView(root: HTMLElement, d: MenuViewDeps): MenuView {
         if (f === 'note') focus = root.querySelector<HTMLElement>('.note input');
         else if (f === 'games') focus = [...root.querySelectorAll<HTMLElement>('.grid button')].find((b) => b.textContent === 'Play') ?? null;
       }
-      focus ??= root.querySelector<HTMLElement>('.grid button, .games button');
+      focus ??= root.querySelector<HTMLElement>('.grid button, .games button, .emoji button');
     }
     wantFocus = focus;
     focus?.focus();

@@ -5,7 +5,7 @@ import type { ReactionCard } from '../../shared';
 import { installDispatch } from '../dispatch';
 import { createOffers, type Offers } from '../offers';
 import { petStep } from '../petStep';
-import { createSpeech, type BubbleContent, type BubbleView, type Speech } from '../speech';
+import { createSpeech, type BubbleContent, type BubbleView, type ReplyForm, type Speech } from '../speech';
 import { createTouch, type Touch, type TouchDeps, type TouchSample } from '../touch';
 import { createDeskPlan, type DeskPlan, type JarCount, type PlanLink } from '../tasks/deskPlan';
 import { installPlanOffers, type PlanOffers } from '../tasks/planOffers';
@@ -38,11 +38,22 @@ export class RecordingView implements BubbleView {
   /** The reply box's send, while it is open. */
   send: ((text: string) => void) | null = null;
   problem = '';
-  reply(send: (text: string) => void): void {
+  /** The form the reply box was opened as. */
+  form: ReplyForm | null = null;
+  reply(send: (text: string) => void, _cancel?: () => void, form?: ReplyForm): void {
     this.send = send;
+    this.form = form ?? null;
   }
   replyProblem(message: string): void {
     this.problem = message;
+  }
+  /** The form's button is disabled. */
+  busy = false;
+  replyBusy(busy: boolean): void {
+    this.busy = busy;
+  }
+  retell(words: string): void {
+    if (this.content) this.content = { ...this.content, words };
   }
 }
 
