@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  buildModel, deskItems, firstFocus, gameForKey, gridItems, menuMaxHeight, moveFocus, opensMenu, partnerName,
+  buildModel, deskItems, firstFocus, gameForKey, giftsPage, gridItems, menuMaxHeight, moveFocus, opensMenu, partnerName,
   placeMenu, presence, waitingItems, type MenuFacts,
 } from './menuModel';
 
@@ -42,6 +42,17 @@ describe('menu items', () => {
     const l = labels(o);
     for (const x of has) expect(l).toContain(x);
     for (const x of lacks) expect(l).not.toContain(x);
+  });
+
+  it('the gifts-and-moods page: the other gestures and the gifts, then the moods, clearing only an anger', () => {
+    const p = giftsPage({ ourAnger: false });
+    expect(p.gifts.map((g) => `${g.emoji} ${g.title}`)).toEqual([
+      '🐾 Send a pat', '🫂 I could use a hug', '🥺 Send miss you', '💭 Send thinking of you', '🙏 Send sorry',
+      '🌸 Give a flower', '🍫 Give chocolate', '☕ Give coffee', '🍰 Give cake',
+    ]);
+    expect(p.moods.map((m) => m.title)).toContain('I feel missing you');
+    expect(p.moods.at(-1)?.key).toBe('angry');
+    expect(giftsPage({ ourAnger: true }).moods.at(-1)).toEqual({ kind: 'mood', key: 'clear', emoji: '×', title: 'Clear my mood' });
   });
 
   it('waiting items and the desk page', () => {
