@@ -1,6 +1,7 @@
 // The pet menu in the real page: opened by right-click and from the keyboard,
-// walked with the keys, standing beside or above the pet, and the quick
-// capture saving a reminder.
+// walked with the keys, standing beside or above the pet, the quick capture
+// saving a reminder with its In and On picker, the play strip over the pet,
+// and the whisper that puts on the dragon costume.
 import { afterAll, describe, expect, it } from 'vitest';
 import { closeHarness, openPage, type PageHandle } from '../harness';
 
@@ -16,12 +17,17 @@ const monitor = (width: number, height: number) => ({
   workArea: { position: { x: 0, y: 0 }, size: { width, height: height - 48 } },
 });
 
+/** The desktop cursor the stand-in host reports. */
+const cursor = { x: 5, y: 5 };
+
 async function open(viewport: { width: number; height: number }, screen = monitor(1920, 1080)): Promise<PageHandle> {
+  cursor.x = 5;
+  cursor.y = 5;
   const h = await openPage('/index.html', {
     viewport,
     transparent: true,
-    storage: { 'nibbo.cfg': JSON.stringify({ owner: 'Sam' }) },
-    bridge: { 'window.available_monitors': [screen], 'window.current_monitor': screen, 'window.cursor_position': { x: 5, y: 5 } },
+    storage: { 'nibbo.cfg': JSON.stringify({ owner: 'Sam', desk: { roam: false } }) },
+    bridge: { 'window.available_monitors': [screen], 'window.current_monitor': screen, 'window.cursor_position': () => ({ ...cursor }) },
   });
   await h.page.waitForFunction(() => (globalThis.__pomuDesk?.renders ?? 0) > 0);
   await h.page.evaluate(() => {
@@ -144,6 +150,131 @@ describe('pet menu', () => {
       expect(s.zoom).toBeGreaterThanOrEqual(0.12);
       expect(s.zoom).toBeLessThan(1);
       await h.screenshot('menu-above-small');
+    } finally {
+      await h.close();
+    }
+  });
+
+  it('the reminder picker: a typed phrase switches to In, On takes a date and time, quick times press', async () => {
+    const h = await open({ width: 604, height: 560 });
+    try {
+      await h.page.click('#c', { button: 'right', position: { x: 100, y: 150 } });
+      await h.page.getByRole('menuitem', { name: 'Remind me' }).click({ timeout: 5000 });
+      const pressed = () =>
+        h.page.evaluate(() => [...document.querySelectorAll('#menu [aria-pressed="true"]')].map((b) => b.textContent));
+      expect(await pressed()).toEqual(['In', '30 min']);
+      const input = h.page.locator('#menu input[aria-label="Personal reminder"]');
+      await input.fill('Stretch in 90 minutes');
+      expect(await h.page.locator('#menu input[aria-label="minutes from now"]').inputValue()).toBe('90');
+      expect(await pressed()).toEqual(['In']);
+      await h.page.getByRole('button', { name: 'On', exact: true }).click();
+      expect(await input.inputValue()).toBe('Stretch');
+      expect(await h.page.locator('#menu input[aria-label="Reminder date"]').isVisible()).toBe(true);
+      expect(await h.page.locator('#menu input[aria-label="minutes from now"]').isVisible()).toBe(false);
+      await h.page.getByRole('button', { name: 'Tomorrow 9am' }).click();
+      expect(await pressed()).toEqual(['On', 'Tomorrow 9am']);
+      expect(await h.page.locator('#menu input[aria-label="time of day"]').inputValue()).toBe('09:00');
+      expect(await h.page.locator('#menu .capture-status').textContent()).toMatch(/^Tomorrow · /);
+      await h.screenshot('menu-capture-on');
+      await h.page.getByRole('button', { name: 'Add reminder' }).click();
+      const rem = JSON.parse((await h.storage())['nibbo.rem'] ?? '[]') as Array<{ text: string; at: number }>;
+      const nine = await h.page.evaluate(() => {
+        const d = new Date();
+        return new Date(d.getFullYear(), d.getMonth(), d.getDate() + 1, 9, 0).getTime();
+      });
+      expect(rem).toMatchObject([{ text: 'Stretch', at: nine }]);
+    } finally {
+      await h.close();
+    }
+  });
+
+  /** Moves the stand-in cursor onto the pet: a point its hit test takes, in desktop px. */
+  const onThePet = (h: PageHandle) =>
+    h.page.evaluate(() => {
+      const p = globalThis.__pomuDesk!.placement as unknown as { x: number; y: number; winW: number; winH: number; petH: number; scale: number; shift: number; hit(x: number, y: number): boolean };
+      const cx = p.x + p.winW / 2, cy = p.y + p.winH - p.petH / 2;
+      for (let r = 0; r < 60; r += 4) for (const [dx, dy] of [[0, r], [0, -r], [r, 0], [-r, 0]] as const) {
+        if (p.hit(dx / p.scale, dy / p.scale)) return { x: Math.round(cx + dx), y: Math.round(cy + dy) };
+      }
+      return { x: Math.round(cx), y: Math.round(cy) };
+    });
+
+  it('the play strip opens when the cursor rests on the pet, names the game under focus, plays and closes', async () => {
+    const h = await open({ width: 300, height: 308 }, monitor(1920, 1080));
+    try {
+      // No scenes of its own meanwhile: their quirks would close the strip.
+      await h.page.evaluate(() => {
+        const b = globalThis.__pomuDesk!.behaviour;
+        b.life.tick = () => {};
+        b.state.directT = 0;
+      });
+      const strip = () => h.page.evaluate(() => !document.getElementById('shortcuts')!.hidden);
+      Object.assign(cursor, await onThePet(h));
+      await h.page.waitForFunction(() => !document.getElementById('shortcuts')!.hidden && globalThis.__pomuDesk!.behaviour.ui.stripOpen, null, { timeout: 10_000 });
+      const buttons = h.page.locator('#shortcuts .play-strip button');
+      expect(await buttons.count()).toBe(8);
+      expect(await h.page.locator('#shortcuts .play-strip').getAttribute('aria-label')).toBe('Play on this desk');
+      expect(await buttons.nth(4).getAttribute('title')).toBe('Dance · 5');
+      expect(await h.page.locator('#shortcuts .strip-line').textContent()).toBe('Choose a game');
+      await buttons.nth(4).focus();
+      expect(await h.page.locator('#shortcuts .strip-line').textContent()).toBe('Dance · 5');
+      const box = await h.page.locator('#shortcuts').boundingBox();
+      expect(box!.x).toBeGreaterThanOrEqual(4);
+      expect(box!.x + box!.width).toBeLessThanOrEqual(300 - 4);
+      await h.screenshot('play-strip');
+      // Escape closes it and focus goes back to the pet.
+      await h.page.keyboard.press('Escape');
+      expect(await strip()).toBe(false);
+      expect(await h.page.evaluate(() => document.activeElement?.id)).toBe('c');
+      // It comes back once the second has passed, with the cursor still resting there.
+      await h.page.waitForFunction(() => !document.getElementById('shortcuts')!.hidden, null, { timeout: 10_000 });
+      await h.page.locator('#shortcuts .play-strip button').nth(4).click();
+      expect(await strip()).toBe(false);
+      expect(await h.page.evaluate(() => globalThis.__pomuDesk!.behaviour.state.quirk)).toBe('dance');
+      // Leaving: it stays 0.78 s, then goes.
+      await h.page.evaluate(() => {
+        const S = globalThis.__pomuDesk!.behaviour.state;
+        S.quirk = null;
+        S.directT = 0;
+      });
+      await h.page.waitForFunction(() => !document.getElementById('shortcuts')!.hidden, null, { timeout: 10_000 });
+      cursor.x = 5;
+      cursor.y = 5;
+      await h.page.waitForTimeout(300);
+      expect(await strip()).toBe(true);
+      await h.page.waitForFunction(() => document.getElementById('shortcuts')!.hidden, null, { timeout: 3000 });
+    } finally {
+      await h.close();
+    }
+  });
+
+  it('the whisper: a wrong word tilts the head, the right one puts on the dragon costume', async () => {
+    const h = await open({ width: 604, height: 560 });
+    try {
+      await h.page.click('#c', { button: 'right', position: { x: 100, y: 150 } });
+      await h.page.getByRole('menuitem', { name: 'Whisper' }).click({ timeout: 5000 });
+      const field = h.page.locator('#reply input[aria-label="Secret word"]');
+      expect(await field.getAttribute('type')).toBe('password');
+      expect(await field.evaluate((e) => e === document.activeElement)).toBe(true);
+      expect(await h.page.locator('#words').textContent()).toBe('Whisper to your pet');
+      await h.screenshot('whisper-form');
+      await field.fill('dragon');
+      await field.press('Enter');
+      await h.page.waitForFunction(() => document.getElementById('words')!.textContent === 'Your pet tilts its head.');
+      expect(await field.inputValue()).toBe('');
+      await field.fill('RAWR');
+      await field.press('Enter');
+      await h.page.waitForFunction(() => document.getElementById('c')!.dataset['costume'] === 'dragon');
+      expect(await h.page.locator('#words').textContent()).toBe('I am your favourite dragon… 💖');
+      expect(await h.page.evaluate(() => globalThis.__pomuDesk!.pet().dragon)).toBe(true);
+      await h.page.waitForTimeout(1800);
+      await h.screenshot('dragon-costume');
+      // Ninety seconds on, it comes off.
+      await h.page.evaluate(() => {
+        globalThis.__pomuDesk!.behaviour.state.costumeT = 0.05;
+      });
+      await h.page.waitForFunction(() => document.getElementById('c')!.dataset['costume'] === undefined);
+      expect(await h.page.evaluate(() => globalThis.__pomuDesk!.pet().dragon)).toBe(false);
     } finally {
       await h.close();
     }
