@@ -1,4 +1,4 @@
-import { clamp, PET_BOX_WIDTH } from '../shared';
+import { clamp, GIFT_EMOJI, PET_BOX_WIDTH } from '../shared';
 import { emptyCursorSample } from './cursor';
 import { createLife, type Life, type SceneWait } from './life';
 import { LIFE_SCENES } from './scenes';
@@ -100,7 +100,9 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
     stay: () => S.stay,
     serious: () => deps.cfg().personality.sulk && S.crossUntil > clock.now(),
     partnerAccent: () => null,
-    giftEmoji: () => null,
+    hour,
+    // The partner link may bring gifts of its own; these are the ones every pet knows.
+    giftEmoji: (id) => (Object.hasOwn(GIFT_EMOJI, id) ? GIFT_EMOJI[id]! : null),
     sealedWhisper: () => false,
   };
 
@@ -179,6 +181,15 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
     S.inviting = null;
     const rig = pet();
     if (rig?.show) for (const p of PROPS) rig.show(p, false);
+    // The next scene takes the laptop out open, and finds the butterfly free.
+    const lap = rig?.props?.get('laptop');
+    if (lap) lap.shut = 0;
+    const fly = rig?.props?.get('butterfly');
+    if (fly) {
+      fly.landed = false;
+      fly.perch = 0;
+    }
+    b.perchT = 0;
     if (S.offer === null) rig?.hold?.(null);
     deps.onSceneEnd?.(name);
     ctx.show(null);

@@ -131,6 +131,8 @@ export interface BehaviourRig {
   hold?(emoji?: string | null): void;
   /** A prop's handles (built on first request), for scenes that move its parts. */
   prop?(name: string): SceneProp | null;
+  /** The props built so far. */
+  readonly props?: ReadonlyMap<string, SceneProp>;
 }
 
 /** What scenes move of a prop: the prop itself and its named parts. */
@@ -143,6 +145,9 @@ export interface SceneProp {
   bloom?: { scale: { x: number; setScalar(s: number): unknown } };
   /** Laptop: how shut its lid is (0 open, 1 shut). */
   shut: number;
+  /** Butterfly: it sits on the sprout; seconds it sits on the hand. */
+  landed?: boolean;
+  perch?: number;
 }
 
 /** A picture on the face screen. */
@@ -198,6 +203,8 @@ export interface PetContext {
   serious(): boolean;
   /** The partner pet's accent colour when paired and known. */
   partnerAccent(): string | null;
+  /** The local hour, 0..23. */
+  hour(): number;
   /** Emoji of a gift by id. */
   giftEmoji(id: string): string | null;
   /** The offer on show is a sealed whisper from the partner. */

@@ -57,6 +57,7 @@ import { focusPillModel, focusPillPlace } from './senses/focusPill';
 import { focusPillView } from './senses/focusPillView';
 import { installSenses, type DeskSenses } from './senses/installSenses';
 import { QUIET_SCENES } from './senses/quietScenes';
+import { PLAY_SCENES } from './scenes';
 import { installRhythm, type Rhythm } from './rhythm/dailyClock';
 import { RHYTHM_SCENES } from './rhythm/rhythmScenes';
 
@@ -242,7 +243,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     clips: GESTURES,
     pet: () => pet,
     reduceMotion: reduced,
-    modules: [QUIET_SCENES, RHYTHM_SCENES],
+    modules: [QUIET_SCENES, RHYTHM_SCENES, PLAY_SCENES],
     seed: {
       dnd: storedFlag(loadJson(STORAGE_KEYS.dnd, false, store)),
       focus: restoreFocus(loadJson(STORAGE_KEYS.focus, null, store), clock.now(), cfg.care),

@@ -279,7 +279,8 @@ export function createTouch(b: Behaviour, deps: TouchDeps): Touch {
       b.life.touched(0.18);
       return;
     }
-    if (ctx.serious() && S.offer === null) {
+    // Sulking after being ignored, or cross: either way it is not talking.
+    if ((S.sulk > 0 || ctx.serious()) && S.offer === null) {
       ctx.say(pickOf(b, ['hmph!', '…', 'not talking to you.']), 1.6);
       b.quirk('shiver');
       ctx.sfx('poke');

@@ -31,6 +31,9 @@ export type EmoteSymbol = (typeof SYMBOLS)[number];
 export const ACTIVITIES = ['explore', 'peekaboo', 'love', 'butterfly', 'busy', 'watch', 'nap', 'zoomies', 'screen'] as const;
 export type Activity = (typeof ACTIVITIES)[number];
 
+/** The partner gifts by id, with the emoji the pet holds up. */
+export const GIFT_EMOJI: Readonly<Record<string, string>> = Object.freeze({ flower: '🌸', chocolate: '🍫', coffee: '☕', cake: '🍰' });
+
 /** Actions with a gesture clip, plus "walk" and "come", which the desk turns into movement. */
 export const GESTURES = [
   'wave', 'hop', 'cheer', 'dance', 'twirl', 'tilt', 'nod', 'shy', 'nuzzle', 'blowkiss', 'giggle', 'look',

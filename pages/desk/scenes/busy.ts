@@ -1,11 +1,12 @@
 import type { SceneContext } from '../behaviourTypes';
 import type { SceneRun } from '../life';
+import { laptop, showProp } from './props';
 
 export function* busy(sc: SceneContext): SceneRun {
   const { state: S, c, want } = sc;
   want.sit = 1;
   want.turn = sc.random() < 0.5 ? -0.5 : 0.5;
-  c.pet()?.show?.('laptop', true);
+  laptop(sc, true);
   want.type = 1;
   c.setMood('focus', 99);
   S.look = () => ({ x: 0, y: 0.8 });
@@ -31,10 +32,12 @@ export function* busy(sc: SceneContext): SceneRun {
   c.setMood('proud', 2);
   c.emit('star');
   sc.chat(sc.pick(['done! ✓', 'phew.', 'sent!']), 2.2);
-  c.pet()?.show?.('laptop', false);
+  laptop(sc, false);
+  S.look = null;
+  yield 0.6;
+  showProp(sc, 'laptop', false);
   want.sit = 0;
   want.turn = 0;
-  S.look = null;
   yield 0.4;
   yield sc.move('stretch');
 }

@@ -6,9 +6,15 @@ import { explore } from './explore';
 import { love } from './love';
 import { nap } from './nap';
 import { peekaboo } from './peekaboo';
+import { coin, remember, star, umbrella } from './rare';
 import { screen } from './screen';
+import { brushed, cooldown, sulk } from './sulk';
+import { bubblepoke, hide, lid } from './tricks';
 import { watch } from './watch';
 import { zoomies } from './zoomies';
+
+export { PLAY_SCENES, weighPlay } from './play';
+export { petsToMakeUp } from './sulk';
 
 /**
  * The everyday scenes the pet plays on its own. Feature modules may bring
@@ -26,4 +32,14 @@ export const LIFE_SCENES: Readonly<Record<string, Scene<SceneContext>>> = Object
   zoomies,
   screen,
   home,
+  sulk,
+  brushed,
+  cooldown,
+  hide,
+  lid,
+  bubblepoke,
+  star,
+  coin,
+  remember,
+  umbrella,
 });

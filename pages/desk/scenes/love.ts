@@ -15,8 +15,8 @@ export function* love(sc: SceneContext): SceneRun {
   yield 0.5;
   sc.chat(sc.pick(['for you ♥', 'this is for you, {owner}', '♥']), 3.5);
   for (let i = 0; i < 4; i++) {
+    if (i > 0) yield 1.2;
     c.emit('heart');
-    yield 1.2;
   }
   yield 1;
 }

@@ -4,7 +4,7 @@
 // Used by the rhythm's tests and benchmarks only.
 import { FakeClock, MemoryStorage, seededRandom } from '../../../tests/support';
 import { defaultConfig, type PetConfig } from '../../shared';
-import { LIFE_SCENES } from '../scenes';
+import { LIFE_SCENES, PLAY_SCENES } from '../scenes';
 import { installRhythm, type Rhythm } from '../rhythm/dailyClock';
 import { QUIET_SCENES } from '../senses/quietScenes';
 import { RHYTHM_SCENES } from '../rhythm/rhythmScenes';
@@ -49,7 +49,7 @@ export function createRhythmPet(
     random: seededRandom(seed),
     store,
     cfg,
-    deps: o.everyday ? { scenes: { ...LIFE_SCENES }, modules: [QUIET_SCENES, RHYTHM_SCENES] } : { scenes: {}, modules: [RHYTHM_SCENES] },
+    deps: o.everyday ? { scenes: { ...LIFE_SCENES }, modules: [QUIET_SCENES, RHYTHM_SCENES, PLAY_SCENES] } : { scenes: {}, modules: [RHYTHM_SCENES] },
   });
   pet.b.stored['born'] = start;
   const rhythm = installRhythm(pet.b, {

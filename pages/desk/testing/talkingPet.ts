@@ -2,6 +2,8 @@
 // installed over fakes, and a bubble view that records what it was shown.
 // Used by the behaviour's tests and benchmarks only.
 import type { ReactionCard } from '../../shared';
+import type { BehaviourRig } from '../behaviourTypes';
+import type { SceneRig } from './sceneRig';
 import { installDispatch } from '../dispatch';
 import { createOffers, type Offers } from '../offers';
 import { petStep } from '../petStep';
@@ -84,15 +86,25 @@ export interface TalkingPetOptions extends TestPetOptions {
   sulk?: boolean;
   /** Partner seams and the like for touch. */
   touch?: Partial<TouchDeps>;
+  /** A rig that records props and holds (else one that ignores them). */
+  rig?: SceneRig;
   /** The owner's pair role (none: not paired). */
   role?: 'a' | 'b';
 }
 
 export function createTalkingPet(o: TalkingPetOptions): TalkingPet {
   const emotes: string[] = [];
+  const own = o.rig;
+  const rig: BehaviourRig = {
+    ...(own ? { show: own.show.bind(own), hold: own.hold.bind(own), prop: own.prop.bind(own), props: own.props } : { show() {}, hold() {} }),
+    emit(s: string) {
+      emotes.push(s);
+      own?.emit(s);
+    },
+  };
   const base = createTestPet({
     ...o,
-    deps: { ...o.deps, pet: () => ({ emit: (s: string) => void emotes.push(s), show() {}, hold() {} }) },
+    deps: { ...o.deps, pet: () => rig },
   });
   const { b, cfg } = base;
   if (o.cards) cfg.cards = o.cards;
