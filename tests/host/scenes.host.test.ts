@@ -1,0 +1,91 @@
+// Every scene of the pet on the real program, started by name the way the
+// editor and the menu start them, photographed mid-scene: one picture per
+// scene around the pet window, and a strip of them all.
+import { execFileSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, expect, it } from 'vitest';
+import { SCREENSHOT_DIR as SHOTS } from '../harness';
+import { waitFor } from './desktop';
+import { useTestDesktop } from './testDesktop';
+
+const W = 1280;
+const H = 800;
+const STRUT = 40;
+
+const { desktop: desk, host, shot } = useTestDesktop({ width: W, height: H, strut: STRUT, host: true });
+
+/** The activity scenes a card, the menu or the editor may ask for by name. */
+const ASKED = ['explore', 'peekaboo', 'love', 'busy', 'watch', 'nap', 'zoomies', 'screen'];
+/** Scenes the pet starts on its own, and when to photograph each (s after the start). */
+const SCENES: Array<[string, number]> = [
+  ['fidget', 0.6], ['explore', 2.5], ['come', 1], ['love', 2], ['peekaboo', 4.5], ['busy', 2.5], ['watch', 2],
+  ['nap', 1.5], ['zoomies', 1.2], ['screen', 1], ['home', 1], ['sulk', 7], ['brushed', 1.5], ['cooldown', 10],
+  ['hide', 0.9], ['lid', 5.2], ['bubblepoke', 2.1], ['star', 0.5], ['coin', 3.2], ['remember', 1.4], ['umbrella', 4.4],
+];
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/** Readies the pet for `name`: nothing else running, awake, the owner about, what the scene needs. */
+const ready = (name: string) =>
+  host.evaluate(
+    'main',
+    `const d = globalThis.__pomuDesk, b = d.behaviour, S = b.state;
+     b.life.stop();
+     if (S.act === 'sleep') b.setAct('idle');
+     b.ctx.hush();
+     S.still = 0; S.touchAt = Date.now(); S.crossUntil = 0;
+     b.cfg().personality.chatty = 1;
+     if (${JSON.stringify(name)} === 'cooldown') S.crossUntil = Date.now() + 30000;
+     if (${JSON.stringify(name)} === 'remember') b.mem.favouriteGift = () => 'flower';
+     if (${JSON.stringify(name)} === 'home') b.mem.setHome(Math.round(d.placement.where().x) + 300);
+     return 0;`,
+  );
+
+const running = () => host.evaluate<string>('main', 'return globalThis.__pomuDesk.behaviour.life.scene;');
+
+/** Cuts the desktop picture down to the pet window and a margin around it. */
+function cropToPet(png: string, out: string, g: { x: number; y: number; width: number; height: number }): string {
+  const x = Math.max(0, g.x - 120);
+  const y = Math.max(0, g.y - 40);
+  const w = Math.min(W - x, g.width + 240);
+  const h = Math.min(H - y, g.height + 80);
+  execFileSync('convert', [png, '-crop', `${w}x${h}+${x}+${y}`, '+repage', out]);
+  return out;
+}
+
+describe('scenes on the desktop', () => {
+  it('each scene asked for by name starts and plays', async () => {
+    await waitFor('a few frames', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk.renders;')) > 2, 15_000);
+    for (const name of ASKED) {
+      await ready(name);
+      // The same path as the editor's "Play on desk" through "nibbo.ask".
+      await host.evaluate('main', `globalThis.__pomuDesk.menu.ask(JSON.stringify({ scene: ${JSON.stringify(name)}, at: Date.now() })); return 0;`);
+      expect(await running()).toBe(name);
+    }
+  });
+
+  it('photographs every scene mid-way', async () => {
+    const xid = (await host.windows()).find((w) => w.label === 'main')!.xid ?? 0;
+    const crops: string[] = [];
+    const seen: Record<string, unknown> = {};
+    for (const [name, at] of SCENES) {
+      await ready(name);
+      const ok = await host.evaluate<boolean>('main', `return globalThis.__pomuDesk.behaviour.life.start(${JSON.stringify(name)});`);
+      expect(ok, name).toBe(true);
+      await sleep(at * 1000);
+      seen[name] = await host.evaluate(
+        'main',
+        `const d = globalThis.__pomuDesk, b = d.behaviour, S = b.state;
+         const props = {};
+         for (const [k, p] of d.pet().props) if (p.visible) props[k] = Math.round(p.scale.x * 100) / 100;
+         return { scene: b.life.scene, act: S.act, quirk: S.quirk, mood: S.mood, want: { ...S.want }, now: { sit: S.now.sit, hold: S.now.hold }, props, x: d.placement.where() };`,
+      );
+      const png = shot(`scene-${name}`);
+      crops.push(cropToPet(png, join(SHOTS, `scene-${name}-pet.png`), desk.geometry(xid)));
+    }
+    await host.evaluate('main', 'globalThis.__pomuDesk.behaviour.life.stop(); return 0;');
+    writeFileSync(join(SHOTS, 'scenes-strip.json'), JSON.stringify(seen, null, 1));
+    execFileSync('montage', [...crops.flatMap((c, i) => ['-label', SCENES[i]![0], c]), '-tile', '7x', '-geometry', '+4+4', '-background', '#d8d2c4', join(SHOTS, 'scenes-strip.png')]);
+  }, 180_000);
+});
