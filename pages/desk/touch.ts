@@ -175,6 +175,9 @@ export function createTouch(b: Behaviour, deps: TouchDeps): Touch {
     }
   };
 
+  /** Sulking after being ignored, or cross: either way it is not talking, and not cuddling. */
+  const sulking = (): boolean => S.sulk > 0 || ctx.serious();
+
   const cuddleStage = (dt: number): void => {
     if (!P.held && !S.cuddle) return;
     const ok =
@@ -183,7 +186,7 @@ export function createTouch(b: Behaviour, deps: TouchDeps): Touch {
       S.away === null &&
       S.offer === null &&
       S.inviting === null &&
-      !ctx.serious() &&
+      !sulking() &&
       !P.hidden &&
       !ui.menuOpen &&
       !(b.speech?.asking ?? false);
@@ -279,8 +282,7 @@ export function createTouch(b: Behaviour, deps: TouchDeps): Touch {
       b.life.touched(0.18);
       return;
     }
-    // Sulking after being ignored, or cross: either way it is not talking.
-    if ((S.sulk > 0 || ctx.serious()) && S.offer === null) {
+    if (sulking() && S.offer === null) {
       ctx.say(pickOf(b, ['hmph!', '…', 'not talking to you.']), 1.6);
       b.quirk('shiver');
       ctx.sfx('poke');
@@ -331,7 +333,7 @@ export function createTouch(b: Behaviour, deps: TouchDeps): Touch {
       (o === null || o.kind === 'sorry' || o.kind === 'reconcile');
     S.rub = eligible ? Math.max(0, S.rub - 120 * dt) : 0;
     const v = 404 - 207 * b.cfg().personality.cuddly;
-    const leanTo = eligible && P.over && S.act === 'idle' && o === null && !ctx.serious() ? clamp(S.rub / v, 0, 1) : 0;
+    const leanTo = eligible && P.over && S.act === 'idle' && o === null && !sulking() ? clamp(S.rub / v, 0, 1) : 0;
     S.lean = damp(S.lean, leanTo, 8, dt);
     if (!(S.rub > v) || S.act === 'held' || S.act === 'fall' || !gate(S, 'stroke', 0.85, time)) return;
     S.rub = 0.32 * v;

@@ -17,17 +17,20 @@ const { desktop: desk, host, shot } = useTestDesktop({ width: W, height: H, stru
 
 /** The activity scenes a card, the menu or the editor may ask for by name. */
 const ASKED = ['explore', 'peekaboo', 'love', 'busy', 'watch', 'nap', 'zoomies', 'screen'];
-/** Scenes the pet starts on its own, and when to photograph each (s after the start). */
-const SCENES: Array<[string, number]> = [
-  ['fidget', 0.6], ['explore', 2.5], ['come', 1], ['love', 2], ['peekaboo', 4.5], ['busy', 2.5], ['watch', 2],
-  ['nap', 1.5], ['zoomies', 1.2], ['screen', 1], ['home', 1], ['sulk', 7], ['brushed', 1.5], ['cooldown', 10],
-  ['hide', 0.9], ['lid', 5.2], ['bubblepoke', 2.1], ['star', 0.5], ['coin', 3.2], ['remember', 1.4], ['umbrella', 4.4],
+/** Scenes the pet starts on its own: [picture, scene, seconds after the start it is taken]. */
+const SCENES: Array<[string, string, number]> = [
+  ['fidget', 'fidget', 0.6], ['explore', 'explore', 2.5], ['come', 'come', 1], ['love', 'love', 2.2],
+  ['peekaboo', 'peekaboo', 4.5], ['peekaboo-right', 'peekaboo', 6], ['busy', 'busy', 2.5], ['watch', 'watch', 2],
+  ['nap', 'nap', 1.5], ['zoomies', 'zoomies', 1.2], ['screen', 'screen', 1], ['home', 'home', 1], ['sulk', 'sulk', 7],
+  ['brushed', 'brushed', 1.5], ['cooldown', 'cooldown', 10], ['hide', 'hide', 0.9], ['lid-typing', 'lid', 2.5],
+  ['lid', 'lid', 5.2], ['bubblepoke', 'bubblepoke', 2.1], ['star', 'star', 0.5], ['coin', 'coin', 3.2],
+  ['remember', 'remember', 1.4], ['umbrella', 'umbrella', 4.4],
 ];
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 /** Readies the pet for `name`: nothing else running, awake, the owner about, what the scene needs. */
-const ready = (name: string) =>
+const ready = (name: string, picture = name) =>
   host.evaluate(
     'main',
     `const d = globalThis.__pomuDesk, b = d.behaviour, S = b.state;
@@ -39,6 +42,8 @@ const ready = (name: string) =>
      if (${JSON.stringify(name)} === 'cooldown') S.crossUntil = Date.now() + 30000;
      if (${JSON.stringify(name)} === 'remember') b.mem.favouriteGift = () => 'flower';
      if (${JSON.stringify(name)} === 'home') b.mem.setHome(Math.round(d.placement.where().x) + 300);
+     // Near the right end of the range, where peekaboo hides off the screen's edge.
+     if (${JSON.stringify(picture)} === 'peekaboo-right') { const w = d.placement.where(); S.walk = 0; d.placement.walk(w.hi - 150 - w.x); }
      return 0;`,
   );
 
@@ -69,23 +74,23 @@ describe('scenes on the desktop', () => {
     const xid = (await host.windows()).find((w) => w.label === 'main')!.xid ?? 0;
     const crops: string[] = [];
     const seen: Record<string, unknown> = {};
-    for (const [name, at] of SCENES) {
-      await ready(name);
+    for (const [picture, name, at] of SCENES) {
+      await ready(name, picture);
       const ok = await host.evaluate<boolean>('main', `return globalThis.__pomuDesk.behaviour.life.start(${JSON.stringify(name)});`);
       expect(ok, name).toBe(true);
       await sleep(at * 1000);
-      seen[name] = await host.evaluate(
+      seen[picture] = await host.evaluate(
         'main',
         `const d = globalThis.__pomuDesk, b = d.behaviour, S = b.state;
          const props = {};
          for (const [k, p] of d.pet().props) if (p.visible) props[k] = Math.round(p.scale.x * 100) / 100;
          return { scene: b.life.scene, act: S.act, quirk: S.quirk, mood: S.mood, want: { ...S.want }, now: { sit: S.now.sit, hold: S.now.hold }, props, x: d.placement.where() };`,
       );
-      const png = shot(`scene-${name}`);
-      crops.push(cropToPet(png, join(SHOTS, `scene-${name}-pet.png`), desk.geometry(xid)));
+      const png = shot(`scene-${picture}`);
+      crops.push(cropToPet(png, join(SHOTS, `scene-${picture}-pet.png`), desk.geometry(xid)));
     }
     await host.evaluate('main', 'globalThis.__pomuDesk.behaviour.life.stop(); return 0;');
     writeFileSync(join(SHOTS, 'scenes-strip.json'), JSON.stringify(seen, null, 1));
-    execFileSync('montage', [...crops.flatMap((c, i) => ['-label', SCENES[i]![0], c]), '-tile', '7x', '-geometry', '+4+4', '-background', '#d8d2c4', join(SHOTS, 'scenes-strip.png')]);
+    execFileSync('montage', [...crops.flatMap((c, i) => ['-label', SCENES[i]![0], c]), '-tile', '8x', '-geometry', '+4+4', '-background', '#d8d2c4', join(SHOTS, 'scenes-strip.png')]);
   }, 180_000);
 });

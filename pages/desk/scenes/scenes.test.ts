@@ -182,7 +182,7 @@ describe('sulking', () => {
     p.run(1);
   };
 
-  it('made up by pets: love, "…one more cuddle? ♥" and hearts; pokes meanwhile get a grumble', () => {
+  it('made up by pets: love, "…one more cuddle? ♥" and hearts; pokes meanwhile get a grumble, presses no cuddle', () => {
     const p = pet(9);
     const { b, view, run } = p;
     b.life.start('sulk');
@@ -191,6 +191,10 @@ describe('sulking', () => {
     p.tap('face');
     expect(['hmph!', '…', 'not talking to you.']).toContain(view.content?.words);
     expect(b.state.sulk).toBe(2);
+    // Nor will it be cuddled out of it.
+    p.tap('belly', 700);
+    expect(b.state.cuddle).toBe(false);
+    expect(b.life.scene).toBe('sulk');
     stroke(p);
     expect(b.state.sulk).toBe(1);
     expect(b.life.scene).toBe('sulk');
