@@ -1,7 +1,7 @@
 import { clamp, GIFT_EMOJI, PET_BOX_WIDTH } from '../shared';
 import { emptyCursorSample } from './cursor';
 import { createLife, type Life, type SceneWait } from './life';
-import { LIFE_SCENES } from './scenes';
+import { LIFE_SCENES, memoryJarCounts } from './scenes';
 import { createPetState, emptyWant, hop, petMode, pulse, setMood, type PetAct } from './petState';
 import { createPoseFrame } from '../pet3d';
 import { startQuirk } from './quirks';
@@ -104,6 +104,11 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
     // The partner link may bring gifts of its own; these are the ones every pet knows.
     giftEmoji: (id) => (Object.hasOwn(GIFT_EMOJI, id) ? GIFT_EMOJI[id]! : null),
     sealedWhisper: () => false,
+    takeBallTap: () => false,
+    ballAt(x) {
+      b.ballX = x;
+    },
+    jarCounts: (period) => memoryJarCounts(mem, st, period),
   };
 
   const where = (): { x: number; lo: number; hi: number } => P.where();
@@ -168,6 +173,7 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
     rand: (lo, hi) => lo + random() * (hi - lo),
     pick: <T>(list: readonly T[]): T => list[Math.floor(random() * list.length)] as T,
     hour,
+    now: () => clock.now(),
   };
 
   const cleanUp = (name: string): void => {
@@ -179,6 +185,7 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
     S.cushion = false;
     S.dim = 0;
     S.inviting = null;
+    b.ballX = null;
     const rig = pet();
     if (rig?.show) for (const p of PROPS) rig.show(p, false);
     // The next scene takes the laptop out open, and finds the butterfly free.
@@ -237,6 +244,9 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
       perchT: () => b.perchT,
       tickPerch: (dt) => {
         b.perchT = Math.max(0, b.perchT - dt);
+        // The rig keeps the butterfly on the pet while its perch time lasts.
+        const bf = pet()?.prop?.('butterfly');
+        if (bf) bf.perch = b.perchT;
       },
       cleanUp,
       log,

@@ -133,11 +133,17 @@ export interface BehaviourRig {
   prop?(name: string): SceneProp | null;
   /** The props built so far. */
   readonly props?: ReadonlyMap<string, SceneProp>;
+  /** Fills the memory jar with these counts and holds it up. */
+  showJar?(counts: Record<string, number>): void;
+  /** Shows or hides the extra leaf on the sprout. */
+  leaf?(on: boolean): void;
 }
 
 /** What scenes move of a prop: the prop itself and its named parts. */
 export interface SceneProp {
-  position: { x: number };
+  position: { x: number; y?: number; z?: number };
+  /** Butterfly: where it flies to. */
+  to?: { x: number; y: number; z: number };
   rotation: { z: number };
   /** Atlas: the loose page. */
   page?: { visible: boolean; rotation: { y: number; z: number } };
@@ -209,6 +215,15 @@ export interface PetContext {
   giftEmoji(id: string): string | null;
   /** The offer on show is a sealed whisper from the partner. */
   sealedWhisper(): boolean;
+  /** Takes the owner's pending tap on the ball in play: true once per tap (touch fills it). */
+  takeBallTap(): boolean;
+  /** Where the ball is drawn beside the pet (pet units, negative on its left), null once put away. */
+  ballAt(x: number | null): void;
+  /**
+   * The memory jar's counts by kind for today or all time. Until the memory
+   * jar is installed these are the counts the pet keeps itself.
+   */
+  jarCounts(period: 'today' | 'all'): Record<string, number>;
 }
 
 /** What every scene is given. */
@@ -236,6 +251,8 @@ export interface SceneContext {
   pick<T>(list: readonly T[]): T;
   /** The local hour, 0..23. */
   hour(): number;
+  /** Wall clock, ms. */
+  now(): number;
 }
 
 export interface BehaviourDeps {

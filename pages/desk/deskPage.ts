@@ -16,7 +16,6 @@ import {
   storedFlag,
   systemClock,
   systemRandom,
-  todayKey,
   type Clock,
   type PetConfig,
   type RandomSource,
@@ -60,6 +59,7 @@ import { QUIET_SCENES } from './senses/quietScenes';
 import { PLAY_SCENES } from './scenes';
 import { installRhythm, type Rhythm } from './rhythm/dailyClock';
 import { RHYTHM_SCENES } from './rhythm/rhythmScenes';
+import { leafToday } from './scenes';
 
 /** Failed draws in a row after which the renderer falls back a tier. */
 const RENDER_FAILURES_BEFORE_FALLBACK = 3;
@@ -197,7 +197,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   const makePet = () => {
     const p = buildRig(rigConfigOf(cfg, reduced()), { simplified: renderer.simplified === true });
     scene.add(p.root);
-    if (st.leaf === todayKey(clock.now())) p.leaf(true);
+    if (leafToday(st.leaf, clock.now())) p.leaf(true);
     if (p.face.drawn) drawnScene.judge(p.face.tex, faceScreenJudge(p.face.drawn));
     return p;
   };

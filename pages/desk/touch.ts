@@ -504,6 +504,12 @@ export function createTouch(b: Behaviour, deps: TouchDeps): Touch {
   };
   P.onLand = (speed, perched) => touch.onLand(speed, perched);
   P.onSlip = () => touch.onSlip();
+  // The ball game takes each tap once.
+  ctx.takeBallTap = () => {
+    if (!touch.ballTapped) return false;
+    touch.ballTapped = false;
+    return true;
+  };
   return touch;
 }
 

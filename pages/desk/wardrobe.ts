@@ -1,9 +1,11 @@
 // What the pet wears, chosen again every second from the look, today's special
-// days, sleep, the night-cap, crown and flower timers, music and the weather.
+// days, sleep, the night-cap, crown and flower timers, music and the weather;
+// and today's new leaf on the sprout.
 // DOM-free.
 import { isPlainObject } from '../shared';
 import { outfitFor, type OutfitState } from '../pet3d';
 import type { Behaviour, BehaviourRig } from './behaviourTypes';
+import { leafToday } from './scenes';
 
 /** Seconds between two choices of the outfit. */
 export const WEAR_EVERY = 1;
@@ -26,6 +28,8 @@ export function wardrobeStage(b: Behaviour, dt: number): void {
   if (S.wearIn > 0) return;
   S.wearIn = WEAR_EVERY;
   const rig = b.ctx.pet();
+  // The new leaf stays on the sprout for the day it grew and is gone the next.
+  rig?.leaf?.(leafToday(b.stored['leaf'], b.clock.now()));
   if (!rig?.wear) return;
   const cfg = b.cfg();
   const list = outfitFor(cfg, {

@@ -26,3 +26,4 @@ export * from './reducedMotion';
 export * from './petBox';
 export * from './partnerVocab';
 export * from './timePick';
+export * from './jarKinds';

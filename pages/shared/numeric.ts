@@ -49,3 +49,14 @@ export function pick<T>(list: readonly T[], random: RandomSource = systemRandom)
 export function todayKey(now: number = Date.now()): string {
   return new Date(now).toDateString();
 }
+
+/** A whole number in the owner's number format ("1,234"); the plain digits where formats are missing. */
+export function localNumber(n: number): string {
+  const v = Math.floor(n);
+  try {
+    const lang = typeof navigator !== 'undefined' ? navigator.language : undefined;
+    return new Intl.NumberFormat(lang, { maximumFractionDigits: 0 }).format(v);
+  } catch {
+    return String(v);
+  }
+}

@@ -1,8 +1,12 @@
 import type { SceneContext } from '../behaviourTypes';
 import type { Scene } from '../life';
+import { ball } from './ball';
 import { busy } from './busy';
+import { butterfly } from './butterfly';
 import { come, fidget, home } from './everyday';
 import { explore } from './explore';
+import { jar } from './jar';
+import { leaf } from './leaf';
 import { love } from './love';
 import { nap } from './nap';
 import { peekaboo } from './peekaboo';
@@ -13,6 +17,8 @@ import { bubblepoke, hide, lid } from './tricks';
 import { watch } from './watch';
 import { zoomies } from './zoomies';
 
+export { memoryJarCounts } from './jar';
+export { leafToday } from './leaf';
 export { PLAY_SCENES, weighPlay } from './play';
 export { petsToMakeUp } from './sulk';
 
@@ -42,4 +48,8 @@ export const LIFE_SCENES: Readonly<Record<string, Scene<SceneContext>>> = Object
   coin,
   remember,
   umbrella,
+  butterfly,
+  ball,
+  jar,
+  leaf,
 });

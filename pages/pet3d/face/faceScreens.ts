@@ -1,3 +1,4 @@
+import { localNumber } from '../../shared';
 import { faceCanvasColour } from './faceCanvasColour';
 import type { FacePen } from './facePen';
 import type { FaceStyle } from './faceStyle';
@@ -78,7 +79,7 @@ export function faceScreens(pen: FacePen, st: FaceStyle, name: string, data: unk
       pen.glow('#ff8fb3', '#ff598e', 14);
       pen.heart(160, 38, 0.63);
       base();
-      pen.text(String(Math.max(0, Math.floor(Number(jar.count) || 0))), 160, 102, 64);
+      pen.text(localNumber(Math.max(0, Number(jar.count) || 0)), 160, 102, 64);
       pen.glow('#e8ccef', '#a079c2', 5);
       pen.text(typeof jar.label === 'string' ? jar.label : '', 160, 155, 23);
       break;

@@ -1,0 +1,169 @@
+// The toy games and the pet's little moments on the real program: "Play
+// ball" from the pet menu with the ball tapped by xdotool, the butterfly
+// tapped onto the pet, the memory jar held up, and the day's new leaf kept
+// across a restart.
+import { execFileSync } from 'node:child_process';
+import { describe, expect, it } from 'vitest';
+import { waitFor } from './desktop';
+import { useTestDesktop } from './testDesktop';
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/** Quiet: no bubble from the first run, no scene of the pet's own. */
+async function quiet(h: { evaluate<T>(label: string, body: string): Promise<T> }): Promise<void> {
+  await waitFor('a few frames', async () => ((await h.evaluate<number>('main', 'return globalThis.__pomuDesk?.renders ?? 0;').catch(() => 0)) > 2), 20_000);
+  await h.evaluate('main', 'const b = globalThis.__pomuDesk.behaviour; b.ctx.hush(); b.life.stop(); b.state.walk = 0; return 0;');
+}
+
+const t = useTestDesktop({ width: 1280, height: 800, strut: 40, host: { ready: quiet } });
+const desk = t.desktop;
+const host = t.host;
+
+/** A screenshot of the pet window and a margin around it, for looking at. */
+async function shot(name: string): Promise<string> {
+  const full = t.shot(`${name}-full`);
+  const w = await host.evaluate<{ x: number; y: number; w: number; h: number }>(
+    'main',
+    'const p = globalThis.__pomuDesk.placement; return { x: p.x, y: p.y, w: p.winW, h: p.winH };',
+  );
+  const x = Math.max(0, w.x - 40);
+  const y = Math.max(0, w.y - 40);
+  const out = full.replace(/-full\.png$/, '.png');
+  execFileSync('convert', [full, '-crop', `${w.w + 80}x${w.h + 80}+${x}+${y}`, '+repage', out]);
+  return out;
+}
+
+/** A desktop point on the named touch region of the pet (ball, butterfly, …), or null. */
+function pointOn(part: string): Promise<{ x: number; y: number } | null> {
+  return host.evaluate<{ x: number; y: number } | null>(
+    'main',
+    `const d = globalThis.__pomuDesk, p = d.placement, pet = d.pet();
+     const duck = Math.round(d.behaviour.state.now.duck * p.petH / p.scale);
+     const ox = p.x + p.winW / 2, oy = p.y + p.winH - p.petH / 2;
+     let n = 0, sx = 0, sy = 0;
+     for (let y = -p.winH + p.petH / 2; y < p.petH / 2; y += 3) for (let x = -p.winW / 2; x < p.winW / 2; x += 3) {
+       // Only where the pointer can go: the window may stand partly off the screen.
+       if (ox + x < 0 || ox + x >= screen.width || oy + y < 0) continue;
+       if (pet.touch.at(x / p.scale, y / p.scale - duck) === ${JSON.stringify(part)}) { n++; sx += x; sy += y; }
+     }
+     // The middle of the region, where a moving toy is still found a moment later.
+     return n === 0 ? null : { x: Math.round(ox + sx / n), y: Math.round(oy + sy / n) };`,
+  );
+}
+
+/**
+ * Taps a moving toy: aims, lets the window take the pointer, aims again and
+ * clicks, until `done` says the tap arrived.
+ */
+function tapOn(part: string, done: () => Promise<boolean>, timeoutMs = 15_000): Promise<boolean> {
+  return waitFor(`a tap on the ${part}`, async () => {
+    const first = await pointOn(part);
+    if (!first) return false;
+    desk.xdotool('mousemove', String(first.x), String(first.y));
+    await waitFor('the pointer taken', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.placement.over;'), 1000).catch(() => false);
+    const now = await pointOn(part);
+    if (!now) return false;
+    desk.xdotool('mousemove', String(now.x), String(now.y), 'click', '1');
+    await sleep(150);
+    return done();
+  }, timeoutMs);
+}
+
+const scene = () => host.evaluate<string>('main', 'return globalThis.__pomuDesk.behaviour.life.scene;');
+
+describe('toy games and little moments on the desktop', () => {
+  it('plays ball from the menu; a tap on the ball sends it rolling', async () => {
+    // Right-click the pet, then "Play" and "Play ball".
+    const at = await pointOn('belly');
+    expect(at).not.toBeNull();
+    desk.xdotool('mousemove', String(at!.x), String(at!.y));
+    await sleep(300);
+    desk.xdotool('click', '3');
+    await waitFor('the menu', () => host.evaluate<boolean>('main', "return !document.getElementById('menu').hidden;"), 5000);
+    const click = (label: string) =>
+      host.evaluate<boolean>(
+        'main',
+        `const b = [...document.querySelectorAll('#menu button')].find((e) => e.textContent.trim() === ${JSON.stringify(label)});
+         if (b) b.click(); return !!b;`,
+      );
+    expect(await click('Play')).toBe(true);
+    await waitFor('the games', () => click('Play ball'), 3000);
+    await waitFor('the ball game', async () => (await scene()) === 'ball', 3000);
+    await sleep(900);
+    await shot('games-host-ball');
+
+    // Tap the ball as someone playing would.
+    await host.evaluate('main', 'globalThis.__pomuDesk.behaviour.ctx.hush(); return 0;');
+    const ballAt = () =>
+      host.evaluate<{ x: number; y: number; rot: number }>('main', "const p = globalThis.__pomuDesk.pet().prop('ball'); return { x: p.position.x, y: p.position.y, rot: p.rotation.z };");
+    const before = await ballAt();
+    // A tap throws the ball up (higher than a bat does) and rolls it.
+    await tapOn('ball', async () => (await ballAt()).y > 0.45);
+    const up = await ballAt();
+    await shot('games-host-ball-tapped');
+    expect(up.rot).not.toBe(before.rot);
+    // The game plays on to its end and puts the ball away.
+    await waitFor('the game over', async () => (await scene()) !== 'ball', 60_000);
+    expect(await host.evaluate<number | null>('main', 'return globalThis.__pomuDesk.behaviour.ballX;')).toBeNull();
+  }, 120_000);
+
+  it('a tap on the butterfly perches it on the pet while the scene waits', async () => {
+    await host.evaluate("main", "const b = globalThis.__pomuDesk.behaviour; b.ctx.hush(); b.life.start('butterfly'); return 0;");
+    await sleep(1500);
+    await shot('games-host-butterfly');
+    // It flutters about.
+    await tapOn('butterfly', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.behaviour.perchT > 0;'));
+    await sleep(900);
+    await shot('games-host-butterfly-perched');
+    const perched = await host.evaluate<{ scene: string; perch: number; perchT: number }>(
+      'main',
+      "const d = globalThis.__pomuDesk; return { scene: d.behaviour.life.scene, perch: d.pet().prop('butterfly').perch, perchT: d.behaviour.perchT };",
+    );
+    expect(perched.scene).toBe('butterfly');
+    expect(perched.perch).toBeGreaterThan(0);
+    await waitFor('off again', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.behaviour.perchT === 0;'), 4000);
+    await waitFor('the butterfly gone', async () => (await scene()) !== 'butterfly', 40_000);
+  }, 90_000);
+
+  it('holds up the memory jar with the count on its face, and a milestone with the crown', async () => {
+    await host.evaluate(
+      'main',
+      "const b = globalThis.__pomuDesk.behaviour; b.ctx.hush(); b.mem.bump('pats', 12); b.mem.bump('water', 2); b.life.start('jar'); return 0;",
+    );
+    await sleep(1600);
+    const today = await host.evaluate<{ picture: unknown; total: number; pats: number }>(
+      'main',
+      "const b = globalThis.__pomuDesk.behaviour; const c = b.ctx.jarCounts('today'); return { picture: b.picture, total: Object.values(c).reduce((a, n) => a + n, 0), pats: c.pat };",
+    );
+    expect(today.pats).toBeGreaterThanOrEqual(12);
+    expect(today.picture).toEqual({ name: 'jar', arg: { count: today.total, label: 'TODAY' } });
+    await shot('games-host-jar');
+    await waitFor('the jar put away', async () => (await scene()) !== 'jar', 8000);
+    await host.evaluate("main", "const b = globalThis.__pomuDesk.behaviour; b.ctx.hush(); b.state.crownT = 0; b.life.start('jar', { kind: 'hug', n: 1000 }); return 0;");
+    await sleep(1500);
+    const said = await host.evaluate<{ words: string; n: string }>(
+      'main',
+      "return { words: document.getElementById('words').textContent, n: new Intl.NumberFormat(navigator.language).format(1000) };",
+    );
+    expect(said.words).toBe(`${said.n} hugs ♥`);
+    await shot('games-host-jar-milestone');
+    expect(await host.evaluate<string[]>('main', 'return globalThis.__pomuDesk.pet().wearing;')).toContain('crown');
+  }, 60_000);
+
+  it("grows the day's new leaf and keeps it across a restart", async () => {
+    await waitFor('no scene', async () => (await scene()) !== 'jar', 8000);
+    await host.evaluate("main", "const b = globalThis.__pomuDesk.behaviour; b.ctx.hush(); b.state.crownT = 0; b.life.start('leaf'); return 0;");
+    await waitFor('the leaf', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.pet().body.extraLeaf.visible;'), 3000);
+    await sleep(1200);
+    await shot('games-host-leaf');
+    const stored = await host.evaluate<string>('main', "return JSON.parse(localStorage.getItem('nibbo.state')).leaf;");
+    expect(stored).toBe(new Date().toDateString());
+    await t.restart();
+    expect(await host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.pet().body.extraLeaf.visible;')).toBe(true);
+    await shot('games-host-leaf-restarted');
+    // The next day it is gone.
+    await host.evaluate('main', 'const real = Date.now; Date.now = () => real() + 86_400_000; return 0;');
+    await waitFor('the leaf gone', async () => !(await host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.pet().body.extraLeaf.visible;')), 3000);
+    await shot('games-host-leaf-next-day');
+  }, 90_000);
+});
