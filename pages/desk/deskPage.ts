@@ -625,10 +625,6 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       const moving = petStep(behaviour, dt, time / 1000);
       markCostume();
       showPill();
-      if (pet.dragon !== (canvas.dataset['costume'] === 'dragon')) {
-        if (pet.dragon) canvas.dataset['costume'] = 'dragon';
-        else delete canvas.dataset['costume'];
-      }
       layout();
       return moving;
     },

@@ -157,7 +157,9 @@ describe('pet page in a host', () => {
   it('marks the canvas while the dragon costume is worn, across a rebuild', async () => {
     const costume = () => desk.pet.evaluate(() => document.getElementById('c')!.dataset['costume'] ?? null);
     expect(await costume()).toBe(null);
-    await desk.pet.evaluate(() => globalThis.__pomuDesk!.pet().wearDragon(true));
+    await desk.pet.evaluate(() => {
+      globalThis.__pomuDesk!.behaviour.state.costumeT = 30;
+    });
     await expect.poll(costume).toBe('dragon');
     await desk.pet.evaluate(() => {
       const cfg = JSON.parse(localStorage.getItem('nibbo.cfg') ?? '{}');
@@ -166,7 +168,9 @@ describe('pet page in a host', () => {
     });
     expect(await desk.pet.evaluate(() => globalThis.__pomuDesk!.pet().dragon)).toBe(true);
     expect(await costume()).toBe('dragon');
-    await desk.pet.evaluate(() => globalThis.__pomuDesk!.pet().wearDragon(false));
+    await desk.pet.evaluate(() => {
+      globalThis.__pomuDesk!.behaviour.state.costumeT = 0.05;
+    });
     await expect.poll(costume).toBe(null);
   });
 
