@@ -131,12 +131,17 @@ const WALK = `
   }, 100);
   return 0;`;
 
-// Awake and idle where it stands: no scene, no walk.
+// Awake and idle where it stands: no scene and no walk (held off all along:
+// the life scheduler and the desk layout would soon start one).
 const SETTLED = `
   clearInterval(globalThis.__stepBenchWalk);
   const b = globalThis.__pomuDesk.behaviour;
-  b.life.stop();
-  b.state.walk = 0;
+  const hold = () => {
+    b.life.stop();
+    b.state.walk = 0;
+  };
+  hold();
+  globalThis.__stepBenchWalk = setInterval(hold, 250);
   b.setAct('idle');
   return 0;`;
 

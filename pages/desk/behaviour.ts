@@ -272,6 +272,7 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
     pose: createPoseFrame(),
     picture: null,
     applyPose: null,
+    ambientHz: 0,
     ballX: null,
     dance: null,
     perchT: 0,

@@ -301,6 +301,8 @@ export interface Behaviour {
   picture: FacePicture | null;
   /** Puts the frame's pose on the rig; the page installs it once the rig exists. */
   applyPose: ((frame: PoseFrame, dt: number) => void) | null;
+  /** How often the slow resting motions take a new value (0: every frame); the frame loop sets it from its rate. */
+  ambientHz: number;
   /** The ball's drawn x while a ball game runs (negative: on the pet's left), else null. */
   ballX: number | null;
   /** Poses a dance into the frame's record while music plays; false when not dancing. */

@@ -660,6 +660,10 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       rateFlags.typing = flags.typing;
       rateFlags.slow = isSlowRenderer(renderer);
       lastRate = frameRate(cfg, S, rateFlags);
+      // At rest the breathing, the tail's sway and the heart's glow take a new
+      // value every other frame, all in the same frame: the same motions with
+      // half the frames to draw.
+      behaviour.ambientHz = S.act === 'sleep' || (flags.calm && flags.settled) ? lastRate / 2 : 0;
       return lastRate;
     },
     lite: () => cfg.lite,

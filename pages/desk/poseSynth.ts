@@ -275,6 +275,7 @@ function limbStage(): void {
   const walking = step.walking;
   input.time = time;
   input.dt = dt;
+  input.ambientHz = b.ambientHz;
   input.reduced = reduced;
   input.asleep = asleep;
   input.held = held;

@@ -36,6 +36,8 @@ export interface PoseFrame {
   gazeY: number;
   /** Animation time for the face; 0 freezes it. */
   faceTime: number;
+  /** How far behind the frame's time the slow resting motions were read (see `PoseInput.ambientHz`); the heart's glow follows. */
+  ambientLag: number;
   /** Dragon fire for the face, 0 to 1, or null. */
   fire: number | null;
   /** The picture on the face screen instead of the face (a dream, the clock, "mail"), or null. */
@@ -72,6 +74,7 @@ export function createPoseFrame(): PoseFrame {
     gazeX: 0,
     gazeY: 0,
     faceTime: 0,
+    ambientLag: 0,
     fire: null,
     picture: null,
     pictureArg: undefined,
@@ -170,6 +173,13 @@ export interface PoseInput {
   /** Page time and frame time, seconds. */
   time: number;
   dt: number;
+  /**
+   * How often (per second) the slow resting motions (breathing, the tail's
+   * idle sway, the chest heart's glow) take a new value; 0 follows every
+   * frame. A resting pet on a slow renderer reads them on a coarser beat, so
+   * that they all change in the same frames instead of each in its own.
+   */
+  ambientHz: number;
   reduced: boolean;
   asleep: boolean;
   /** The mood on the face (see `clipMood`). */
@@ -215,6 +225,7 @@ export function newPoseInput(): PoseInput {
   return {
     time: 0,
     dt: 0,
+    ambientHz: 0,
     reduced: false,
     asleep: false,
     mood: 'neutral',
@@ -255,6 +266,7 @@ const HAPPY_WAG = new Set(['happy', 'joy', 'love', 'excited']);
  */
 export function posePet(m: PoseMotion, rec: PoseRecord, i: PoseInput, f: PoseFrame, random: RandomSource): void {
   if (f.rec !== rec) Object.assign(f.rec, rec);
+  f.ambientLag = i.ambientHz > 0 ? i.time - Math.floor(i.time * i.ambientHz) / i.ambientHz : 0;
   const out = f.rec;
   const yaw = headStage(m, out, i, f);
   antennaStage(m, i, f, yaw);
@@ -328,7 +340,8 @@ function bodyStage(m: PoseMotion, rec: PoseRecord, i: PoseInput, f: PoseFrame): 
     }
   }
   const T = reduced ? 1 + 0.2 * (m.squash - 1) : m.squash + rec.squish;
-  const breath = reduced ? 0 : i.asleep ? 0.03 * Math.sin(1.2 * i.time) : 0.015 * Math.sin(2.2 * i.time);
+  const at = i.time - f.ambientLag;
+  const breath = reduced ? 0 : i.asleep ? 0.03 * Math.sin(1.2 * at) : 0.015 * Math.sin(2.2 * at);
   f.scaleXZ = 1 / Math.sqrt(Math.max(T, 0.05));
   f.scaleY = T + breath;
   // The clip's bounce is already calmed with the pose; reduced motion scales the hop and the bob.
@@ -370,7 +383,7 @@ function recordStage(m: PoseMotion, rec: PoseRecord, i: PoseInput, f: PoseFrame)
   rec.stepR = i.stepR;
   rec.sit = i.sit;
   rec.lie = i.lie;
-  rec.wag = asleep || reduced ? 0 : HAPPY_WAG.has(i.mood) ? Math.sin(time * 7) * 0.32 : Math.sin(time * 2.2) * 0.12;
+  rec.wag = asleep || reduced ? 0 : HAPPY_WAG.has(i.mood) ? Math.sin(time * 7) * 0.32 : Math.sin((time - f.ambientLag) * 2.2) * 0.12;
   rec.curl = i.lie * i.napSide + (1 - i.lie) * m.tailCurl;
   rec.tailLift = m.tailLift + rec.tailLift + 0.24 * i.lean;
   rec.ears = mo.ears + rec.ears + i.ears - (reduced ? 0 : 0.03 * m.hopV);
@@ -442,7 +455,9 @@ export function applyPoseFrame(pet: PosablePet, f: PoseFrame, dt: number, time: 
   pet.antenna.rotation.z = f.antennaZ;
   pet.shadow.visible = f.shadow;
   f.faceAnimates = pet.face.set(f.faceMood, f.eyeOpen, f.gazeX, f.gazeY, f.faceTime, f.fire);
-  pet.lights(time, {
+  // A heartbeat keeps its own quick time; only the slow glow follows the resting beat.
+  const beating = f.duet || f.lightPulse > 0 || f.lightBeat > 0;
+  pet.lights(beating ? time : time - f.ambientLag, {
     together: f.duet,
     beat: f.lightBeat,
     pulse: f.lightPulse,
