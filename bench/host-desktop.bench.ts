@@ -8,29 +8,16 @@
 //              the host called at the settled pet's rate); budget 10 MB
 //   bridge     median round trip of 1,000 sequential page calls; budget 1 ms
 import { type ChildProcess, spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { startDesktop, waitFor, type Desktop } from '../tests/host/desktop';
-import { hostBinary, newProfile, processTree, profileEnv, startHost } from '../tests/host/host';
+import { hostBinary, newProfile, profileEnv, startHost } from '../tests/host/host';
+import { treePssKiB } from './procFigures';
 import { median, report } from './report';
 
 const emptyView = fileURLToPath(new URL('../build/pomu-empty-view', import.meta.url));
 const RUNS = 7;
 
-function pssKiB(root: number): number {
-  let total = 0;
-  for (const pid of processTree(root)) {
-    try {
-      const m = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m);
-      const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-      if (m) console.error(`  ${name} ${pid}: ${(Number(m[1]) / 1024).toFixed(1)} MB`);
-      if (m) total += Number(m[1]);
-    } catch {
-      // gone already
-    }
-  }
-  return total;
-}
+const pssKiB = (root: number) => treePssKiB(root, (line) => console.error(line));
 
 interface Run {
   ms: number;

@@ -158,6 +158,7 @@ const REASONS = `
     if (d.renders !== last) {
       last = d.renders;
       out.frames++;
+      out.drawMs = (out.drawMs ?? 0) + d.renderMs;
       for (const why of (d.redrawReason || 'due').split('; ')) out[why] = (out[why] ?? 0) + 1;
     }
   }
@@ -165,7 +166,9 @@ const REASONS = `
   return out;`;
 
 function reasons(counts: Record<string, number>): string {
-  return Object.entries(counts)
+  const { frames = 0, drawMs = 0, ...parts } = counts;
+  const head = `${frames} frames, ${(drawMs / Math.max(1, frames)).toFixed(1)} ms each to draw in the page; `;
+  return head + Object.entries(parts)
     .sort((a, b) => b[1] - a[1])
     .map(([why, n]) => `${why} ${n}`)
     .join(', ');

@@ -38,7 +38,7 @@ import { createBehaviour, type Behaviour } from './behaviour';
 import { installInteraction, type Interaction } from './deskInteraction';
 import { awayPlacement, bubblePlacement } from './bubbleLayout';
 import { canvasLayoutKey, canvasPlacement, canvasTransform, type DeskView } from './canvasLayout';
-import { createDeskFrame, type DeskFrame } from './deskFrame';
+import { createDeskFrame, MAX_DT, type DeskFrame } from './deskFrame';
 import type { FrameFacts, FrameFlags } from './frameFlags';
 import { systemTimers, type DeskTimers } from './deskTimers';
 import { footprint } from './footprint';
@@ -115,6 +115,13 @@ export interface DeskPage {
    * The benchmarks replay them on a bare page to measure the engine's floor.
    */
   recordFrames(): () => number[];
+  /**
+   * Runs `seconds` of the pet's life as frames back to back, each 0.2 s on
+   * from the last (the longest step), as fast as the machine runs them; the
+   * frame loop then carries on from there. For the long-run benchmark. Gives
+   * the frames run, those drawn and the time spent drawing (ms).
+   */
+  advance(seconds: number): { frames: number; drawn: number; drawMs: number };
 }
 
 export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage> {
@@ -673,7 +680,9 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     },
     render,
   });
-  const sched = createFrameScheduler((t, dt) => frame!.frame(t, dt));
+  // Frame time runs ahead of the scheduler's clock by the time `advance` has run through.
+  let advanced = 0;
+  const sched = createFrameScheduler((t, dt) => frame!.frame(t + advanced, dt));
   scheduler = sched;
   placement.onInput = wake;
   const visibility = () => {
@@ -744,6 +753,20 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     },
     get flags() {
       return lastFlags;
+    },
+    advance(seconds) {
+      const start = performance.now() + advanced;
+      const drawn0 = renders;
+      let drawMs = 0;
+      let frames = 0;
+      for (let at = 0; at < seconds * 1000; at += MAX_DT * 1000) {
+        const before = renders;
+        frame!.frame(start + at, MAX_DT);
+        if (renders !== before) drawMs += renderMs;
+        frames++;
+      }
+      advanced += seconds * 1000;
+      return { frames, drawn: renders - drawn0, drawMs };
     },
     recordFrames() {
       const log: number[] = [];

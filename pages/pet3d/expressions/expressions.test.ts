@@ -144,6 +144,31 @@ describe('basic pose application', () => {
     expect(f.rigY).toBeCloseTo(0.045 + (m.hopY + 0.05) * 0.17, 9);
   });
 
+  it('reads the resting motions on the ambient beat, all in the same frames, and keeps a heartbeat on its own time', () => {
+    const { pet, calls } = fakePosablePet();
+    const m = newPoseMotion();
+    const f = createPoseFrame();
+    const i = Object.assign(newPoseInput(), { dt: 1 / 6, ambientHz: 3 });
+    const seen: [number, number, number][] = [];
+    for (let k = 0; k < 12; k++) {
+      i.time = 10 + k / 6;
+      posePet(m, newPose(), i, f, () => 0.5);
+      applyPoseFrame(pet, f, i.dt, i.time, false);
+      seen.push([f.scaleY, f.rec.wag, calls.lightTimes.at(-1)!]);
+    }
+    // Every value changes on the same frames, every other one.
+    const changes = seen.map((s, k) => (k === 0 ? [true, true, true] : s.map((v, j) => v !== seen[k - 1]![j])));
+    for (const c of changes) expect(new Set(c).size).toBe(1);
+    expect(changes.filter((c) => c[0]).length).toBe(6);
+    i.ambientHz = 0;
+    posePet(m, newPose(), i, f, () => 0.5);
+    expect(f.scaleY).toBeCloseTo(1 + 0.015 * Math.sin(2.2 * i.time), 6);
+    f.lightPulse = 1;
+    f.ambientLag = 0.2;
+    applyPoseFrame(pet, f, i.dt, i.time, false);
+    expect(calls.lightTimes.at(-1)).toBe(i.time);
+  });
+
   it('sets the body height before posing, so the shadow follows this frame', () => {
     const { pet } = fakePosablePet();
     const heights: number[] = [];

@@ -4,7 +4,7 @@ import type { PoseRecord } from '../rig/poseRecord';
 
 export function fakePosablePet() {
   const v3 = () => ({ x: 0, y: 0, z: 0, set(x: number, y: number, z: number) { this.x = x; this.y = y; this.z = z; } });
-  const calls = { poses: [] as PoseRecord[], emits: [] as string[], faces: [] as unknown[][], lights: [] as unknown[], shown: [] as [string, boolean][] };
+  const calls = { poses: [] as PoseRecord[], emits: [] as string[], faces: [] as unknown[][], lights: [] as unknown[], lightTimes: [] as number[], shown: [] as [string, boolean][] };
   const pet: PosablePet = {
     root: { position: { y: 0 } },
     rig: { rotation: v3(), scale: v3(), position: { y: 0 } },
@@ -14,7 +14,7 @@ export function fakePosablePet() {
     face: { showing: null, show: () => {}, set: (...a: unknown[]) => (calls.faces.push(a), true) },
     pose: (p) => calls.poses.push({ ...p }),
     show: (name, on) => calls.shown.push([name, on !== false]),
-    lights: (_t, o) => calls.lights.push(o),
+    lights: (t, o) => (calls.lightTimes.push(t), calls.lights.push(o)),
     tickFx: () => false,
     emit: (s) => calls.emits.push(s),
   };
