@@ -148,6 +148,12 @@ describe('toy games and little moments on the desktop', () => {
     expect(said.words).toBe(`${said.n} hugs ♥`);
     await shot('games-host-jar-milestone');
     expect(await host.evaluate<string[]>('main', 'return globalThis.__pomuDesk.pet().wearing;')).toContain('crown');
+    // The longest label: the days since the jar began.
+    await waitFor('the jar put away', async () => (await scene()) !== 'jar', 8000);
+    await host.evaluate("main", "const b = globalThis.__pomuDesk.behaviour; b.ctx.hush(); b.life.start('jar', { kind: 'days', n: 100 }); return 0;");
+    await sleep(1500);
+    expect(await host.evaluate<unknown>('main', 'return globalThis.__pomuDesk.behaviour.picture.arg;')).toEqual({ count: 100, label: 'DAYS SINCE THE JAR BEGAN' });
+    await shot('games-host-jar-days');
   }, 60_000);
 
   it("grows the day's new leaf and keeps it across a restart", async () => {

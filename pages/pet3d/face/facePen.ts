@@ -119,12 +119,14 @@ export class FacePen {
   }
 
   /** Bold centred text of the given pixel size, its middle on y. */
-  text(s: string, x: number, y: number, px: number): void {
+  /** Centred text; with `maxWidth` a longer text is narrowed to fit. */
+  text(s: string, x: number, y: number, px: number, maxWidth?: number): void {
     const ctx = this.ctx;
     ctx.font = `700 ${px}px ${FACE_FONT}`;
     ctx.textAlign = 'center';
     ctx.textBaseline = 'middle';
-    ctx.fillText(s, x, y);
+    if (maxWidth === undefined) ctx.fillText(s, x, y);
+    else ctx.fillText(s, x, y, maxWidth);
   }
 
   fillRoundRect(x: number, y: number, w: number, h: number, r: number): void {

@@ -187,6 +187,16 @@ describe('face screens', () => {
     expect(short.ctx.calls('fillText')[0]!.font).toContain(' 82px ');
   });
 
+  it('writes the jar count in the number format and keeps a long label on the glass', () => {
+    const { face, ctx } = makeFace();
+    face.show('jar', { count: 12345.7, label: 'DAYS SINCE THE JAR BEGAN' });
+    face.set('neutral', 1, 0, 0, 0);
+    const [count, label] = ctx.calls('fillText');
+    expect(count!.args[0]).toBe((12345).toLocaleString());
+    expect(label!.args[0]).toBe('DAYS SINCE THE JAR BEGAN');
+    expect(label!.args[3]).toBeLessThanOrEqual(240);
+  });
+
   it('fades a dream out after 6 s and restarts it when its data changes', () => {
     const { face, ctx } = makeFace();
     const heartFills = () => ctx.calls('fill').filter((c) => c.fillStyle === '#ff8fb3');

@@ -3,6 +3,9 @@ import { faceCanvasColour } from './faceCanvasColour';
 import type { FacePen } from './facePen';
 import type { FaceStyle } from './faceStyle';
 
+/** How wide the jar screen's label may be (canvas px). */
+const JAR_LABEL_WIDTH = 220;
+
 /** The screens a face can show instead of itself. */
 export const FACE_SCREENS: readonly string[] = Object.freeze([
   'clock',
@@ -81,7 +84,8 @@ export function faceScreens(pen: FacePen, st: FaceStyle, name: string, data: unk
       base();
       pen.text(localNumber(Math.max(0, Number(jar.count) || 0)), 160, 102, 64);
       pen.glow('#e8ccef', '#a079c2', 5);
-      pen.text(typeof jar.label === 'string' ? jar.label : '', 160, 155, 23);
+      // A long kind's label ("DAYS SINCE THE JAR BEGAN") is narrowed to the glass, which is narrow down there.
+      pen.text(typeof jar.label === 'string' ? jar.label : '', 160, 155, 23, JAR_LABEL_WIDTH);
       break;
     }
     case 'mail': {
