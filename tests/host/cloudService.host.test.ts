@@ -36,22 +36,35 @@ describe('cloud build settings in the test program', () => {
     expect(answer).toMatchObject({ status: 200, origin: 'nibbo://app', external: { google: true, email: true } });
   });
 
+  /** Waits for the pet window to have loaded again since `t` (ms since 1970) and to run. */
+  const reloadedSince = (t: number) =>
+    waitFor('the pet window reloaded', () =>
+      host
+        .evaluate<boolean>('main', `return performance.timeOrigin > ${t} && document.readyState === 'complete' && !!globalThis.__pomuDesk;`)
+        .catch(() => false),
+    );
+
   it('signs in by e-mail code and lets both windows refresh at once on one refresh token', async () => {
     const inject = await cloudCodeBundle();
     const service = JSON.stringify({ relay: 'http://127.0.0.1:9', auth: auth.origin, key: auth.key, label: 'Local' });
+    const servicing = Date.now();
     await host.evaluate('editor', `localStorage.setItem('nibbo.cloud.service', ${JSON.stringify(service)}); return true;`);
     // The pet window reloads when the service changes; the cloud code goes in again after any reload.
+    await reloadedSince(servicing);
     const ACCOUNT = `if (!globalThis.__pomuCloud) { ${inject}; globalThis.__pomuCloud = __pomuCloud; }
       const m = globalThis.__pomuCloud;
       const account = new m.CloudAccount({ service: m.loadEffectiveService(m.pageCloudBuild(), localStorage), sealer: null });`;
 
     const email = 'engine@example.test';
     await host.evaluate('editor', `${ACCOUNT} await account.requestEmailCode(${JSON.stringify(email)}); return true;`);
+    const signingIn = Date.now();
     const signedIn = await host.evaluate<{ email: string; issuer: string }>(
       'editor',
       `${ACCOUNT} return await account.signInWithEmailCode(${JSON.stringify(email)}, ${JSON.stringify(auth.latestCode(email))});`,
     );
     expect([signedIn.email, signedIn.issuer]).toEqual([email, auth.origin]);
+    // A new account reloads the pet window too; it must be back before it is asked to refresh.
+    await reloadedSince(signingIn);
 
     for (let round = 0; round < 4; round++) {
       const stored = await host.evaluate<Record<string, unknown>>('editor', `return JSON.parse(localStorage.getItem('nibbo.cloud.session'));`);
