@@ -93,4 +93,39 @@ describe('scenes on the desktop', () => {
     writeFileSync(join(SHOTS, 'scenes-strip.json'), JSON.stringify(seen, null, 1));
     execFileSync('montage', [...crops.flatMap((c, i) => ['-label', SCENES[i]![0], c]), '-tile', '8x', '-geometry', '+4+4', '-background', '#d8d2c4', join(SHOTS, 'scenes-strip.png')]);
   }, 180_000);
+
+  it('a sulking pet grumbles when poked and is made up by pets', async () => {
+    await waitFor('a few frames', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk?.renders ?? 0;')) > 2, 15_000);
+    await ready('sulk');
+    await host.evaluate('main', "const b = globalThis.__pomuDesk.behaviour; b.state.ignored = 0; b.life.start('sulk'); return 0;");
+    await sleep(2500);
+    // A point on the pet, found through the page's own hit test.
+    const at = await host.evaluate<{ x: number; y: number }>(
+      'main',
+      `const p = globalThis.__pomuDesk.placement;
+       const cx = p.x + p.winW / 2 + p.shift * p.scale, cy = p.y + p.winH - p.petH / 2;
+       for (let r = 0; r < 60; r += 4) for (const [dx, dy] of [[0, r], [0, -r], [r, 0], [-r, 0]]) {
+         if (p.hit((cx + dx - (p.x + p.winW / 2)) / p.scale, (cy + dy - (p.y + p.winH - p.petH / 2)) / p.scale)) return { x: Math.round(cx + dx), y: Math.round(cy + dy) };
+       }
+       return { x: Math.round(cx), y: Math.round(cy) };`,
+    );
+    desk.xdotool('mousemove', String(at.x), String(at.y));
+    await waitFor('the pet under the cursor', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.placement.over;'), 5000);
+    await sleep(250);
+    desk.xdotool('click', '1');
+    const words = () => host.evaluate<string>('main', "return document.getElementById('words').textContent;");
+    await waitFor('a grumble', async () => ['hmph!', '…', 'not talking to you.'].includes(await words()), 3000);
+    shot('scene-sulk-poked');
+    const sulk = () => host.evaluate<number>('main', 'return globalThis.__pomuDesk.behaviour.state.sulk;');
+    expect(await sulk()).toBe(2);
+    // Two strokes' worth of rubbing (the rubbing itself is the touch test's), a second apart.
+    for (let i = 0; i < 2; i++) {
+      await host.evaluate('main', 'globalThis.__pomuDesk.behaviour.state.rub = 1e4; return 0;');
+      await sleep(1000);
+    }
+    expect(await sulk()).toBe(0);
+    desk.xdotool('mousemove', '10', '10');
+    await waitFor('made up', async () => (await words()) === '…one more cuddle? ♥', 8000);
+    shot('scene-sulk-made-up');
+  }, 60_000);
 });

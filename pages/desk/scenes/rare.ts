@@ -50,6 +50,9 @@ export function* coin(sc: SceneContext): SceneRun {
   c.pet()?.hold?.(null);
 }
 
+// Gifts are counted in the memory when the owner accepts one from the partner
+// (the partner link's gift offer); until that link exists no gift becomes a
+// favourite and the scheduler never weighs this scene in.
 export function* remember(sc: SceneContext): SceneRun {
   const { c } = sc;
   const gift = c.mem.favouriteGift();

@@ -343,6 +343,22 @@ describe('the play weights', () => {
     expect(w).toMatchObject(expected);
   });
 
+  it('the scheduler picks them: the umbrella comes out on a rainy afternoon', () => {
+    const { b, run, nudge } = pet(12, new Date(2024, 2, 4, 13, 0).getTime());
+    b.ctx.weather = () => ({ w: 'rain', c: 9, day: true, at: 0 });
+    const started = new Set<string>();
+    // The owner stays about and keeps touching the pet now and then, so it neither sleeps nor settles.
+    let t = 0;
+    run(3 * 3600, () => {
+      t += 0.1;
+      if (b.state.act === 'sleep') b.setAct('idle');
+      if (t % 600 < 0.1) b.state.touchAt = b.clock.now();
+      nudge();
+      if (b.life.scene) started.add(b.life.scene);
+    });
+    expect(started.has('umbrella')).toBe(true);
+  });
+
   it('a focus session leaves every play weight alone', () => {
     const w: Record<string, number> = { ball: 1 };
     weighPlay(ctx({ hour: 12, mode: 'focus' }), w);
