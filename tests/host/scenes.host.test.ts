@@ -16,7 +16,7 @@ const STRUT = 40;
 const { desktop: desk, host, shot } = useTestDesktop({ width: W, height: H, strut: STRUT, host: true });
 
 /** The activity scenes a card, the menu or the editor may ask for by name. */
-const ASKED = ['explore', 'peekaboo', 'love', 'busy', 'watch', 'nap', 'zoomies', 'screen'];
+const ASKED = ['explore', 'peekaboo', 'love', 'butterfly', 'busy', 'watch', 'nap', 'zoomies', 'screen'];
 /** Scenes the pet starts on its own: [picture, scene, seconds after the start it is taken]. */
 const SCENES: Array<[string, string, number]> = [
   ['fidget', 'fidget', 0.6], ['explore', 'explore', 2.5], ['come', 'come', 1], ['love', 'love', 2.2],
@@ -24,7 +24,8 @@ const SCENES: Array<[string, string, number]> = [
   ['nap', 'nap', 1.5], ['zoomies', 'zoomies', 1.2], ['screen', 'screen', 1], ['home', 'home', 1], ['sulk', 'sulk', 7],
   ['brushed', 'brushed', 1.5], ['cooldown', 'cooldown', 10], ['hide', 'hide', 0.9], ['lid-typing', 'lid', 2.5],
   ['lid', 'lid', 5.2], ['bubblepoke', 'bubblepoke', 2.1], ['star', 'star', 0.5], ['coin', 'coin', 3.2],
-  ['remember', 'remember', 1.4], ['umbrella', 'umbrella', 4.4],
+  ['remember', 'remember', 1.4], ['umbrella', 'umbrella', 4.4], ['ball', 'ball', 4], ['butterfly', 'butterfly', 3],
+  ['jar', 'jar', 2], ['leaf', 'leaf', 2.5],
 ];
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -91,7 +92,7 @@ describe('scenes on the desktop', () => {
     }
     await host.evaluate('main', 'globalThis.__pomuDesk.behaviour.life.stop(); return 0;');
     writeFileSync(join(SHOTS, 'scenes-strip.json'), JSON.stringify(seen, null, 1));
-    execFileSync('montage', [...crops.flatMap((c, i) => ['-label', SCENES[i]![0], c]), '-tile', '8x', '-geometry', '+4+4', '-background', '#d8d2c4', join(SHOTS, 'scenes-strip.png')]);
+    execFileSync('montage', [...crops.flatMap((c, i) => ['-label', SCENES[i]![0], c]), '-tile', '9x', '-geometry', '+4+4', '-background', '#d8d2c4', join(SHOTS, 'scenes-strip.png')]);
   }, 180_000);
 
   it('a sulking pet grumbles when poked and is made up by pets', async () => {
