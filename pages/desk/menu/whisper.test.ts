@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { FakeClock, MemoryStorage, seededRandom } from '../../../tests/support';
 import { petStep } from '../petStep';
 import { createTestPet } from '../testing/behaviourFakes';
@@ -35,15 +35,15 @@ describe('the whisper', () => {
     expect(pet.view.form).toMatchObject({ secret: true, maxLength: 80, label: 'Secret word', button: 'Whisper' });
     pet.view.send!('Nope');
     expect(pet.view.busy).toBe(true);
-    await flush();
+    // The real digest runs on Node's thread pool, so one turn of the event loop may not be enough.
+    await vi.waitFor(() => expect(pet.view.busy).toBe(false));
     expect(pet.view.content?.words).toBe(WHISPER_WRONG);
     expect(pet.b.state.quirk).toBe('tilt');
     expect(pet.b.state.mood).toBe('curious');
     expect(pet.view.busy).toBe(false);
     // The form stays for another try.
     pet.view.send!(' Rawr ');
-    await flush();
-    expect(dragons).toEqual([1]);
+    await vi.waitFor(() => expect(dragons).toEqual([1]));
     expect(pet.speech.shown).toBe(false);
   });
 
