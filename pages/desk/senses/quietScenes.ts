@@ -1,9 +1,9 @@
 // The scenes of quiet time and care: "nest" while do-not-disturb is on,
 // "work" through a focus phase, and the "water" and "stretch" breaks.
-import type { PetContext, SceneContext, SceneProp } from '../behaviourTypes';
+import type { PetContext, SceneContext } from '../behaviourTypes';
 import type { SceneModule, SceneRun, SceneWait } from '../life';
+import { at, laptop, prop, showProp as show } from '../scenes/props';
 
-const at = (x: number, y: number) => () => ({ x, y });
 
 /**
  * A mood the scene holds: long enough for any stretch of the scene, which
@@ -20,20 +20,6 @@ function during(seconds: number, each: (t: number, dt: number) => void): SceneWa
     each(t, dt);
     return t >= seconds;
   };
-}
-
-function prop(sc: SceneContext, name: string): SceneProp | null {
-  return sc.c.pet()?.prop?.(name) ?? null;
-}
-
-function show(sc: SceneContext, name: string, on: boolean): void {
-  sc.c.pet()?.show?.(name, on);
-}
-
-function laptop(sc: SceneContext, open: boolean): void {
-  if (open) show(sc, 'laptop', true);
-  const p = prop(sc, 'laptop');
-  if (p) p.shut = open ? 0 : 1;
 }
 
 function* nest(sc: SceneContext): SceneRun {
