@@ -1,39 +1,43 @@
 // The pet menu in the real program under Xvfb, openbox and xcompmgr, driven
 // by xdotool: right-click the pet, walk the menu with the keys, jot down a
-// reminder, and see it come due on a clock moved 15 minutes on.
+// reminder, and see it come due on a clock moved 15 minutes on; the play
+// strip under a resting cursor, the whisper's dragon costume, and the menu
+// above a shrunken pet on a small screen.
 import { beforeAll, describe, expect, it } from 'vitest';
-import { waitFor } from './desktop';
+import { type Desktop, waitFor } from './desktop';
+import type { Host } from './host';
 import { useTestDesktop } from './testDesktop';
 
-const { desktop: desk, host, shot } = useTestDesktop({ width: 1280, height: 800, strut: 40, host: true });
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-beforeAll(async () => {
-  await waitFor('a few frames', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk.renders;')) > 2, 15_000);
-  await host.evaluate('main', 'globalThis.__pomuDesk.behaviour.life.stop(); return 0;');
-}, 60_000);
-
-async function onThePet(): Promise<{ x: number; y: number }> {
-  return host.evaluate<{ x: number; y: number }>(
-    'main',
-    `const p = globalThis.__pomuDesk.placement;
-     const cx = p.x + p.winW / 2 + p.shift * p.scale, cy = p.y + p.winH - p.petH / 2;
-     for (let r = 0; r < 60; r += 4) for (const [dx, dy] of [[0, r], [0, -r], [r, 0], [-r, 0]]) {
-       if (p.hit((cx + dx - (p.x + p.winW / 2)) / p.scale, (cy + dy - (p.y + p.winH - p.petH / 2)) / p.scale)) return { x: Math.round(cx + dx), y: Math.round(cy + dy) };
-     }
-     return { x: Math.round(cx), y: Math.round(cy) };`,
-  );
+/** The test's view of one desktop with the program on it. */
+function menuDesk(width: number, height: number) {
+  const { desktop: desk, host, shot } = useTestDesktop({ width, height, strut: 40, host: true });
+  beforeAll(async () => {
+    await waitFor('a few frames', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk.renders;')) > 2, 15_000);
+    await host.evaluate('main', 'globalThis.__pomuDesk.behaviour.life.stop(); return 0;');
+  }, 60_000);
+  return { desk, host, shot, ...helpers(desk, host) };
 }
 
-const menu = () =>
-  host.evaluate<{ open: boolean; position: string; active: string; sizing: boolean }>(
-    'main',
-    `const m = document.getElementById('menu');
-     return { open: !m.hidden, position: m.dataset.position || '', active: document.activeElement?.textContent || document.activeElement?.id || '', sizing: m.classList.contains('sizing') };`,
-  );
-
-describe('the pet menu on the desktop', () => {
-  it('opens on right-click beside the pet, walks with the keys, and captures a reminder that comes due', async () => {
+function helpers(desk: Desktop, host: Host) {
+  const onThePet = () =>
+    host.evaluate<{ x: number; y: number }>(
+      'main',
+      `const p = globalThis.__pomuDesk.placement;
+       const cx = p.x + p.winW / 2 + p.shift * p.scale, cy = p.y + p.winH - p.petH / 2;
+       for (let r = 0; r < 60; r += 4) for (const [dx, dy] of [[0, r], [0, -r], [r, 0], [-r, 0]]) {
+         if (p.hit((cx + dx - (p.x + p.winW / 2)) / p.scale, (cy + dy - (p.y + p.winH - p.petH / 2)) / p.scale)) return { x: Math.round(cx + dx), y: Math.round(cy + dy) };
+       }
+       return { x: Math.round(cx), y: Math.round(cy) };`,
+    );
+  const menu = () =>
+    host.evaluate<{ open: boolean; position: string; active: string; sizing: boolean }>(
+      'main',
+      `const m = document.getElementById('menu');
+       return { open: !m.hidden, position: m.dataset.position || '', active: document.activeElement?.textContent || document.activeElement?.id || '', sizing: m.classList.contains('sizing') };`,
+    );
+  const rightClickThePet = async () => {
     const at = await onThePet();
     desk.xdotool('mousemove', String(at.x), String(at.y));
     await sleep(300);
@@ -42,6 +46,15 @@ describe('the pet menu on the desktop', () => {
       const m = await menu();
       return m.open && !m.sizing;
     }, 5000);
+  };
+  return { onThePet, menu, rightClickThePet };
+}
+
+describe('the pet menu on the desktop', () => {
+  const { desk, host, shot, onThePet, menu, rightClickThePet } = menuDesk(1280, 800);
+
+  it('opens on right-click beside the pet, walks with the keys, and captures a reminder that comes due', async () => {
+    await rightClickThePet();
     await sleep(300);
     expect(['left', 'right']).toContain((await menu()).position);
     shot('host-menu-beside');
@@ -77,18 +90,67 @@ describe('the pet menu on the desktop', () => {
   it('at the right screen edge the menu stands left of the pet', async () => {
     await host.evaluate('main', `const p = globalThis.__pomuDesk.placement; p.dock(p.where().hi - 20); return 0;`);
     await sleep(600);
-    const at = await onThePet();
-    desk.xdotool('mousemove', String(at.x), String(at.y));
-    await sleep(300);
-    desk.xdotool('click', '3');
-    await waitFor('the menu', async () => {
-      const m = await menu();
-      return m.open && !m.sizing;
-    }, 5000);
+    await rightClickThePet();
     // The side settles once the window has grown toward the left.
     await waitFor('the menu beside the pet', async () => (await menu()).position === 'left', 5000);
     shot('host-menu-right-edge');
     desk.xdotool('key', 'Escape');
     await waitFor('the menu closed', async () => !(await menu()).open, 3000);
+  }, 30_000);
+
+  it('the play strip opens under a resting cursor and plays; the whisper puts on the dragon costume', async () => {
+    await host.evaluate('main', `const p = globalThis.__pomuDesk.placement; p.dock(Math.round((p.where().lo + p.where().hi) / 2)); return 0;`);
+    await sleep(600);
+    // Nothing of the pet's own meanwhile: its scenes' quirks would close the strip.
+    await host.evaluate('main', `const b = globalThis.__pomuDesk.behaviour; b.life.stop(); b.life.tick = () => {}; b.state.directT = 0; b.state.quirk = null; return 0;`);
+    const at = await onThePet();
+    desk.xdotool('mousemove', String(at.x), String(at.y));
+    await waitFor('the play strip', () => host.evaluate<boolean>('main', `return !document.getElementById('shortcuts').hidden;`), 10_000);
+    await sleep(200);
+    shot('host-play-strip');
+    // Its buttons take the click: the window keeps the cursor over the strip.
+    const dance = await host.evaluate<{ x: number; y: number }>(
+      'main',
+      `const r = document.querySelectorAll('#shortcuts .play-strip button')[4].getBoundingClientRect();
+       return globalThis.__pomuDesk.placement.pageToDesktop(r.left + r.width / 2, r.top + r.height / 2);`,
+    );
+    desk.xdotool('mousemove', String(dance.x), String(dance.y));
+    await waitFor('the cursor on the strip', () => host.evaluate<boolean>('main', `const p = globalThis.__pomuDesk.placement; return p.nearControl && p.ignoring === false;`), 3000);
+    desk.xdotool('click', '1');
+    await waitFor('the dance', () => host.evaluate<boolean>('main', `return globalThis.__pomuDesk.behaviour.state.quirk === 'dance';`), 3000);
+    expect(await host.evaluate<boolean>('main', `return document.getElementById('shortcuts').hidden;`)).toBe(true);
+    await host.evaluate('main', `globalThis.__pomuDesk.behaviour.state.quirk = null; return 0;`);
+
+    await rightClickThePet();
+    await host.evaluate('main', `[...document.querySelectorAll('#menu [role=menuitem]')].find((b) => b.textContent === 'Whisper').click(); return 0;`);
+    await waitFor('the whisper form', () => host.evaluate<boolean>('main', `return document.activeElement?.getAttribute('aria-label') === 'Secret word';`), 3000);
+    desk.xdotool('type', '--delay', '30', 'rawr');
+    await sleep(200);
+    shot('host-whisper');
+    desk.xdotool('key', 'Return');
+    await waitFor('the dragon', () => host.evaluate<boolean>('main', `return document.getElementById('c').dataset.costume === 'dragon';`), 5000);
+    await sleep(1800);
+    shot('host-dragon');
+    await host.evaluate('main', `globalThis.__pomuDesk.behaviour.state.costumeT = 0.05; return 0;`);
+    await waitFor('the costume off', () => host.evaluate<boolean>('main', `return document.getElementById('c').dataset.costume === undefined;`), 3000);
+  }, 60_000);
+});
+
+describe('the pet menu on a small screen', () => {
+  const { desk, host, shot, menu, rightClickThePet } = menuDesk(360, 440);
+
+  it('stands above the pet, which shrinks no further than 12 %', async () => {
+    await rightClickThePet();
+    await sleep(300);
+    shot('host-menu-above-small');
+    expect((await menu()).position).toBe('above');
+    const zoom = await host.evaluate<number>('main', `return globalThis.__pomuDesk.menu.view.zoom;`);
+    expect(zoom).toBeGreaterThanOrEqual(0.12);
+    expect(zoom).toBeLessThan(1);
+    const top = await host.evaluate<number>('main', `return document.getElementById('menu').getBoundingClientRect().top;`);
+    expect(top).toBeGreaterThanOrEqual(6);
+    desk.xdotool('key', 'Escape');
+    await waitFor('the menu closed', async () => !(await menu()).open, 3000);
+    expect(await host.evaluate<number>('main', `return globalThis.__pomuDesk.menu.view.zoom;`)).toBe(1);
   }, 30_000);
 });

@@ -21,7 +21,8 @@ import { createMenuView, type MenuView } from './menuView';
 export interface MenuPartner {
   note: ((text: string) => boolean) | null;
   reconnect: (() => void) | null;
-  visit: (() => boolean) | null;
+  /** Asks the partner for a visit, leaving from the pet's x; false when it could not be asked. */
+  visit: ((fromX: number) => boolean) | null;
   acceptVisit: (() => boolean) | null;
   callHome: (() => void) | null;
   playWaiting: (() => boolean) | null;
@@ -29,8 +30,6 @@ export interface MenuPartner {
   pickUpWhisper: (() => void) | null;
   /** Good night (the daily rhythm's). */
   night: (() => void) | null;
-  /** The memory jar scene (the jar's). */
-  jar: (() => void) | null;
   /** Sends a gesture, gift or mood (the menu's buttons and the editor's requests); false when refused. */
   send: ((kind: SendKind, name: string) => boolean) | null;
   /** Gift, gesture and mood counts for the model. */
@@ -81,7 +80,7 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
   const { state: S, ui } = b;
   const partner: MenuPartner = {
     note: null, reconnect: null, visit: null, acceptVisit: null, callHome: null, playWaiting: null,
-    pickUpMessage: null, pickUpWhisper: null, night: null, jar: null, send: null,
+    pickUpMessage: null, pickUpWhisper: null, night: null, send: null,
     waiting: () => ({ gestures: 0, whispers: 0, messages: 0, visitPending: false, ourAnger: false }),
     link: () => ({ state: 'offline', peer: false, text: 'Not connected' }),
   };
@@ -115,6 +114,14 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
 
   const editor = (route: string | null) => P.openEditor(route);
 
+  // The next message or whisper on the desk; where the pet cannot hold it up, the editor's Together page.
+  const pickUp = (offerNext: (() => void) | null) => {
+    if (!offerNext || !b.ctx.paired() || S.away !== null || P.hidden || S.dnd) return editor('together');
+    summon(25);
+    I.offers.putAway();
+    offerNext();
+  };
+
   const actions: Record<MenuAction, () => void> = {
     gifts() {},
     myDesk() {},
@@ -126,7 +133,7 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
       if (partner.acceptVisit?.() === true) summon(22);
       else say('Couldn’t start the visit. Try again when you’re both free.', 3);
     },
-    visit: () => void partner.visit?.(),
+    visit: () => void partner.visit?.(P.where().x),
     ourJar: () => editor('our-jar'),
     together: () => editor('together'),
     whisper: () => void whisper(),
@@ -138,7 +145,18 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
       d.goHome();
       S.walk = 0;
     },
-    jar: () => partner.jar?.(),
+    jar() {
+      const sorry = S.offer?.kind === 'sorry' || S.offer?.kind === 'reconcile';
+      if (S.away !== null || S.call || sorry) return;
+      if (S.act === 'sleep') b.setAct('idle');
+      if (S.act !== 'idle') return;
+      summon(15);
+      I.offers.putAway();
+      S.walk = 0;
+      S.quirk = null;
+      // Today's counts: the jar scene with no argument.
+      b.life.start('jar');
+    },
     night: () => partner.night?.(),
     mute() {
       b.stored['chirpsMuted'] = b.stored['chirpsMuted'] !== true;
@@ -159,10 +177,11 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
     customize: () => editor(null),
     playWaiting() {
       summon(15);
+      if (S.waitingBubble) I.speech.hush();
       if (partner.playWaiting?.() !== true) say('Your gestures can wait until Nibbo is free', 3);
     },
-    pickUpMessage: () => (S.away === null && partner.pickUpMessage ? partner.pickUpMessage() : editor('together')),
-    pickUpWhisper: () => (S.away === null && partner.pickUpWhisper ? partner.pickUpWhisper() : editor('together')),
+    pickUpMessage: () => pickUp(partner.pickUpMessage),
+    pickUpWhisper: () => pickUp(partner.pickUpWhisper),
   };
 
   const view = createMenuView(root, {
@@ -181,7 +200,11 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
       S.directT = 2;
       d.wake();
     },
-    note: (t) => partner.note?.(t) ?? false,
+    note(text) {
+      if (partner.note?.(text) !== true) return false;
+      if (!S.offer && !S.partnerBubble) I.speech.say('Message queued', 1.2, { force: true, partner: true });
+      return true;
+    },
     send,
     reconnect: () => partner.reconnect?.(),
     editor,
@@ -216,6 +239,7 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
     if (P.held || S.act === 'held' || S.act === 'fall') return;
     I.menu.closeStrip?.();
     summon(0.6);
+    S.touchAt = b.clock.now();
     if (!S.offer && !I.speech.asking) I.speech.hush();
     S.walk = 0;
     const w = P.where();
@@ -306,7 +330,7 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
       },
       scene(name) {
         if (!(ACTIVITIES as readonly string[]).includes(name)) return false;
-        S.touchAt = b.clock.now();
+        summon(30);
         I.offers.putAway();
         return b.life.start(name);
       },
@@ -314,7 +338,7 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
       knownGift: isPartnerGift,
       knownMood: isPartnerMood,
       send,
-      requestVisit: () => partner.visit?.() ?? false,
+      requestVisit: () => partner.visit?.(P.where().x) ?? false,
       callHome: () => partner.callHome?.(),
       night: () => {
         if (!partner.night) return false;
