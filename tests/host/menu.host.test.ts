@@ -37,15 +37,22 @@ function helpers(desk: Desktop, host: Host) {
       `const m = document.getElementById('menu');
        return { open: !m.hidden, position: m.dataset.position || '', active: document.activeElement?.textContent || document.activeElement?.id || '', sizing: m.classList.contains('sizing') };`,
     );
+  // The pet may have taken a step between finding it and the click: find it again and retry.
   const rightClickThePet = async () => {
-    const at = await onThePet();
-    desk.xdotool('mousemove', String(at.x), String(at.y));
-    await sleep(300);
-    desk.xdotool('click', '3');
-    await waitFor('the menu', async () => {
-      const m = await menu();
-      return m.open && !m.sizing;
-    }, 5000);
+    for (let tries = 3; ; tries--) {
+      const at = await onThePet();
+      desk.xdotool('mousemove', String(at.x), String(at.y));
+      await sleep(300);
+      desk.xdotool('click', '3');
+      const opened = await waitFor('the menu', async () => {
+        const m = await menu();
+        return m.open && !m.sizing;
+      }, 2500).then(() => true, (e: unknown) => {
+        if (tries <= 1) throw e;
+        return false;
+      });
+      if (opened) return;
+    }
   };
   return { onThePet, menu, rightClickThePet };
 }
