@@ -64,14 +64,27 @@ describe('gifts', () => {
     expect(await open('odd.tandrel-gift', Buffer.from('{"format":"tandrel-gift","version":1,"pet":[]}'))).toBe('Choose a Pomu gift file.');
     expect(await open('text.tandrel-gift', Buffer.from('hello'))).toBe('Choose a Pomu gift file.');
     expect(JSON.parse((await getter.storage())['nibbo.cfg']!).name).toBe('Mine');
+    // The pet window may reload and greet its new pet before the stored state is read back, so
+    // what the editor itself wrote is what shows the reset.
+    await g.evaluate(() => {
+      const writes: string[] = [];
+      (globalThis as { __stateWrites?: string[] }).__stateWrites = writes;
+      const setItem = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (key: string, value: string) {
+        if (key === 'nibbo.state') writes.push(value);
+        setItem.call(this, key, value);
+      };
+    });
     expect(await open('Pomu-gift.tandrel-gift', Buffer.from(file))).toBe('Your gift is open.');
+    const stateWrites = await g.evaluate(() => (globalThis as { __stateWrites?: string[] }).__stateWrites ?? []);
 
     const stored = await getter.storage();
     const cfg = JSON.parse(stored['nibbo.cfg']!);
     expect(cfg).toMatchObject({ name: 'Pip', owner: 'friend', notes: ['Hi {owner}, love from {giver}'], senses: { music: false, calls: false }, desk: { corner: 'right' }, fps: { awake: 20 } });
     expect(cfg.colors.accent).toBe('#ffd35e');
     expect(cfg.cards).toEqual([{ when: 'poke', do: 'wave', mood: '', say: '', emote: '' }]);
-    expect(JSON.parse(stored['nibbo.state']!)).toMatchObject({ intro: false, queue: [], noteAt: 0 });
+    expect(stateWrites.length).toBeGreaterThan(0);
+    expect(JSON.parse(stateWrites.at(-1)!)).toMatchObject({ intro: false, queue: [], noteAt: 0 });
     expect(stored['nibbo.cmd']).toMatch(/^gift-open:\d+$/);
     // The pet window reloads with the new pet.
     for (let i = 0; i < 100 && loads === 0; i++) await new Promise((r) => setTimeout(r, 100));
