@@ -279,4 +279,42 @@ describe('pet menu', () => {
       await h.close();
     }
   });
+
+  it('paired: the partner box and the gifts-and-moods page send through the partner seam, a refusal says so', async () => {
+    const h = await open({ width: 604, height: 560 });
+    try {
+      await h.page.evaluate(() => {
+        const d = globalThis.__pomuDesk!;
+        d.behaviour.ctx.paired = () => true;
+        globalThis.__sent = [];
+        d.menu!.partner.send = (kind, name) => {
+          globalThis.__sent!.push(`${kind}:${name}`);
+          return name !== 'cake';
+        };
+        d.menu!.partner.waiting = () => ({ gestures: 0, whispers: 0, messages: 0, visitPending: false, ourAnger: true });
+      });
+      await h.page.click('#c', { button: 'right', position: { x: 100, y: 150 } });
+      await h.page.waitForFunction(() => !document.getElementById('menu')!.hidden);
+      expect(await h.page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Message your partner');
+      await h.screenshot('menu-paired');
+      await h.page.getByRole('menuitem', { name: 'Gifts & moods' }).click();
+      const titles = await h.page.evaluate(() => [...document.querySelectorAll('#menu .emoji button')].map((b) => b.getAttribute('title')));
+      expect(titles.slice(0, 2)).toEqual(['Send a pat', 'I could use a hug']);
+      expect(titles.at(-1)).toBe('Clear my mood');
+      await h.screenshot('menu-gifts');
+      await h.page.getByRole('menuitem', { name: 'Give cake' }).click();
+      expect(await h.page.locator('#menu [role=status]').last().textContent()).toBe('Couldn’t send. Check Together and try again.');
+      expect((await menuState(h)).open).toBe(true);
+      await h.page.getByRole('menuitem', { name: 'I feel happy' }).click();
+      expect((await menuState(h)).open).toBe(false);
+      expect(await h.page.evaluate(() => globalThis.__sent)).toEqual(['gift:cake', 'mood:happy']);
+    } finally {
+      await h.close();
+    }
+  });
 });
+
+declare global {
+  // eslint-disable-next-line no-var
+  var __sent: string[] | undefined;
+}
