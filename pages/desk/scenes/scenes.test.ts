@@ -4,7 +4,7 @@ import { createTestPet } from '../testing/behaviourFakes';
 import { SceneRig } from '../testing/sceneRig';
 import { createTalkingPet } from '../testing/talkingPet';
 import { petStep } from '../petStep';
-import { PET_BOX_WIDTH } from '../../shared';
+import { ACTIVITIES, PET_BOX_WIDTH } from '../../shared';
 import { LIFE_SCENES, PLAY_SCENES, petsToMakeUp, weighPlay } from '.';
 import type { PetContext } from '../behaviourTypes';
 
@@ -70,6 +70,16 @@ describe('every everyday scene', () => {
     expect(S.sulk).toBe(0);
     expect(b.picture).toBeNull();
     expect(S.moodT).toBeLessThanOrEqual(50);
+  });
+
+  it('a reaction card naming any of the nine activities starts that scene', () => {
+    for (const name of ACTIVITIES) {
+      const clock = new FakeClock(new Date(2024, 2, 4, 10, 0).getTime());
+      const t = createTalkingPet({ clock, random: seededRandom(1), store: new MemoryStorage(), cards: [{ when: 'poke', do: name, mood: '', say: '', emote: '' }] });
+      t.run(0.2);
+      t.tap('belly');
+      expect(t.b.life.scene, name).toBe(name);
+    }
   });
 
   it('props come out while the scene needs them', () => {
