@@ -24,7 +24,7 @@ function pet(seed: number, start = new Date(2024, 2, 4, 10, 0).getTime()) {
   const nudge = () => {
     if (t.b.state.still > 20) t.P.pointNear(1500 + t.b.random() * 200, -300);
   };
-  return { ...t, rig, clock, run, nudge };
+  return { ...t, rig, clock, run, nudge, frames: t.run };
 }
 
 /** What a scene needs to have something to do. */
@@ -354,18 +354,19 @@ describe('the play weights', () => {
   });
 
   it('the scheduler picks them: the umbrella comes out on a rainy afternoon', () => {
-    const { b, run, nudge } = pet(12, new Date(2024, 2, 4, 13, 0).getTime());
+    const p = pet(12, new Date(2024, 2, 4, 13, 0).getTime());
+    const { b, nudge } = p;
     b.ctx.weather = () => ({ w: 'rain', c: 9, day: true, at: 0 });
     const started = new Set<string>();
-    // The owner stays about and keeps touching the pet now and then, so it neither sleeps nor settles.
-    let t = 0;
-    run(3 * 3600, () => {
-      t += 0.1;
+    // Two hours in frames of 0.2 s; the owner stays about and touches the pet
+    // now and then, so it neither sleeps nor settles.
+    for (let i = 0; i < 2 * 3600 * 5; i++) {
+      p.frames(0.2, 0.2);
       if (b.state.act === 'sleep') b.setAct('idle');
-      if (t % 600 < 0.1) b.state.touchAt = b.clock.now();
+      if (i % 3000 === 0) b.state.touchAt = b.clock.now();
       nudge();
       if (b.life.scene) started.add(b.life.scene);
-    });
+    }
     expect(started.has('umbrella')).toBe(true);
   });
 
