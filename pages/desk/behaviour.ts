@@ -273,6 +273,16 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
     picture: null,
     applyPose: null,
     ambientHz: 0,
+    desk: {
+      summon() {
+        S.touchAt = clock.now();
+      },
+      release() {
+        S.directT = 0;
+      },
+      home() {},
+    },
+    passage: null,
     ballX: null,
     dance: null,
     perchT: 0,

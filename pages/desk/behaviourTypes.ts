@@ -100,6 +100,31 @@ export interface StepPlacement extends WalkPlacement {
   onSlip: (() => void) | null;
 }
 
+/** What the rest of the page asks of the desk layout. */
+export interface DeskOps {
+  /** Out of the corner, full size, for that many seconds. */
+  summon(seconds?: number): void;
+  /** Ends a summon and the direct-interaction time. */
+  release(): void;
+  /** Back to the configured corner, calm for a minute. */
+  home(): void;
+}
+
+/** The corner portal's addition to the pose (see the layout's portal). */
+export interface PassagePose {
+  ring: number;
+  drop: number;
+  stretch: number;
+  turn: number;
+  reach: number;
+  hop: number;
+  /** +1 toward "left", −1 toward "right". */
+  dir: number;
+  phase: 'none' | 'leaving' | 'arriving';
+  /** Phase progress 0..1. */
+  p: number;
+}
+
 /** Flags of the page's controls that the behaviour looks at; their owners set them. */
 export interface PetUi {
   menuOpen: boolean;
@@ -303,6 +328,10 @@ export interface Behaviour {
   applyPose: ((frame: PoseFrame, dt: number) => void) | null;
   /** How often the slow resting motions take a new value (0: every frame); the frame loop sets it from its rate. */
   ambientHz: number;
+  /** The desk layout's operations; stand-ins that only count a touch until the page installs the layout. */
+  desk: DeskOps;
+  /** The corner portal's pose added to this frame's, or null when the pet is not in a passage. */
+  passage: (() => PassagePose | null) | null;
   /** The ball's drawn x while a ball game runs (negative: on the pet's left), else null. */
   ballX: number | null;
   /** Poses a dance into the frame's record while music plays; false when not dancing. */

@@ -67,3 +67,18 @@ export function canvasPlacement(i: CanvasLayoutInput): CanvasPlacement {
 export function canvasTransform(p: CanvasPlacement): string {
   return `translate(calc(-50% + ${p.x}px), ${p.y}px) scale(${p.scale})`;
 }
+
+/**
+ * A point given relative to the pet box's centre (px, y down) on the pet's
+ * own canvas, before its transform: the inverse of the placement above, for
+ * hit tests. The canvas scales about its bottom centre.
+ */
+export function canvasPoint(
+  i: Pick<CanvasLayoutInput, 'duck' | 'lift' | 'ph' | 'menuZoom' | 'view'>,
+  x: number,
+  y: number,
+): { x: number; y: number } {
+  const s = i.view.scale * i.menuZoom;
+  const down = Math.round(i.duck * i.ph - i.lift) - i.view.lift;
+  return { x: (x - i.view.shift) / s, y: (y - down - (i.ph / 2) * (1 - s)) / s };
+}

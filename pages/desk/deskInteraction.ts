@@ -142,7 +142,9 @@ export function installInteraction(d: InteractionDeps): Interaction {
     },
   });
 
+  // Summoned by touch: out of the corner for 25 s.
   const summon = () => {
+    b.desk.summon(25);
     S.touchAt = b.clock.now();
     S.still = 0;
     S.clockIn = 0;

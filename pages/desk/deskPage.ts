@@ -37,7 +37,7 @@ import { applyLights, applyPoseFrame, buildRig, deskCamera, faceScreenJudge, GES
 import { createBehaviour, type Behaviour } from './behaviour';
 import { installInteraction, type Interaction } from './deskInteraction';
 import { awayPlacement, bubblePlacement } from './bubbleLayout';
-import { canvasLayoutKey, canvasPlacement, canvasTransform, type DeskView } from './canvasLayout';
+import { canvasLayoutKey, canvasPlacement, canvasPoint, canvasTransform, type DeskView } from './canvasLayout';
 import { createDeskFrame, MAX_DT, type DeskFrame } from './deskFrame';
 import type { FrameFacts, FrameFlags } from './frameFlags';
 import { systemTimers, type DeskTimers } from './deskTimers';
@@ -58,6 +58,8 @@ import { installSenses, type DeskSenses } from './senses/installSenses';
 import { QUIET_SCENES } from './senses/quietScenes';
 import { PLAY_SCENES } from './scenes';
 import { installRhythm, type Rhythm } from './rhythm/dailyClock';
+import { installLayout, type PageLayout } from './layout/installLayout';
+import type { DeskLayout } from './layout/deskLayout';
 import { RHYTHM_SCENES } from './rhythm/rhythmScenes';
 import { leafToday } from './scenes';
 
@@ -87,6 +89,8 @@ export interface DeskPage {
   readonly senses: DeskSenses;
   /** The daily clock: greetings, wind-down, chime, nudges, check-ins and gift letters; `goodNight` for the menu. */
   readonly rhythm: Rhythm;
+  /** Which corner the pet keeps and how (full, small, hidden), summons and the corner portal. */
+  readonly layout: DeskLayout;
   pet(): Pet;
   cfg(): PetConfig;
   /** Compares the stored configuration with the one in use and applies a change. */
@@ -122,6 +126,8 @@ export interface DeskPage {
    * the frames run, those drawn and the time spent drawing (ms).
    */
   advance(seconds: number): { frames: number; drawn: number; drawMs: number };
+  /** How long the latest frame took, step, drawing and portal together (ms). */
+  readonly frameMs: number;
 }
 
 export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage> {
@@ -174,9 +180,9 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   // Root attributes, canvas size and the rig.
   const marks = () => {
     root.style.setProperty('--pet', cfg.colors.accent);
-    // The desk layout refines these once it runs; until then the pet keeps its full size.
+    // The desk layout owns these once it runs; until then the pet keeps its full size in its corner.
     if (root.dataset['desk'] === undefined) root.dataset['desk'] = 'full';
-    root.dataset['corner'] = cfg.desk.corner;
+    if (root.dataset['corner'] === undefined) root.dataset['corner'] = cfg.desk.corner;
     if (reduced()) root.dataset['reduced'] = '';
     else delete root.dataset['reduced'];
   };
@@ -184,7 +190,10 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   let frame: DeskFrame | null = null;
   let layoutKey = '';
   let guest = 0;
-  const view: DeskView = { scale: 1, shift: 0, lift: 0 };
+  let pageLayout: PageLayout | null = null;
+  let menuZoom = 1;
+  const FULL_VIEW: DeskView = { scale: 1, shift: 0, lift: 0 };
+  const viewNow = (): DeskView => pageLayout?.layout.view ?? FULL_VIEW;
   const sizeCanvas = () => {
     const fp = footprint(cfg.size, guest);
     canvas.style.width = `${fp.cw}px`;
@@ -261,10 +270,15 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   behaviour.applyPose = (f, dt) => applyPoseFrame(pet, f, dt, behaviour.time, reduced());
 
   // Until the touch regions are projected, nothing of the pet can be hit.
+  // The point goes back through the canvas's own transform (duck, the
+  // small view, the menu zoom); a pet deep in the portal cannot be hit.
   placement.hit = (x, y) => {
     if (placement.noticeOnly || S.tucked) return false;
-    const duck = Math.round(S.now.duck * footprint(cfg.size).ph);
-    return pet.touch.at(x, y - duck) !== null;
+    const sinking = behaviour.passage?.();
+    if (sinking && sinking.drop > 0.25) return false;
+    const ph = footprint(cfg.size).ph;
+    const p = canvasPoint({ duck: S.now.duck, lift: placement.lift, ph, menuZoom, view: viewNow() }, x, y);
+    return pet.touch.at(p.x, p.y) !== null;
   };
 
   // Touch, bubbles, chirps, offers and the waiting button.
@@ -290,6 +304,33 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     wake: () => wake(),
   });
 
+  // The desk layout: which corner, full, small or hidden, and the corner portal.
+  const waitingButton = doc.getElementById('waiting');
+  pageLayout = installLayout({
+    doc,
+    b: behaviour,
+    placement,
+    cfg: () => cfg,
+    host: bridge !== null,
+    canvas: () => canvas,
+    simplified: () => renderer.simplified === true,
+    reduced,
+    guest: () => guest,
+    usingBubble: () => interaction.speech.inUse() || (!!waitingButton && waitingButton.matches(':hover, :focus-within')),
+    awaitingInput: () => (!!waitingButton && !waitingButton.hidden) || interaction.speech.asking,
+    settled: () => behaviour.life.settled(),
+    closeStrip: () => {
+      if (interaction.menu.closeStrip) interaction.menu.closeStrip();
+      else behaviour.ui.stripOpen = false;
+    },
+    resized: () => sizeCanvas(),
+    relayout: () => {
+      layoutKey = '';
+      frame?.markRenderDue();
+    },
+  });
+  const deskLayout = pageLayout.layout;
+
   // Home: where the pet first stood.
   if (mem.home() === null) mem.setHome(Math.round(placement.where().x));
 
@@ -298,8 +339,8 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   const words = doc.getElementById('words');
   const acts = doc.getElementById('acts');
   const awayMark = doc.getElementById('away');
-  let menuZoom = 1;
   const layout = () => {
+    const view = viewNow();
     const fp = footprint(cfg.size, guest);
     const bubbleShown = !!bubble && bubble.classList.contains('on');
     const away = !!awayMark && !awayMark.hidden;
@@ -357,7 +398,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   // Movement is weighed in pixels of the coarser of the drawing buffer and the
   // canvas as it stands on screen: the picture reaches the screen at that grain.
   const screenHeight = () => {
-    const shown = footprint(cfg.size, guest).ph * view.scale * menuZoom * (win.devicePixelRatio || 1);
+    const shown = footprint(cfg.size, guest).ph * viewNow().scale * menuZoom * (win.devicePixelRatio || 1);
     return Math.max(1, Math.round(Math.min(canvas.height || shown, shown)));
   };
   // The watch looked at the scene as posed by this frame's step (and so brought its world matrices up to date).
@@ -392,11 +433,9 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     }
   };
 
-  // The home corner, 20 px in from the end of the walking range. Stands in
-  // until the desk layout takes over where the pet keeps itself.
+  // Back to the configured corner: the desk layout takes it from there.
   const goHome = () => {
-    const w = placement.where();
-    placement.dock(cfg.desk.corner === 'right' ? w.hi - 20 : w.lo + 20);
+    behaviour.desk.home();
     layoutKey = '';
     frame?.markRenderDue();
   };
@@ -453,10 +492,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     }
     placement.setSenses(cfg.senses);
     if (cfg.senses.battery !== old.senses.battery) senses.watchBattery();
-    if (cfg.desk.corner !== old.desk.corner) {
-      root.dataset['corner'] = cfg.desk.corner;
-      goHome();
-    }
+    if (cfg.desk.corner !== old.desk.corner || cfg.desk.roam !== old.desk.roam) goHome();
     wake();
   };
   const senses = installSenses(behaviour, {
@@ -484,6 +520,11 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     store,
     senses,
     goHome,
+    // A summon from the menu counts as a touch.
+    summon: (seconds) => {
+      behaviour.desk.summon(seconds);
+      S.touchAt = clock.now();
+    },
     wake,
     anchor: () => ({
       x: win.innerWidth / 2 + placement.shift,
@@ -493,8 +534,8 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     stripAnchor: () => {
       const ph = footprint(cfg.size).ph;
       return {
-        x: win.innerWidth / 2 + placement.shift + view.shift,
-        bottom: behaviour.ui.small ? view.lift + 79 : Math.round(ph * headLine(cfg.look.head, cfg.look.ears) + placement.lift + 5),
+        x: win.innerWidth / 2 + placement.shift + viewNow().shift,
+        bottom: behaviour.ui.small ? viewNow().lift + 79 : Math.round(ph * headLine(cfg.look.head, cfg.look.ears) + placement.lift + 5),
       };
     },
     cursorPage: () => (placement instanceof HostPlacement ? placement.desktopToPage(placement.abs.x, placement.abs.y) : placement.abs),
@@ -522,8 +563,10 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       dnd: (on) => senses.setDnd(on, false),
       weather: () => senses.placeChanged(),
       desk: (action) => {
-        if (action === 'show') S.touchAt = clock.now();
-        else goHome();
+        if (action === 'show') {
+          behaviour.desk.summon(30);
+          S.touchAt = clock.now();
+        } else goHome();
       },
     },
     clock,
@@ -563,6 +606,9 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     offerFirstTask: () => interaction.planOffers.offerFirstTask(),
   });
   if (menu) menu.partner.night = () => rhythm.goodNight();
+  rhythm.seams.movedAsideAt = () => S.wayAt;
+  // Leaving the window ends a summon: the owner went back to work.
+  if (bridge) win.addEventListener('blur', () => behaviour.desk.release());
 
   // The focus pill, after each step.
   const timerEl = doc.getElementById('timer');
@@ -585,13 +631,13 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     pill.update(model, (width) =>
       focusPillPlace({
         pageWidth: win.innerWidth,
-        petX: win.innerWidth / 2 + placement.shift + view.shift,
+        petX: win.innerWidth / 2 + placement.shift + viewNow().shift,
         width,
         ph: footprint(cfg.size).ph,
         headLine: headLine(cfg.look.head, cfg.look.ears),
         duck: S.now.duck,
         lift: placement.lift,
-        viewLift: view.lift,
+        viewLift: viewNow().lift,
         small: behaviour.ui.small,
       }),
     );
@@ -633,6 +679,11 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       markCostume();
       showPill();
       layout();
+      const v = viewNow();
+      pageLayout?.drawPortal({
+        x: win.innerWidth / 2 + placement.shift + v.shift,
+        y: Math.round(S.now.duck * footprint(cfg.size).ph - placement.lift) - v.lift,
+      });
       return moving;
     },
     hiddenPet: () => S.tucked || placement.ghost,
@@ -682,7 +733,15 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   });
   // Frame time runs ahead of the scheduler's clock by the time `advance` has run through.
   let advanced = 0;
-  const sched = createFrameScheduler((t, dt) => frame!.frame(t + advanced, dt));
+  let frameMs = 0;
+  const sched = createFrameScheduler((t, dt) => {
+    const t0 = performance.now();
+    try {
+      return frame!.frame(t + advanced, dt);
+    } finally {
+      frameMs = performance.now() - t0;
+    }
+  });
   scheduler = sched;
   placement.onInput = wake;
   const visibility = () => {
@@ -718,6 +777,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     senses,
     menu,
     rhythm,
+    layout: deskLayout,
     pet: () => pet,
     cfg: () => cfg,
     checkConfig,
@@ -775,6 +835,9 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
         if (frameLog === log) frameLog = null;
         return log;
       };
+    },
+    get frameMs() {
+      return frameMs;
     },
   };
 }

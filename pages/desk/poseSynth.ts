@@ -2,7 +2,7 @@
 // shared pose rules. DOM-free, so a simulated day runs in Node.
 import { clamp, damp, lerp } from '../shared';
 import { calmPose, clipMood, NEUTRAL_POSE, newPoseInput, posePet } from '../pet3d';
-import type { Behaviour } from './behaviourTypes';
+import type { Behaviour, PassagePose } from './behaviourTypes';
 import { hop, pulse, setMood } from './petState';
 import { advanceQuirk } from './quirks';
 import { stepWalk } from './walk';
@@ -68,7 +68,14 @@ export function synthesisePose(b: Behaviour, dt: number, time: number): boolean 
   gazeStage();
   faceStage();
   limbStage();
+  const passage = b.passage?.() ?? null;
+  if (passage) passageStage(passage);
   posePet(b.state, b.pose.rec, input, b.pose, b.random);
+  if (passage) {
+    // It sinks into the ring and rises from it; the ring hides the shadow.
+    b.pose.rootY += passage.hop - 4.4 * passage.drop;
+    if (passage.ring > 0.1) b.pose.shadow = false;
+  }
   lightStage();
   const f = b.pose;
   f.faceAnimates = false;
@@ -344,6 +351,20 @@ function limbStage(): void {
   input.fwdR = fwdR;
   input.stepL = stepL;
   input.stepR = stepR;
+}
+
+/** The corner portal's reach, turn and stretch, and a happy face on the way out of it. */
+function passageStage(g: PassagePose): void {
+  const b = step.b;
+  const rec = b.pose.rec;
+  input.armL += 0.8 * g.reach;
+  input.armR += 1.13 * g.reach;
+  rec.pitch += 0.18 * g.drop;
+  rec.ears += 0.15 * g.reach;
+  rec.squish += g.stretch;
+  rec.spin += g.turn;
+  rec.sway += g.dir * g.reach * 0.07;
+  if (g.phase === 'arriving' && g.p > 0.3 && b.life.scene === '' && b.ctx.mode() === '') input.mood = 'happy';
 }
 
 /** The chest lights, and the duet when both hearts beat together. */

@@ -80,10 +80,24 @@ describe('pet window on the desktop', () => {
     expect(desk.underneath!.out).toContain(`press ${px} ${py}`);
   });
 
-  it('keeps clicks on the pet itself', async () => {
-    const centre = await host.evaluate<{ x: number }>('main', 'return globalThis.__pomuDesk.placement.where();');
-    const x = Math.round(centre.x);
-    const y = EXPECTED.y + EXPECTED.height - 80;
+  it('keeps clicks on the pet itself, shrunk into its corner while the window underneath covers the desk', async () => {
+    // The window underneath was clicked last, so it is the one in front, and
+    // it covers both corners: the pet sits small in its corner, lifted.
+    const small = await waitFor(
+      'the small pet',
+      () =>
+        host.evaluate<{ x: number; scale: number; shift: number; lift: number } | null>(
+          'main',
+          `const d = globalThis.__pomuDesk;
+           if (d.layout.kind !== 'small' || document.documentElement.dataset.desk !== 'small') return null;
+           return { x: d.placement.where().x, ...d.layout.view };`,
+        ),
+      5000,
+    );
+    expect(small.scale).toBeLessThan(1);
+    // The point 80 px above the full pet's feet, on the shrunk pet.
+    const x = Math.round(small.x + small.shift);
+    const y = Math.round(EXPECTED.y + EXPECTED.height - small.lift - 80 * small.scale);
     const before = desk.underneath!.out.split('press').length;
     desk.xdotool('mousemove', String(x), String(y));
     await waitFor('the pet to notice the cursor', async () => await host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.placement.over;'), 5000);
@@ -91,11 +105,15 @@ describe('pet window on the desktop', () => {
     desk.xdotool('click', '1');
     await new Promise((r) => setTimeout(r, 500));
     expect(desk.underneath!.out.split('press').length).toBe(before);
+    // The tap brought it out full size.
+    expect(await host.evaluate<string>('main', 'return globalThis.__pomuDesk.layout.kind;')).toBe('full');
   });
 
   it('walks smoothly: every step moves the window by a few pixels at most', async () => {
+    // Summoned, as a tap on the small pet does, it is out of its corner and free to walk.
     const xs = await host.evaluate<number[]>('main', `
       const P = globalThis.__pomuDesk.placement;
+      globalThis.__pomuDesk.layout.summon(30);
       const seen = [];
       for (let i = 0; i < 60; i++) {
         P.walk(3);
@@ -107,6 +125,10 @@ describe('pet window on the desktop', () => {
     expect(g.y).toBe(EXPECTED.y);
     for (let i = 1; i < xs.length; i++) expect(Math.abs(xs[i]! - xs[i - 1]!)).toBeLessThanOrEqual(3);
     expect(g.x).toBeGreaterThan(EXPECTED.x);
+    // Once the summon ends it goes back into its covered corner, small again.
+    await host.evaluate('main', 'globalThis.__pomuDesk.layout.release(); return 0;');
+    await waitFor('the pet back in its corner', () => desk.geometry(xid).x === EXPECTED.x, 5000);
+    await waitFor('the small pet', () => host.evaluate<boolean>('main', "return globalThis.__pomuDesk.layout.kind === 'small';"), 5000);
   });
 
   it('parks off screen for a full-screen program and comes back to the same spot', async () => {

@@ -185,7 +185,11 @@ describe('perching on a window on the desktop', () => {
       8000,
     );
     expect(fg.id).toBe(xid);
-    await host.evaluate('main', 'globalThis.__fired.length = 0; globalThis.__lands.length = 0; globalThis.__pomuDesk.placement.dock(640); return 0;');
+    // With a window in front the pet keeps to its corner; summoned, it comes out under the window's middle.
+    await host.evaluate(
+      'main',
+      'const d = globalThis.__pomuDesk; globalThis.__fired.length = 0; globalThis.__lands.length = 0; d.layout.summon(60); d.placement.dock(640); return 0;',
+    );
     await sleep(600);
     const at = await hoverPet();
     desk.xdotool('mousedown', '1');

@@ -1,0 +1,169 @@
+// The desk layout on the pet page: runs the controller in the step's
+// "deskLayout" stage, applies its decisions to the page (small rendering,
+// the root's `data-desk` and `corner`, the canvas label) and draws the corner
+// portal on its two canvases, one behind the pet's canvas and one in front.
+import type { Behaviour } from '../behaviourTypes';
+import type { PetPlacement } from '../petPlacement';
+import type { PetConfig } from '../../shared';
+import { createDeskLayout, type DeskLayout, type LayoutKind } from './deskLayout';
+import { drawPortalBack, drawPortalFront, PORTAL_FIELD, PORTAL_PIXELS, type PortalCanvas } from './portalDraw';
+import type { Side } from './sideChooser';
+
+/** Scenes a portal may interrupt: the pet only works or rests in them. */
+const PORTAL_SCENES = new Set(['', 'work', 'nest', 'cooldown', 'home']);
+
+export interface LayoutInstallDeps {
+  doc: Document;
+  b: Behaviour;
+  placement: PetPlacement;
+  cfg: () => PetConfig;
+  /** Inside the host (false in a plain browser tab). */
+  host: boolean;
+  canvas: () => HTMLCanvasElement;
+  /** The renderer is in its simplified fallback. */
+  simplified: () => boolean;
+  reduced: () => boolean;
+  /** The visitor's width on stage (px), 0 without one. */
+  guest: () => number;
+  /** The bubble or the waiting button is in use. */
+  usingBubble: () => boolean;
+  /** The waiting button shows or the bubble asks something. */
+  awaitingInput: () => boolean;
+  /** The frame loop called the last frame settled. */
+  settled: () => boolean;
+  closeStrip: () => void;
+  /** The small layout switched on or off: the canvas is sized again. */
+  resized: () => void;
+  /** Styles must be written again and a frame drawn. */
+  relayout: () => void;
+}
+
+export interface PageLayout {
+  readonly layout: DeskLayout;
+  /** Draws or hides the portal; after each step, at the pet's x in the page and its canvas's vertical offset (px). */
+  drawPortal(at: { x: number; y: number }): void;
+}
+
+export function installLayout(d: LayoutInstallDeps): PageLayout {
+  const { doc, b, placement: P } = d;
+  const { state: S, ui } = b;
+  const root = doc.documentElement;
+  const label = (kind: LayoutKind) =>
+    kind === 'small' ? 'Bring your pet back' : d.simplified() ? 'Pomu in simplified graphics mode' : 'Tap your pet';
+
+  const canAnimate = () =>
+    !d.reduced() &&
+    !P.ghost &&
+    !S.call &&
+    S.offer === null &&
+    S.inviting === null &&
+    S.act === 'idle' &&
+    !S.pen &&
+    d.guest() === 0 &&
+    !ui.menuOpen &&
+    !ui.stripOpen &&
+    !ui.bubble &&
+    PORTAL_SCENES.has(b.life.scene);
+
+  const layout = createDeskLayout({
+    S,
+    P,
+    cfg: d.cfg,
+    host: d.host,
+    now: () => b.clock.now(),
+    mode: () => b.ctx.mode(),
+    busy: () => b.ctx.busy(),
+    grumpy: () => S.crossUntil > b.clock.now(),
+    interacting: () => ui.stripOpen,
+    usingControls: () => ui.menuOpen || d.usingBubble(),
+    awaitingInput: d.awaitingInput,
+    settled: d.settled,
+    guestWidth: d.guest,
+    visitor: () => d.guest() > 0,
+    away: () => S.away !== null,
+    canAnimate,
+    changed(kind: LayoutKind, side: Side) {
+      const small = kind === 'small';
+      if (ui.small !== small) {
+        ui.small = small;
+        d.resized();
+      }
+      if (kind !== 'full') d.closeStrip();
+      root.dataset['desk'] = kind;
+      root.dataset['corner'] = side;
+      d.canvas().setAttribute('aria-label', label(kind));
+      d.relayout();
+    },
+  });
+
+  b.hooks.deskLayout = (_b, dt) => {
+    layout.tick(dt);
+    ui.passage = layout.portal.phase !== 'none';
+  };
+  b.passage = () => layout.portal.pose();
+  b.desk = {
+    summon: (seconds) => layout.summon(seconds),
+    release: () => layout.release(),
+    home: () => layout.home(),
+  };
+
+  // The two portal canvases, made on the first passage.
+  let back: HTMLCanvasElement | null = null;
+  let front: HTMLCanvasElement | null = null;
+  let shown = false;
+  const make = () => {
+    const c = doc.createElement('canvas');
+    c.className = 'corner-portal';
+    c.width = PORTAL_PIXELS.width;
+    c.height = PORTAL_PIXELS.height;
+    c.setAttribute('aria-hidden', 'true');
+    return c;
+  };
+  const context = (c: HTMLCanvasElement) => c.getContext('2d') as unknown as PortalCanvas | null;
+
+  const hide = () => {
+    if (!shown) return;
+    shown = false;
+    if (back) back.hidden = true;
+    if (front) front.hidden = true;
+    d.canvas().style.clipPath = '';
+  };
+
+  return {
+    layout,
+    drawPortal(at) {
+      const pose = layout.portal.pose();
+      if (!pose) {
+        hide();
+        return;
+      }
+      const pet = d.canvas();
+      if (!back || !front) {
+        back = make();
+        front = make();
+      }
+      // One behind the pet's canvas, one in front, wherever the canvas is now.
+      if (back.nextSibling !== pet) pet.before(back);
+      if (front.previousSibling !== pet) pet.after(front);
+      const k = layout.view.scale * d.cfg().size;
+      const w = PORTAL_FIELD.width * k;
+      const h = PORTAL_FIELD.height * k;
+      for (const c of [back, front]) {
+        c.hidden = false;
+        c.style.width = `${w}px`;
+        c.style.height = `${h}px`;
+        c.style.left = `${at.x - w / 2}px`;
+        // Its bottom on the pet's ground line, moved as the pet's canvas is.
+        c.style.bottom = '0px';
+        c.style.transform = `translateY(${at.y}px)`;
+      }
+      const gb = context(back);
+      const gf = context(front);
+      if (gb) drawPortalBack(gb, pose);
+      if (gf) drawPortalFront(gf, pose);
+      // The pet sinks through the floor of its canvas into the ring.
+      pet.style.clipPath = pose.drop > 0 ? 'inset(0 0 5% 0)' : '';
+      shown = true;
+    },
+  };
+}
