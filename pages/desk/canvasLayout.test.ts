@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { awayPlacement, bubblePlacement } from './bubbleLayout';
-import { canvasLayoutKey, canvasPlacement, canvasTransform, type CanvasLayoutInput } from './canvasLayout';
+import { canvasLayoutKey, canvasPlacement, canvasPoint, canvasTransform, type CanvasLayoutInput } from './canvasLayout';
+import { pocketView } from './layout/sideChooser';
 
 const base: CanvasLayoutInput = {
   shift: -68.4,
@@ -39,6 +40,22 @@ describe('canvas layout', () => {
     const at = canvasPlacement({ ...base, duck: 0.1, view: { scale: 0.5, shift: 10, lift: 4 }, menuZoom: 0.8 });
     expect(at).toEqual({ x: -58, y: 20 - 4, scale: 0.4, duckOffset: 20 });
     expect(canvasTransform(at)).toBe('translate(calc(-50% + -58px), 16px) scale(0.4)');
+  });
+
+  it.each([
+    ['full size', { scale: 1, shift: 0, lift: 0 }, 0, 1],
+    ['ducking, the menu zoomed out', { scale: 1, shift: 0, lift: 0 }, 0.1, 0.6],
+    ['small in the left corner', pocketView(0.6, 'left', 740), 0, 1],
+    ['small, the menu zoomed out', pocketView(0.6, 'right', 740), 0.05, 0.5],
+  ])('maps a point on the drawn pet back onto its canvas for hit tests: %s', (_name, view, duck, menuZoom) => {
+    // Where the canvas point (20, 30) from its centre is drawn: the canvas
+    // scales about its bottom centre, then moves.
+    const at = canvasPlacement({ ...base, view, duck, menuZoom });
+    const drawnX = view.shift + at.scale * 20;
+    const drawnY = at.y + base.ph / 2 - at.scale * (base.ph / 2 - 30);
+    const p = canvasPoint({ duck, lift: 0, ph: base.ph, menuZoom, view }, drawnX, drawnY);
+    expect(p.x).toBeCloseTo(20, 6);
+    expect(p.y).toBeCloseTo(30, 6);
   });
 });
 

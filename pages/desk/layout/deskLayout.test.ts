@@ -3,7 +3,8 @@ import { createPetState } from '../petState';
 import type { Workspace } from '../petPlacement';
 import { createDeskLayout, type LayoutConfig, type LayoutKind } from './deskLayout';
 import { ARRIVE_S, LEAVE_S } from './portal';
-import { chooseSide, pocketPoint, pocketView, type Side } from './sideChooser';
+import { canvasPoint } from '../canvasLayout';
+import { chooseSide, pocketView, type Side } from './sideChooser';
 
 type Active = NonNullable<Workspace['active']>;
 const FLOOR_Y = 890;
@@ -168,7 +169,8 @@ describe('the side chooser and the pocket view', () => {
     const v = pocketView(1, 'left', 1040);
     expect(v).toEqual({ scale: 0.32, shift: -83, lift: 126 });
     expect(pocketView(2, 'right', 500)).toEqual({ scale: 0.16, shift: 198, lift: 80 });
-    const p = pocketPoint(v, 300, -83 + 0.32 * 10, -126 + 150 * 0.68 + 0.32 * 20);
+    // A point back on the full-size canvas: ((x − shift) / scale, (y + lift − ph / 2 × (1 − scale)) / scale).
+    const p = canvasPoint({ duck: 0, lift: 0, ph: 300, menuZoom: 1, view: v }, -83 + 0.32 * 10, -126 + 150 * 0.68 + 0.32 * 20);
     expect(p.x).toBeCloseTo(10, 6);
     expect(p.y).toBeCloseTo(20, 6);
   });

@@ -80,8 +80,3 @@ export function pocketView(size: number, side: Side, workHeight: number): DeskVi
   const shift = 115 * size + 12 - 44;
   return { scale: Math.min(1, 0.32 / size), shift: side === 'left' ? -shift : shift, lift: Math.min(126, Math.round(workHeight * 0.16)) };
 }
-
-/** A point on the small pet's canvas (px from the pet's centre) back in full-size pet px, for hit tests. */
-export function pocketPoint(v: DeskViewTransform, ph: number, x: number, y: number): { x: number; y: number } {
-  return { x: (x - v.shift) / v.scale, y: (y + v.lift - (ph / 2) * (1 - v.scale)) / v.scale };
-}
