@@ -134,6 +134,24 @@ describe('desk layout decisions', () => {
     expect(d.layout.kind).toBe('full');
   });
 
+  it('a summon lasts until the owner moves on to another window; a window that just closed is given 0.8 s', () => {
+    const d = desk({ active: win(0, 1920) });
+    d.run(0.5);
+    expect(d.layout.kind).toBe('small');
+    d.layout.summon(15);
+    d.run(2);
+    expect(d.layout.kind).toBe('full');
+    d.P.active = win(0, 1920, null, 8);
+    d.run(1 / 60);
+    expect(d.layout.kind).toBe('small');
+    // The window closes: the layout holds still for the grace period, then the desk is free.
+    d.P.active = null;
+    d.run(0.7);
+    expect([d.layout.kind, d.S.working]).toEqual(['small', true]);
+    d.run(0.2);
+    expect([d.layout.kind, d.S.working]).toEqual(['full', false]);
+  });
+
   it('a long move goes through the portal: 0.31 s leaving, 0.86 s arriving, none again within 2.4 s', () => {
     const d = desk();
     d.run(0.5);

@@ -6,7 +6,7 @@ import type { Behaviour } from '../behaviourTypes';
 import type { PetPlacement } from '../petPlacement';
 import type { PetConfig } from '../../shared';
 import { createDeskLayout, type DeskLayout, type LayoutKind } from './deskLayout';
-import { drawPortalBack, drawPortalFront, PORTAL_FIELD, PORTAL_PIXELS, type PortalCanvas } from './portalDraw';
+import { drawPortalBack, drawPortalFront, paintPortalSprites, PORTAL_FIELD, PORTAL_PIXELS, type PortalCanvas, type PortalSprites } from './portalDraw';
 import type { Side } from './sideChooser';
 
 /** Scenes a portal may interrupt: the pet only works or rests in them. */
@@ -111,6 +111,7 @@ export function installLayout(d: LayoutInstallDeps): PageLayout {
   let back: HTMLCanvasElement | null = null;
   let front: HTMLCanvasElement | null = null;
   let shown = false;
+  let sprites: PortalSprites | null = null;
   const make = () => {
     const c = doc.createElement('canvas');
     c.className = 'corner-portal';
@@ -141,6 +142,13 @@ export function installLayout(d: LayoutInstallDeps): PageLayout {
       if (!back || !front) {
         back = make();
         front = make();
+        sprites = paintPortalSprites((w, h) => {
+          const c = doc.createElement('canvas');
+          c.width = w;
+          c.height = h;
+          const g = context(c);
+          return g ? { g, image: c } : null;
+        });
       }
       // One behind the pet's canvas, one in front, wherever the canvas is now.
       if (back.nextSibling !== pet) pet.before(back);
@@ -159,8 +167,8 @@ export function installLayout(d: LayoutInstallDeps): PageLayout {
       }
       const gb = context(back);
       const gf = context(front);
-      if (gb) drawPortalBack(gb, pose);
-      if (gf) drawPortalFront(gf, pose);
+      if (gb) drawPortalBack(gb, pose, sprites!);
+      if (gf) drawPortalFront(gf, pose, sprites!);
       // The pet sinks through the floor of its canvas into the ring.
       pet.style.clipPath = pose.drop > 0 ? 'inset(0 0 5% 0)' : '';
       shown = true;

@@ -43,14 +43,100 @@ export interface PortalCanvas {
   stroke(): void;
   fillRect(x: number, y: number, w: number, h: number): void;
   scale(x: number, y: number): void;
+  drawImage(image: never, dx: number, dy: number, dw: number, dh: number): void;
   createLinearGradient(x0: number, y0: number, x1: number, y1: number): { addColorStop(at: number, colour: string): void };
   createRadialGradient(x0: number, y0: number, r0: number, x1: number, y1: number, r1: number): { addColorStop(at: number, colour: string): void };
+}
+
+/**
+ * A picture painted once and then drawn scaled every frame: the blurred rim
+ * and the gradients cost a software canvas several milliseconds a frame.
+ * Its box is in field units around the ring's centre.
+ */
+interface SpriteBox {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+
+const GLOW_BOX: SpriteBox = { left: -RX, top: -154, width: 2 * RX, height: 154 };
+const RING_BOX: SpriteBox = { left: -RX - 14, top: -RY - 14, width: 2 * RX + 28, height: 2 * RY + 28 };
+const RIM_BOX: SpriteBox = { left: -RX - 4, top: -4, width: 2 * RX + 8, height: RY + 8 };
+
+/** Makes a blank picture of that many pixels to paint a sprite on, with the value `drawImage` takes. */
+export type SpriteMaker = (width: number, height: number) => { g: PortalCanvas; image: unknown } | null;
+
+export interface PortalSprites {
+  glow: unknown;
+  ring: unknown;
+  rim: unknown;
+}
+
+function paint(make: SpriteMaker, box: SpriteBox, draw: (g: PortalCanvas) => void): unknown {
+  const s = make(2 * box.width, 2 * box.height);
+  if (!s) return null;
+  s.g.setTransform(2, 0, 0, 2, -2 * box.left, -2 * box.top);
+  draw(s.g);
+  return s.image;
 }
 
 function rimGradient(g: PortalCanvas, rx: number): unknown {
   const grad = g.createLinearGradient(-rx, 0, rx, 0);
   for (const [at, colour] of RIM_STOPS) grad.addColorStop(at, colour);
   return grad;
+}
+
+/** The three sprites at full ring size; null where a picture could not be made. */
+export function paintPortalSprites(make: SpriteMaker): PortalSprites {
+  const glow = paint(make, GLOW_BOX, (g) => {
+    // The glow rising out of the ring: a radial fade squeezed to its height.
+    g.scale(1, 154 / RX);
+    const grad = g.createRadialGradient(0, 0, 0, 0, 0, RX);
+    grad.addColorStop(0, '#ffbeeff0');
+    grad.addColorStop(0.55, '#bc8cff68');
+    grad.addColorStop(1, '#9ba8ff00');
+    g.fillStyle = grad;
+    g.fillRect(-RX, -RX, 2 * RX, RX);
+  });
+  const ring = paint(make, RING_BOX, (g) => {
+    // The dark face, the bright rim with its glow, a fine inner rim.
+    g.beginPath();
+    g.ellipse(0, 0, RX, RY, 0, 0, 2 * Math.PI);
+    g.fillStyle = '#31245b';
+    g.fill();
+    g.save();
+    g.shadowColor = '#ca88ff';
+    g.shadowBlur = 20;
+    g.lineWidth = 4;
+    g.strokeStyle = rimGradient(g, RX);
+    g.stroke();
+    g.restore();
+    g.beginPath();
+    g.ellipse(0, 0, RX * 0.82, RY * 0.74, 0, 0, 2 * Math.PI);
+    g.lineWidth = 1.6;
+    g.strokeStyle = '#bb95ff';
+    g.stroke();
+  });
+  const rim = paint(make, RIM_BOX, (g) => {
+    // The near half of the rim, over the pet.
+    g.beginPath();
+    g.ellipse(0, 0, RX, RY, 0, 0, Math.PI);
+    g.lineWidth = 5;
+    g.strokeStyle = rimGradient(g, RX);
+    g.stroke();
+    g.beginPath();
+    g.ellipse(0, 0, RX, RY, 0, 0, Math.PI);
+    g.lineWidth = 1.7;
+    g.strokeStyle = '#fff5fa';
+    g.stroke();
+  });
+  return { glow, ring, rim };
+}
+
+function sprite(g: PortalCanvas, image: unknown, box: SpriteBox, sx: number, sy: number): void {
+  if (image === null) return;
+  g.drawImage(image as never, box.left * sx, box.top * sy, box.width * sx, box.height * sy);
 }
 
 /** Where the rim's dots are: angle offset, from the phase progress and direction. */
@@ -89,63 +175,26 @@ function begin(g: PortalCanvas): void {
   g.setTransform(2, 0, 0, 2, 2 * PORTAL_FIELD.ox, 2 * PORTAL_FIELD.oy);
 }
 
-/** The back canvas: the ring's face and both rims, the far dots and the upward glow. */
-export function drawPortalBack(g: PortalCanvas, pose: PortalPose): void {
+/** The back canvas: the upward glow, the ring's face and rims, the far dots. */
+export function drawPortalBack(g: PortalCanvas, pose: PortalPose, sprites: PortalSprites): void {
   begin(g);
   const r = pose.ring;
   if (r <= 0.001) return;
   g.globalAlpha = Math.min(1, r);
-  const rx = RX * r;
-  const ry = RY * r;
-  // The glow rising out of the ring.
-  g.save();
-  g.scale(1, 154 / Math.max(1, rx));
-  const glow = g.createRadialGradient(0, 0, 0, 0, 0, rx);
-  glow.addColorStop(0, '#ffbeeff0');
-  glow.addColorStop(0.55, '#bc8cff68');
-  glow.addColorStop(1, '#9ba8ff00');
-  g.fillStyle = glow;
-  g.fillRect(-rx, -rx, 2 * rx, rx);
-  g.restore();
-  // The ring: dark face, bright rim with its glow, a fine inner rim.
-  g.beginPath();
-  g.ellipse(0, 0, rx, ry, 0, 0, 2 * Math.PI);
-  g.fillStyle = '#31245b';
-  g.fill();
-  g.save();
-  g.shadowColor = '#ca88ff';
-  g.shadowBlur = 10;
-  g.lineWidth = 4;
-  g.strokeStyle = rimGradient(g, rx);
-  g.stroke();
-  g.restore();
-  g.beginPath();
-  g.ellipse(0, 0, rx * 0.82, ry * 0.74, 0, 0, 2 * Math.PI);
-  g.lineWidth = 1.6;
-  g.strokeStyle = '#bb95ff';
-  g.stroke();
+  // The glow keeps its height; the ring grows and shrinks as a whole.
+  sprite(g, sprites.glow, GLOW_BOX, r, 1);
+  sprite(g, sprites.ring, RING_BOX, r, r);
   dots(g, pose, false);
   g.globalAlpha = 1;
 }
 
 /** The front canvas: the near half of the rim over the sinking pet, the near dots and the sparkles. */
-export function drawPortalFront(g: PortalCanvas, pose: PortalPose): void {
+export function drawPortalFront(g: PortalCanvas, pose: PortalPose, sprites: PortalSprites): void {
   begin(g);
   const r = pose.ring;
   if (r > 0.001) {
     g.globalAlpha = Math.min(1, r);
-    const rx = RX * r;
-    const ry = RY * r;
-    g.beginPath();
-    g.ellipse(0, 0, rx, ry, 0, 0, Math.PI);
-    g.lineWidth = 5;
-    g.strokeStyle = rimGradient(g, rx);
-    g.stroke();
-    g.beginPath();
-    g.ellipse(0, 0, rx, ry, 0, 0, Math.PI);
-    g.lineWidth = 1.7;
-    g.strokeStyle = '#fff5fa';
-    g.stroke();
+    sprite(g, sprites.rim, RIM_BOX, r, r);
     dots(g, pose, true);
   }
   if (pose.phase === 'arriving') {
