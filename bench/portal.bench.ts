@@ -5,7 +5,7 @@
 //   pet's drawing and the portal's two canvases);
 // - portal-frame-ratio: the passages' median frame over the median frame of
 //   the same pet playing gestures without a portal (the pet's own floor,
-//   measured in the same run).
+//   measured in the same run), and that floor's max and p95.
 import { existsSync } from 'node:fs';
 import { median, percentile, report } from './report';
 import { startDesktop, waitFor } from '../tests/host/desktop';
@@ -65,7 +65,7 @@ async function main(): Promise<void> {
          const tick = b.hooks.deskLayout;
          let was = '';
          b.hooks.deskLayout = (bb, dt, time) => {
-           if (was === 'portal') { globalThis.__portalMs.push(d.frameMs); (globalThis.__portalRender ??= []).push(d.renderMs); }
+           if (was === 'portal') globalThis.__portalMs.push(d.frameMs);
            else if (was === 'gesture') globalThis.__gestureMs.push(d.frameMs);
            tick(bb, dt, time);
            was = d.layout.portal.phase !== 'none' ? 'portal' : b.state.quirk !== null ? 'gesture' : '';
@@ -73,10 +73,7 @@ async function main(): Promise<void> {
          return 0;`,
       );
       for (let i = 0; i < PASSAGES; i++) {
-        await atEase(host).catch(async (e: unknown) => {
-          console.error(await host.evaluate('main', `const d = globalThis.__pomuDesk; const b = d.behaviour; return { intro: b.stored.intro, timers: b.state.timers.length, bubble: b.ui.bubble, offer: b.state.offer, quirk: b.state.quirk, act: b.state.act, scene: b.life.scene, cd: d.layout.portal.cooldown };`));
-          throw e;
-        });
+        await atEase(host);
         await setDesk(host, i % 2 === 0 ? 'right' : 'left');
         await waitFor('the passage', () => host.evaluate<boolean>('main', "return globalThis.__pomuDesk.layout.portal.phase !== 'none';"), 5000);
         await waitFor('the passage over', () => host.evaluate<boolean>('main', "return globalThis.__pomuDesk.layout.portal.phase === 'none';"), 5000);
@@ -87,12 +84,14 @@ async function main(): Promise<void> {
       }
       const portal = await host.evaluate<number[]>('main', 'return globalThis.__portalMs;');
       const gesture = await host.evaluate<number[]>('main', 'return globalThis.__gestureMs;');
-      console.error('DEBUG', JSON.stringify(portal), JSON.stringify(await host.evaluate('main', 'return globalThis.__portalRender;')), JSON.stringify(gesture.slice(0, 60)));
       console.error(`portal bench: ${portal.length} portal frames, ${gesture.length} gesture frames (median ${median(gesture).toFixed(2)} ms)`);
       report('portal-frame-max', Math.max(...portal), 'ms', 8);
       report('portal-frame-p95', percentile(portal, 95), 'ms', 8);
       report('portal-frame-median', median(portal), 'ms', 8);
       report('portal-frame-ratio', median(portal) / median(gesture), 'x', 1.5);
+      // The floor: the same pet's frames without a portal, for the figures above.
+      report('portal-floor-frame-max', Math.max(...gesture), 'ms', 8);
+      report('portal-floor-frame-p95', percentile(gesture, 95), 'ms', 8);
     } finally {
       await host.stop();
     }

@@ -28,8 +28,8 @@ export interface InteractionDeps {
   dpr: () => number;
   /** The cursor's desktop position for a pointer event, in the placement's `abs` units. */
   absAt: (e: PointerEvent) => { x: number; y: number };
-  /** Page metrics for the waiting button. */
-  metrics: () => { ph: number; headLine: number };
+  /** Page metrics for the waiting button; the desk layout's view shift and lift once it runs. */
+  metrics: () => { ph: number; headLine: number; viewShift?: number; viewLift?: number };
   /** Clears the symbols in flight on the rig. */
   clearFx?: () => void;
   /** The bubble changed: the layout must measure it again. */
@@ -183,7 +183,7 @@ export function installInteraction(d: InteractionDeps): Interaction {
           },
         }
       : null,
-    page: () => ({ width: win.innerWidth, height: win.innerHeight, ...d.metrics(), viewShift: 0, viewLift: 0 }),
+    page: () => ({ width: win.innerWidth, height: win.innerHeight, viewShift: 0, viewLift: 0, ...d.metrics() }),
     notice: { only: () => P.noticeOnly, open: () => P.openNotice() },
     openEditor: (page) => P.openEditor(page),
     shift: () => P.shift,

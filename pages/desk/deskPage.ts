@@ -297,7 +297,12 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       placement instanceof HostPlacement
         ? placement.pageToDesktop(e.clientX, e.clientY)
         : { x: e.clientX, y: e.clientY },
-    metrics: () => ({ ph: footprint(cfg.size).ph, headLine: headLine(cfg.look.head, cfg.look.ears) }),
+    metrics: () => ({
+      ph: footprint(cfg.size).ph,
+      headLine: headLine(cfg.look.head, cfg.look.ears),
+      viewShift: viewNow().shift,
+      viewLift: viewNow().lift,
+    }),
     relayout: () => {
       layoutKey = '';
     },

@@ -149,6 +149,8 @@ describe('throwing and perching in the page', () => {
     try {
       const top = 560;
       rig.windows = [{ id: 41, l: 300, t: top, r: 1300, b: 1000, max: false }];
+      // With a window in front the pet keeps to its corner; summoned, it comes out under the window.
+      await rig.h.page.evaluate(() => globalThis.__pomuDesk!.layout.summon(60));
       await dock(rig.h, 800);
       const w = sent(rig.h);
       const start = { x: w.x + 150, y: w.y + 200 };
