@@ -2,12 +2,11 @@
 // free desk, the other corner when a window covers its own, small, hidden
 // or full size when both are covered, and out of the way of a lingering
 // cursor and of a text caret near its corner.
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
+import { execFileSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { SCREENSHOT_DIR as SHOTS } from '../harness';
-import { type Desktop, startDesktop, waitFor } from './desktop';
+import { waitFor } from './desktop';
 import { type Host, startHost } from './host';
+import { useTestDesktop } from './testDesktop';
 import { startTypingBus, type TypingBus } from './typing';
 
 // Work area 1280 × 760. At the default size 0.6 the window is 300 × 308, a
@@ -16,7 +15,8 @@ import { startTypingBus, type TypingBus } from './typing';
 const STRUT = 40;
 const RIGHT_X = 1280 - 300;
 
-let desk: Desktop;
+// The host reads carets from the typing bus, so this file starts its own once the bus is up.
+const { desktop: desk, shot } = useTestDesktop({ width: 1280, height: 800, strut: STRUT });
 let bus: TypingBus;
 let host: Host;
 let xid = 0;
@@ -74,8 +74,6 @@ const atEase = () =>
   );
 
 beforeAll(async () => {
-  mkdirSync(SHOTS, { recursive: true });
-  desk = await startDesktop({ width: 1280, height: 800, strut: STRUT });
   bus = await startTypingBus(desk);
   host = await startHost(desk, undefined, undefined, bus.env);
   await host.mapped();
@@ -105,7 +103,6 @@ beforeAll(async () => {
 afterAll(async () => {
   await host?.stop();
   bus?.stop();
-  await desk?.stop();
 });
 
 describe('the desk layout on the desktop', () => {
@@ -148,13 +145,13 @@ describe('the desk layout on the desktop', () => {
     expect(await layout()).toMatchObject({ kind: 'small', side: 'left', corner: 'left', pocket: true, tucked: false, label: 'Bring your pet back' });
     expect(desk.geometry(xid).x).toBe(0);
     await sleep(600);
-    desk.screenshot(join(SHOTS, 'layout-small.png'));
+    shot('layout-small');
 
     await setDesk({ covered: 'hide' });
     await waitFor('the hidden pet', async () => (await layout()).desk === 'hide', 5000);
     expect(await layout()).toMatchObject({ kind: 'hide', side: 'left', pocket: false, tucked: true, canvasVisible: 'hidden' });
     await sleep(400);
-    desk.screenshot(join(SHOTS, 'layout-hidden.png'));
+    shot('layout-hidden');
 
     await setDesk({ covered: 'full' });
     await waitFor('the full pet', async () => (await layout()).desk === 'full', 5000);
@@ -197,7 +194,7 @@ describe('the desk layout on the desktop', () => {
     expect(caret[0]).toBeLessThan(245);
     await waitFor('the pet on the right', async () => (await layout()).corner === 'right' && desk.geometry(xid).x === RIGHT_X, 8000);
     expect(await layout()).toMatchObject({ kind: 'full', side: 'right' });
-    desk.screenshot(join(SHOTS, 'layout-caret.png'));
+    shot('layout-caret');
     desk.xdotool('windowkill', String(entry));
   });
 
@@ -216,7 +213,6 @@ describe('the desk layout on the desktop', () => {
     // With no window in front it went back to the left corner; to the right one now.
     expect((await layout()).corner).toBe('left');
     await setDesk({ corner: 'right' });
-    const { execFileSync } = await import('node:child_process');
     const frames: string[] = [];
     const steps = [['leaving', 0.15], ['leaving', 0.5], ['leaving', 0.85], ['arriving', 0.1], ['arriving', 0.3], ['arriving', 0.45], ['arriving', 0.65], ['arriving', 0.9]] as const;
     for (const [phase, p] of steps) {
@@ -226,11 +222,11 @@ describe('the desk layout on the desktop', () => {
         8000,
       );
       // It leaves the left corner and arrives in the right one.
-      const png = desk.screenshot(join(SHOTS, `layout-portal-${phase}-${p}.png`));
+      const png = shot(`layout-portal-${phase}-${p}`);
       execFileSync('convert', [png, '-crop', `300x230+${phase === 'leaving' ? 0 : 980}+${800 - STRUT - 230}`, '+repage', png]);
       frames.push(png);
     }
-    execFileSync('convert', [...frames, '+append', join(SHOTS, 'layout-portal-strip.png')]);
+    execFileSync('convert', [...frames, '+append', frames[0]!.replace(/[^/]*$/, 'layout-portal-strip.png')]);
     await waitFor('the pet on the right', async () => (await layout()).corner === 'right' && desk.geometry(xid).x === RIGHT_X, 10_000);
   });
 });

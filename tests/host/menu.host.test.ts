@@ -95,7 +95,8 @@ describe('the pet menu on the desktop', () => {
   }, 90_000);
 
   it('at the right screen edge the menu stands left of the pet', async () => {
-    await host.evaluate('main', `const p = globalThis.__pomuDesk.placement; p.dock(p.where().hi - 20); return 0;`);
+    // Summoned, the pet stays where it is put instead of going back to its corner.
+    await host.evaluate('main', `const d = globalThis.__pomuDesk; const p = d.placement; d.layout.summon(30); p.dock(p.where().hi - 20); return 0;`);
     await sleep(600);
     await rightClickThePet();
     // The side settles once the window has grown toward the left.

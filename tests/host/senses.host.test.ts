@@ -1,14 +1,12 @@
 // `sense` against the real X server (Xvfb with openbox) and a PulseAudio
 // server of the test's own, called from the pet page as its bridge does.
-import { type ChildProcess, execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { execFileSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { waitFor } from './desktop';
 import { type Host, newProfile } from './host';
 import { type SoundServer, startSoundServer } from './sound';
 import { useTestDesktop } from './testDesktop';
+import { startTypingBus } from './typing';
 
 interface WindowRecord {
   id: number;
@@ -242,68 +240,13 @@ describe('sense', () => {
   });
 
   it('reads the caret of the window in front where an accessibility bus runs', async () => {
-    const dir = mkdtempSync(join(tmpdir(), 'pomu-a11y-'));
-    const children: ChildProcess[] = [];
+    const bus = await startTypingBus(desktop);
     try {
-      // A private session bus; the accessibility bus comes up when a program
-      // asks for it, with its socket under this test's own folders.
-      mkdirSync(join(dir, 'run'), { mode: 0o700 });
-      const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
-        env: { PATH: process.env.PATH, HOME: dir, XDG_RUNTIME_DIR: join(dir, 'run') },
-        stdio: ['ignore', 'pipe', 'ignore'],
-      });
-      children.push(bus);
-      let address = '';
-      bus.stdout!.on('data', (b: Buffer) => (address += b.toString()));
-      await waitFor('the session bus', () => address.includes('\n'), 5000);
-      const busEnv = { DBUS_SESSION_BUS_ADDRESS: address.trim(), HOME: dir };
-
       // A text entry in a GTK window, with GTK's accessibility bridge on.
-      writeFileSync(
-        join(dir, 'entry.c'),
-        `#include <gtk/gtk.h>
-         int main(int argc, char** argv) {
-           gtk_init(&argc, &argv);
-           GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-           gtk_window_set_title(GTK_WINDOW(w), "pomu-typing");
-           gtk_window_move(GTK_WINDOW(w), 200, 150);
-           gtk_window_set_default_size(GTK_WINDOW(w), 400, 120);
-           gtk_container_add(GTK_CONTAINER(w), gtk_entry_new());
-           gtk_widget_show_all(w);
-           gtk_main();
-           return 0;
-         }`,
-      );
-      const cflags = execFileSync('pkg-config', ['--cflags', '--libs', 'gtk+-3.0'], { encoding: 'utf8' }).trim().split(/\s+/);
-      execFileSync('cc', ['-O1', '-o', join(dir, 'entry'), join(dir, 'entry.c'), ...cflags]);
-      // The accessibility bus and its registry up first: GTK gives up on a
-      // bus that is slow to start, and the program would then have no accessibility.
-      const gdbus = (...args: string[]) => execFileSync('gdbus', args, { env: { ...process.env, ...busEnv }, encoding: 'utf8' });
-      const a11y = /'([^']+)'/.exec(
-        await waitFor('the accessibility bus', () =>
-          gdbus('call', '--session', '--dest', 'org.a11y.Bus', '--object-path', '/org/a11y/bus', '--method', 'org.a11y.Bus.GetAddress'),
-        ),
-      )![1]!;
-      const registry = (method: string, path = '/org/a11y/atspi/registry') =>
-        gdbus('call', '--address', a11y, '--dest', 'org.a11y.atspi.Registry', '--object-path', path, '--method', method);
-      await waitFor('the accessibility registry', () => registry('org.a11y.atspi.Registry.GetRegisteredEvents'));
-      // GTK looks on the root window first; a bus an earlier program left there is gone.
-      await desktop.x('xprop', '-root', '-remove', 'AT_SPI_BUS');
-      const appEnv: NodeJS.ProcessEnv = { ...desktop.env, ...busEnv };
-      delete appEnv['NO_AT_BRIDGE'];
-      children.push(spawn(join(dir, 'entry'), [], { env: appEnv, stdio: 'ignore' }));
-      const xid = Number(
-        await waitFor('the entry window', async () => {
-          const out = await desktop.x('xdotool', 'search', '--onlyvisible', '--name', '^pomu-typing$').catch(() => '');
-          return out.trim().split('\n')[0] || undefined;
-        }),
-      );
+      const { xid } = await bus.openEntry('pomu-typing', 200, 150, 400, 120);
       await activate(xid);
-      await waitFor('the entry on the accessibility bus', () =>
-        !registry('org.a11y.atspi.Accessible.GetChildren', '/org/a11y/atspi/accessible/root').includes('[]'),
-      );
 
-      const h = await testDesktop.start(newProfile(), undefined, { ...sound.env, DBUS_SESSION_BUS_ADDRESS: busEnv.DBUS_SESSION_BUS_ADDRESS });
+      const h = await testDesktop.start(newProfile(), undefined, { ...sound.env, ...bus.env });
       await h.mapped();
       await waitFor('the entry in front', async () => (await sense(h, ALL_ON)).fg?.id === xid);
       const typed = await waitFor(
@@ -323,8 +266,7 @@ describe('sense', () => {
       // The perch never carries one.
       expect((await sense(h, { ...ALL_ON, perch: xid })).perch).not.toHaveProperty('caret');
     } finally {
-      for (const c of children.reverse()) c.kill();
-      rmSync(dir, { recursive: true, force: true });
+      bus.stop();
     }
   });
 });
