@@ -150,6 +150,8 @@ describe('throwing and perching in the page', () => {
       const top = 560;
       rig.windows = [{ id: 41, l: 300, t: top, r: 1300, b: 1000, max: false }];
       // With a window in front the pet keeps to its corner; summoned, it comes out under the window.
+      // (The window coming to the front ends a summon, so the page sees it first.)
+      await rig.h.page.waitForFunction(() => globalThis.__pomuDesk!.placement.workspace().active?.id === 41);
       await rig.h.page.evaluate(() => globalThis.__pomuDesk!.layout.summon(60));
       await dock(rig.h, 800);
       const w = sent(rig.h);
