@@ -159,6 +159,8 @@ const REASONS = `
       last = d.renders;
       out.frames++;
       out.drawMs = (out.drawMs ?? 0) + d.renderMs;
+      const rate = 'at ' + d.rate + ' frames/s';
+      out[rate] = (out[rate] ?? 0) + 1;
       for (const why of (d.redrawReason || 'due').split('; ')) out[why] = (out[why] ?? 0) + 1;
     }
   }
