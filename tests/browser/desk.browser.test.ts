@@ -174,6 +174,35 @@ describe('pet page in a host', () => {
     await expect.poll(costume).toBe(null);
   });
 
+  it('takes a change of roaming at once, without a reload: the pet goes home each time', async () => {
+    await desk.pet.evaluate(() => {
+      const ops = globalThis.__pomuDesk!.behaviour.desk;
+      const home = ops.home.bind(ops);
+      const g = globalThis as { __homes?: number };
+      g.__homes = 0;
+      ops.home = () => {
+        g.__homes!++;
+        home();
+      };
+    });
+    const homes = () => desk.pet.evaluate(() => (globalThis as { __homes?: number }).__homes);
+    const roam = (on: boolean) =>
+      desk.editor.evaluate((on) => {
+        const cfg = JSON.parse(localStorage.getItem('nibbo.cfg') ?? '{}');
+        localStorage.setItem('nibbo.cfg', JSON.stringify({ v: 2, ...cfg, desk: { ...cfg.desk, roam: on } }));
+      }, on);
+    const loads = desk.loads;
+    await roam(false);
+    await expect.poll(homes).toBe(1);
+    expect(await desk.pet.evaluate(() => globalThis.__pomuDesk!.cfg().desk.roam)).toBe(false);
+    // Staying put is what the pet does now.
+    await expect.poll(() => desk.pet.evaluate(() => globalThis.__pomuDesk!.behaviour.state.stay)).toBe(true);
+    await roam(true);
+    await expect.poll(homes).toBe(2);
+    expect(await desk.pet.evaluate(() => globalThis.__pomuDesk!.cfg().desk.roam)).toBe(true);
+    expect(desk.loads).toBe(loads);
+  });
+
   it('resizes the window when the pet size changes', async () => {
     await desk.editor.evaluate(() => {
       localStorage.setItem('nibbo.cfg', JSON.stringify({ v: 2, name: 'Mochi', colors: { body: '#ffd0e0' }, size: 1.6 }));
