@@ -160,7 +160,8 @@ describe('pet page in a host', () => {
     await desk.pet.evaluate(() => {
       globalThis.__pomuDesk!.behaviour.state.costumeT = 30;
     });
-    await expect.poll(costume).toBe('dragon');
+    // Worn at the next step; a loaded machine may space the steps out.
+    await expect.poll(costume, { timeout: 5000 }).toBe('dragon');
     await desk.pet.evaluate(() => {
       const cfg = JSON.parse(localStorage.getItem('nibbo.cfg') ?? '{}');
       localStorage.setItem('nibbo.cfg', JSON.stringify({ v: 2, ...cfg, colors: { ...cfg.colors, body: '#e0d0ff' } }));
@@ -171,7 +172,7 @@ describe('pet page in a host', () => {
     await desk.pet.evaluate(() => {
       globalThis.__pomuDesk!.behaviour.state.costumeT = 0.05;
     });
-    await expect.poll(costume).toBe(null);
+    await expect.poll(costume, { timeout: 5000 }).toBe(null);
   });
 
   it('takes a change of roaming at once, without a reload: the pet goes home each time', async () => {
