@@ -328,3 +328,16 @@ export async function startHost(
   };
   return host;
 }
+
+/** A desktop point on the pet's body (its belly), found with the page's own hit test. */
+export function onThePet(host: Host): Promise<{ x: number; y: number }> {
+  return host.evaluate<{ x: number; y: number }>(
+    'main',
+    `const p = globalThis.__pomuDesk.placement;
+     const cx = p.x + p.winW / 2 + p.shift * p.scale, cy = p.y + p.winH - p.petH / 2;
+     for (let r = 0; r < 60; r += 4) for (const [dx, dy] of [[0, r], [0, -r], [r, 0], [-r, 0]]) {
+       if (p.hit((cx + dx - (p.x + p.winW / 2)) / p.scale, (cy + dy - (p.y + p.winH - p.petH / 2)) / p.scale)) return { x: Math.round(cx + dx), y: Math.round(cy + dy) };
+     }
+     return { x: Math.round(cx), y: Math.round(cy) };`,
+  );
+}

@@ -5,7 +5,7 @@
 // above a shrunken pet on a small screen.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { type Desktop, waitFor } from './desktop';
-import type { Host } from './host';
+import { type Host, onThePet as petPoint } from './host';
 import { useTestDesktop } from './testDesktop';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -21,16 +21,7 @@ function menuDesk(width: number, height: number) {
 }
 
 function helpers(desk: Desktop, host: Host) {
-  const onThePet = () =>
-    host.evaluate<{ x: number; y: number }>(
-      'main',
-      `const p = globalThis.__pomuDesk.placement;
-       const cx = p.x + p.winW / 2 + p.shift * p.scale, cy = p.y + p.winH - p.petH / 2;
-       for (let r = 0; r < 60; r += 4) for (const [dx, dy] of [[0, r], [0, -r], [r, 0], [-r, 0]]) {
-         if (p.hit((cx + dx - (p.x + p.winW / 2)) / p.scale, (cy + dy - (p.y + p.winH - p.petH / 2)) / p.scale)) return { x: Math.round(cx + dx), y: Math.round(cy + dy) };
-       }
-       return { x: Math.round(cx), y: Math.round(cy) };`,
-    );
+  const onThePet = () => petPoint(host);
   const menu = () =>
     host.evaluate<{ open: boolean; position: string; active: string; sizing: boolean }>(
       'main',

@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { SCREENSHOT_DIR as SHOTS } from '../harness';
 import { waitFor } from './desktop';
+import { onThePet } from './host';
 import { useTestDesktop } from './testDesktop';
 
 const W = 1280;
@@ -100,16 +101,7 @@ describe('scenes on the desktop', () => {
     await ready('sulk');
     await host.evaluate('main', "const b = globalThis.__pomuDesk.behaviour; b.state.ignored = 0; b.life.start('sulk'); return 0;");
     await sleep(2500);
-    // A point on the pet, found through the page's own hit test.
-    const at = await host.evaluate<{ x: number; y: number }>(
-      'main',
-      `const p = globalThis.__pomuDesk.placement;
-       const cx = p.x + p.winW / 2 + p.shift * p.scale, cy = p.y + p.winH - p.petH / 2;
-       for (let r = 0; r < 60; r += 4) for (const [dx, dy] of [[0, r], [0, -r], [r, 0], [-r, 0]]) {
-         if (p.hit((cx + dx - (p.x + p.winW / 2)) / p.scale, (cy + dy - (p.y + p.winH - p.petH / 2)) / p.scale)) return { x: Math.round(cx + dx), y: Math.round(cy + dy) };
-       }
-       return { x: Math.round(cx), y: Math.round(cy) };`,
-    );
+    const at = await onThePet(host);
     desk.xdotool('mousemove', String(at.x), String(at.y));
     await waitFor('the pet under the cursor', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.placement.over;'), 5000);
     await sleep(250);

@@ -3,6 +3,7 @@
 // throw it against the screen edge, poke it and rub it.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { waitFor } from './desktop';
+import { onThePet } from './host';
 import { useTestDesktop } from './testDesktop';
 
 const STRUT = 40;
@@ -50,24 +51,12 @@ const where = () =>
      return { x: p.x, y: p.y, winW: p.winW, winH: p.winH, petH: p.petH, floor: p.bounds.floor, falling: p.falling, held: p.held, act: S.act };`,
   );
 
-/** A desktop point on the pet's body (its belly), found with the page's own hit test. */
-async function onThePet(): Promise<{ x: number; y: number }> {
-  return host.evaluate<{ x: number; y: number }>(
-    'main',
-    `const p = globalThis.__pomuDesk.placement;
-     const cx = p.x + p.winW / 2 + p.shift * p.scale, cy = p.y + p.winH - p.petH / 2;
-     for (let r = 0; r < 60; r += 4) for (const [dx, dy] of [[0, r], [0, -r], [r, 0], [-r, 0]]) {
-       if (p.hit((cx + dx - (p.x + p.winW / 2)) / p.scale, (cy + dy - (p.y + p.winH - p.petH / 2)) / p.scale)) return { x: Math.round(cx + dx), y: Math.round(cy + dy) };
-     }
-     return { x: Math.round(cx), y: Math.round(cy) };`,
-  );
-}
 
 /** Rests the cursor on the pet until the window takes the cursor there. */
 async function hoverPet(): Promise<{ x: number; y: number }> {
   // Nothing the pet starts on its own (a walk, a scene) may move it from under the pointer.
   await host.evaluate('main', 'const b = globalThis.__pomuDesk.behaviour; b.life.stop(); b.state.walk = 0; return 0;');
-  const at = await onThePet();
+  const at = await onThePet(host);
   desk.xdotool('mousemove', String(at.x), String(at.y));
   await waitFor('the pet under the cursor', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.placement.over;'), 5000);
   await sleep(250);
