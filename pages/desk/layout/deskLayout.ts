@@ -20,10 +20,9 @@ const SWITCH_COOLDOWN_S = 1.5;
 const CONTROLS_HOLD_S = 0.65;
 const GRACE_S = 0.8;
 
-/** What the controller needs of the placement (Part of the page's placement record). */
+/** What the controller needs of the page's placement record. */
 export interface LayoutPlacement {
   cursor: { x: number; y: number };
-  abs: { x: number; y: number };
   held: boolean;
   falling: boolean;
   over: boolean;
@@ -133,7 +132,9 @@ export function createDeskLayout(d: DeskLayoutDeps): DeskLayout {
     if (st.avoid !== null) {
       st.avoidT -= dt;
       if (st.avoidT <= 0) {
-        const dist = st.avoid === 'left' ? P.abs.x - ws.left : ws.right - P.abs.x;
+        // In logical px like the work area (abs is physical inside the host).
+        const cx = P.where().x + P.cursor.x;
+        const dist = st.avoid === 'left' ? cx - ws.left : ws.right - cx;
         if (dist > 320 * size + 16 || dist < 0 || Math.abs(P.cursor.y) > 240 * size) st.avoid = null;
       }
     }
