@@ -98,23 +98,31 @@ describe('the pet menu on the desktop', () => {
   }, 30_000);
 
   it('the play strip opens under a resting cursor and plays; the whisper puts on the dragon costume', async () => {
-    await host.evaluate('main', `const p = globalThis.__pomuDesk.placement; p.dock(Math.round((p.where().lo + p.where().hi) / 2)); return 0;`);
+    // Where the last test left it: the desk layout keeps the pet in its corner.
     await sleep(600);
     // Nothing of the pet's own meanwhile: its scenes' quirks would close the strip.
     await host.evaluate('main', `const b = globalThis.__pomuDesk.behaviour; b.life.stop(); b.life.tick = () => {}; b.state.directT = 0; b.state.quirk = null; return 0;`);
-    const at = await onThePet();
-    desk.xdotool('mousemove', String(at.x), String(at.y));
-    await waitFor('the play strip', () => host.evaluate<boolean>('main', `return !document.getElementById('shortcuts').hidden;`), 10_000);
-    await sleep(200);
-    shot('host-play-strip');
-    // Its buttons take the click: the window keeps the cursor over the strip.
-    const dance = await host.evaluate<{ x: number; y: number }>(
-      'main',
-      `const r = document.querySelectorAll('#shortcuts .play-strip button')[4].getBoundingClientRect();
-       return globalThis.__pomuDesk.placement.pageToDesktop(r.left + r.width / 2, r.top + r.height / 2);`,
-    );
-    desk.xdotool('mousemove', String(dance.x), String(dance.y));
-    await waitFor('the cursor on the strip', () => host.evaluate<boolean>('main', `const p = globalThis.__pomuDesk.placement; return p.nearControl && p.ignoring === false;`), 3000);
+    // Rest on the pet until the strip opens, then go to its fifth button; should the pet have moved
+    // meanwhile (the desk layout keeps it in its corner), rest on it again.
+    for (let tries = 3; ; tries--) {
+      const at = await onThePet();
+      desk.xdotool('mousemove', String(at.x), String(at.y));
+      await waitFor('the play strip', () => host.evaluate<boolean>('main', `return !document.getElementById('shortcuts').hidden;`), 10_000);
+      await sleep(200);
+      if (tries === 3) shot('host-play-strip');
+      // Its buttons take the click: the window keeps the cursor over the strip.
+      const dance = await host.evaluate<{ x: number; y: number }>(
+        'main',
+        `const r = document.querySelectorAll('#shortcuts .play-strip button')[4].getBoundingClientRect();
+         return globalThis.__pomuDesk.placement.pageToDesktop(r.left + r.width / 2, r.top + r.height / 2);`,
+      );
+      desk.xdotool('mousemove', String(dance.x), String(dance.y));
+      const there = await waitFor('the cursor on the strip', () => host.evaluate<boolean>('main', `const p = globalThis.__pomuDesk.placement; return p.nearControl && p.ignoring === false && !document.getElementById('shortcuts').hidden;`), 3000).then(() => true, (e: unknown) => {
+        if (tries <= 1) throw e;
+        return false;
+      });
+      if (there) break;
+    }
     desk.xdotool('click', '1');
     await waitFor('the dance', () => host.evaluate<boolean>('main', `return globalThis.__pomuDesk.behaviour.state.quirk === 'dance';`), 3000);
     expect(await host.evaluate<boolean>('main', `return document.getElementById('shortcuts').hidden;`)).toBe(true);

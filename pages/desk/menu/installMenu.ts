@@ -55,7 +55,7 @@ export interface MenuInstallDeps {
   /** The pet's scale while the menu stands above it. */
   zoom: (z: number) => void;
   /** Brings the pet out of its corner for that many seconds (the desk layout's summon). */
-  summon?: (seconds: number) => void;
+  summon: (seconds: number) => void;
   /** The play strip's anchor: the pet's centre x (page px) and the strip's bottom (px above the page's bottom). */
   stripAnchor: () => { x: number; bottom: number };
   /** The cursor in page px, or null when it is not known. */
@@ -84,10 +84,9 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
     waiting: () => ({ gestures: 0, whispers: 0, messages: 0, visitPending: false, ourAnger: false }),
     link: () => ({ state: 'offline', peer: false, text: 'Not connected' }),
   };
-  // Until the desk layout brings the pet out of its corner, a summon is a touch that wakes it.
+  // The desk layout brings the pet out of its corner; a sleeping pet wakes for it.
   const summon = (seconds: number) => {
-    if (d.summon) d.summon(seconds);
-    else S.touchAt = b.clock.now();
+    d.summon(seconds);
     if (S.act === 'sleep') b.setAct('idle');
   };
   const say = (text: string, seconds: number) => I.speech.say(text, seconds, { force: true });
