@@ -9,7 +9,7 @@
 import { existsSync } from 'node:fs';
 import { median, report } from './report';
 import { startDesktop, waitFor, type Desktop } from '../tests/host/desktop';
-import { cpuSeconds, descendants, emptyViewBinary as EMPTY_VIEW, hostBinary as POMU_TEST, startHost, startProgram, type Host } from '../tests/host/host';
+import { cpuSeconds, descendants, emptyViewBinary as EMPTY_VIEW, hostBinary as POMU_TEST, petDrawn, startHost, startProgram, type Host } from '../tests/host/host';
 
 const RUNS = 3;
 const SETTLE_MS = 60_000;
@@ -130,7 +130,7 @@ async function settled(): Promise<{ idle: Figures; calm: Figures; asleep: Figure
     const host = await startHost(desk);
     try {
       desk.xdotool('mousemove', String(desk.width - 5), '5');
-      await waitFor('the pet', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk ? globalThis.__pomuDesk.renders : 0;')) > 0, 30_000);
+      await petDrawn(host);
       await new Promise((r) => setTimeout(r, 8000));
       const web = descendants(host.proc.pid!, /WebKitWebProces/);
       const idle = await quietMinute(host, web);

@@ -10,8 +10,8 @@
 import { existsSync } from 'node:fs';
 import { report } from './report';
 import { treePssKiB } from './procFigures';
-import { startDesktop, waitFor } from '../tests/host/desktop';
-import { hostBinary, startHost, type Host } from '../tests/host/host';
+import { startDesktop } from '../tests/host/desktop';
+import { hostBinary, petDrawn, startHost, type Host } from '../tests/host/host';
 
 const HOURS = Number(process.env['LONGRUN_HOURS'] ?? 8);
 /** Simulated seconds per page call: a few seconds of real work, so the page's own timers run in between. */
@@ -52,7 +52,7 @@ async function main(): Promise<void> {
     const host = await startHost(desk);
     try {
       desk.xdotool('mousemove', String(desk.width - 5), '5');
-      await waitFor('the pet', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk ? globalThis.__pomuDesk.renders : 0;')) > 0, 30_000);
+      await petDrawn(host);
       const t0 = Date.now();
       await run(host, 1800);
       const early = await run(host, 600);

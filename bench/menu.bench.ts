@@ -2,8 +2,8 @@
 // asking for the menu to the first frame painted with it showing, the
 // window's growth for it included. Each open is closed again before the next.
 import { existsSync } from 'node:fs';
-import { startDesktop, waitFor } from '../tests/host/desktop';
-import { hostBinary, startHost } from '../tests/host/host';
+import { startDesktop } from '../tests/host/desktop';
+import { hostBinary, petDrawn, startHost } from '../tests/host/host';
 import { median, percentile, report } from './report';
 
 async function main(): Promise<void> {
@@ -16,7 +16,7 @@ async function main(): Promise<void> {
     const host = await startHost(desk);
     try {
       await host.mapped();
-      await waitFor('a few frames', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk.renders;')) > 2, 15_000);
+      await petDrawn(host, 2);
       const opens = await host.evaluate<number[]>(
         'main',
         `const d = globalThis.__pomuDesk;

@@ -9,7 +9,7 @@
 import { existsSync } from 'node:fs';
 import { median, percentile, report } from './report';
 import { startDesktop, waitFor } from '../tests/host/desktop';
-import { hostBinary as POMU_TEST, startHost, type Host } from '../tests/host/host';
+import { hostBinary as POMU_TEST, petDrawn, startHost, type Host } from '../tests/host/host';
 
 const PASSAGES = 8;
 const SIZE = 1.25;
@@ -45,7 +45,7 @@ async function main(): Promise<void> {
     const host = await startHost(desk);
     try {
       desk.xdotool('mousemove', String(desk.width - 5), '5');
-      await waitFor('the pet', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk ? globalThis.__pomuDesk.renders : 0;')) > 2, 30_000);
+      await petDrawn(host, 2);
       await setDesk(host, 'left');
       const box = await host.evaluate<{ tier: string; w: number; h: number }>(
         'main',

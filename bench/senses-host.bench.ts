@@ -11,7 +11,7 @@ import { existsSync } from 'node:fs';
 import { availableParallelism, loadavg } from 'node:os';
 import { median, percentile, report } from './report';
 import { startDesktop, waitFor, type Desktop } from '../tests/host/desktop';
-import { cpuSeconds, hostBinary, newProfile, processTree, startHost, type Host } from '../tests/host/host';
+import { cpuSeconds, hostBinary, newProfile, processTree, petDrawn, startHost, type Host } from '../tests/host/host';
 import { startSoundServer, type SoundServer } from '../tests/host/sound';
 
 const CPU_SECONDS = 30;
@@ -69,7 +69,7 @@ const SENSES_OFF = `
   return 1;`;
 
 async function petReady(host: Host): Promise<void> {
-  await waitFor('the pet', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk ? globalThis.__pomuDesk.renders : 0;')) > 0, 30_000);
+  await petDrawn(host);
 }
 
 /** CPU of the whole program, % of one core, over CPU_SECONDS with the pet asleep. */

@@ -17,7 +17,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { report } from './report';
 import { startDesktop, waitFor, type Desktop } from '../tests/host/desktop';
-import { cpuSeconds, descendants, emptyViewBinary, hostBinary, newProfile, processTree, profileEnv, startHost, type Host } from '../tests/host/host';
+import { cpuSeconds, descendants, emptyViewBinary, hostBinary, newProfile, processTree, profileEnv, petDrawn, startHost, type Host } from '../tests/host/host';
 
 const SECONDS = Number(process.env['STEP_BENCH_SECONDS'] ?? 60);
 const program = process.env['POMU_PROGRAM'] ?? hostBinary;
@@ -196,7 +196,7 @@ async function main(): Promise<void> {
     const host = await startHost(desk, undefined, program);
     try {
       desk.xdotool('mousemove', String(desk.width - 5), '5');
-      await waitFor('the pet', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk ? globalThis.__pomuDesk.renders : 0;')) > 0, 30_000);
+      await petDrawn(host);
       const web = descendants(host.proc.pid!, /WebKitWebProces/);
       const tree = processTree(host.proc.pid!);
       walking = await measure(host, web, tree, WALK);

@@ -7,8 +7,8 @@
 // ten in a row (rounding errors cancel in a sum); p50 and p95 are over those means.
 import { existsSync } from 'node:fs';
 import { MemoryStorage } from '../tests/support';
-import { startDesktop, waitFor } from '../tests/host/desktop';
-import { hostBinary, startHost } from '../tests/host/host';
+import { startDesktop } from '../tests/host/desktop';
+import { hostBinary, petDrawn, startHost } from '../tests/host/host';
 import { petStep } from '../pages/desk/petStep';
 import { createTalkingPet } from '../pages/desk/testing/talkingPet';
 import { median, percentile, report } from './report';
@@ -78,7 +78,7 @@ async function bubbleInPage(): Promise<{ show: number[]; hide: number[] } | null
     const host = await startHost(desk);
     try {
       await host.mapped();
-      await waitFor('a few frames', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk.renders;')) > 2, 15_000);
+      await petDrawn(host, 2);
       return await host.evaluate<{ show: number[]; hide: number[] }>(
         'main',
         `const d = globalThis.__pomuDesk;

@@ -2,13 +2,13 @@
 // program turns WebGL off there, so the pet page draws with its own software
 // renderer instead of paying for WebGL frames on the processor.
 import { beforeAll, describe, expect, it } from 'vitest';
-import { waitFor } from './desktop';
+import { petDrawn } from './host';
 import { useTestDesktop } from './testDesktop';
 
 const { host } = useTestDesktop({ strut: 48, host: { mapped: false } });
 
 beforeAll(async () => {
-  await waitFor('the pet', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk ? globalThis.__pomuDesk.renders : 0;')) > 0, 30_000);
+  await petDrawn(host);
 });
 
 describe('graphics on an emulated GPU', () => {

@@ -329,6 +329,15 @@ export async function startHost(
   return host;
 }
 
+/** Waits until the pet page has drawn more than `frames` frames. */
+export async function petDrawn(host: Host, frames = 0): Promise<void> {
+  await waitFor(
+    'the pet',
+    async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk ? globalThis.__pomuDesk.renders : 0;')) > frames,
+    30_000,
+  );
+}
+
 /** A desktop point on the pet's body (its belly), found with the page's own hit test. */
 export function onThePet(host: Host): Promise<{ x: number; y: number }> {
   return host.evaluate<{ x: number; y: number }>(

@@ -1,27 +1,18 @@
 // DOM-free. The corner portal: a ring of light the pet sinks into (0.31 s)
 // and rises from at the far corner (0.86 s). After each arrival a 2.4 s
 // cooldown lets further moves happen without it.
+import type { PassagePose } from '../behaviourTypes';
 import type { Side } from './sideChooser';
 
 export const LEAVE_S = 0.31;
 export const ARRIVE_S = 0.86;
 export const PORTAL_COOLDOWN_S = 2.4;
 
-export type PortalPhase = 'none' | 'leaving' | 'arriving';
+export type PortalPhase = PassagePose['phase'];
 
-export interface PortalPose {
-  ring: number;
-  drop: number;
-  stretch: number;
-  turn: number;
-  reach: number;
-  hop: number;
+/** The passage pose the pet's pose takes up, plus the ring's glint that only the portal's drawing uses. */
+export interface PortalPose extends PassagePose {
   glint: number;
-  /** +1 toward "left", −1 toward "right". */
-  dir: number;
-  phase: PortalPhase;
-  /** Phase progress 0..1. */
-  p: number;
 }
 
 const smooth = (x: number) => {
