@@ -70,10 +70,10 @@ describe('editor beside the pet page', () => {
     const other = await h.openSibling('/editor.html', { viewport: VIEW });
     await ready(other.page);
     await other.page.getByLabel('Pet name').fill('Quick');
+    // With its unload handlers run, close() does not wait for the page to go.
     await other.page.close({ runBeforeUnload: true });
-    await h.page.waitForTimeout(50);
-    const stored = JSON.parse((await h.storage())['nibbo.cfg']!) as { name: string };
-    expect(stored.name).toBe('Quick');
+    const storedName = async (): Promise<string> => (JSON.parse((await h.storage())['nibbo.cfg']!) as { name: string }).name;
+    await expect.poll(storedName, { timeout: 10_000 }).toBe('Quick');
     await h.close();
   });
 

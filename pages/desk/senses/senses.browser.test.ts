@@ -144,6 +144,7 @@ describe('desk senses in the pet page', () => {
     await d.h.screenshot('senses-dance');
   });
 
+  // Two hours of focus run frame by frame: on a loaded machine that is slow.
   it('the fourth focus phase ends in the long break with its words', async () => {
     const d = await openDesk();
     await d.desk('d.senses.startFocus()');
@@ -182,7 +183,7 @@ describe('desk senses in the pet page', () => {
     expect(await d.h.page.locator('#timer span').textContent()).toMatch(/^☕ 14:5\d$/);
     await d.h.screenshot('senses-long-break');
     expect(JSON.parse((await d.h.storage())['nibbo.focus']!)).toMatchObject({ phase: 'break', n: 4 });
-  });
+  }, 180_000);
 
   it('do-not-disturb switched on in the editor starts "nest" within one frame; off ends it', async () => {
     const d = await openDesk();
