@@ -22,6 +22,9 @@ export default defineConfig({
           testTimeout: 60_000,
           hookTimeout: 60_000,
           fileParallelism: true,
+          // A poll ends as soon as its condition holds; its time limit only has
+          // to outlast a slow, busy machine.
+          expect: { poll: { timeout: 10_000 } },
         },
       },
       {
@@ -32,6 +35,7 @@ export default defineConfig({
           testTimeout: 120_000,
           hookTimeout: 120_000,
           fileParallelism: false,
+          expect: { poll: { timeout: 10_000 } },
         },
       },
     ],

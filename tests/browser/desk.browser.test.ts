@@ -27,10 +27,11 @@ interface Desk {
 }
 
 /** A pet page inside a stand-in host, and an editor page beside it on the same origin. */
-async function openDesk(sense: () => unknown = () => ({ audio: 0, full: false, fg: null, perch: null, mic: false })): Promise<Desk> {
+async function openDesk(sense: () => unknown = () => ({ audio: 0, full: false, fg: null, perch: null, mic: false }), init?: string): Promise<Desk> {
   const handle = await openPage('/index.html', {
     viewport: { width: 300, height: 308 },
     transparent: true,
+    init,
     bridge: {
       'window.available_monitors': [MONITOR],
       'window.current_monitor': MONITOR,
@@ -92,7 +93,8 @@ describe('pet page in a host', () => {
       const keys = new Set<string>();
       const steps0 = d.steps;
       const t0 = performance.now();
-      while (performance.now() - t0 < 1500) {
+      // A second and a half, and on a slow machine until a few steps have run.
+      while (performance.now() - t0 < 1500 || (d.steps - steps0 <= 5 && performance.now() - t0 < 20_000)) {
         keys.add(`${Math.round(d.placement.shift)} ${Math.round(d.behaviour.state.now.duck * 198)}`);
         await new Promise((r) => setTimeout(r, 5));
       }
@@ -143,7 +145,11 @@ describe('pet page in a host', () => {
           const before = d.rebuilds;
           d.checkConfig();
           // A few frames on the new rig: what it took up stays up.
-          await new Promise((r) => setTimeout(r, 300));
+          const steps = d.steps;
+          const t0 = performance.now();
+          while (performance.now() - t0 < 300 || (d.steps - steps < 3 && performance.now() - t0 < 20_000)) {
+            await new Promise((r) => setTimeout(r, 20));
+          }
           const on = [...d.pet().props].filter(([, p]) => p.on).map(([name]) => name);
           b.state.offer = null;
           return { rebuilt: d.rebuilds - before, on };
@@ -217,9 +223,11 @@ describe('pet page in a host', () => {
   it('takes a desk request only while it is fresh', async () => {
     const touch = () => desk.pet.evaluate(() => globalThis.__pomuDesk!.behaviour.state.touchAt);
     const t0 = await touch();
+    const stale = await desk.handle.storageEvent('nibbo.desk.request');
     await desk.editor.evaluate(() => {
       localStorage.setItem('nibbo.desk.request', JSON.stringify({ action: 'show', at: Date.now() - 6000 }));
     });
+    await stale();
     await desk.pet.waitForTimeout(200);
     expect(await touch()).toBe(t0);
     await desk.editor.evaluate(() => {
@@ -229,18 +237,47 @@ describe('pet page in a host', () => {
   });
 });
 
+/**
+ * Notes in the page's session storage (it outlives a reload) when each change
+ * of "nibbo.pair" or "nibbo.cmd" arrived (before the page's own listener) and
+ * when a reload began, so the pause between them is the page's own, however
+ * slowly the test's calls come and go.
+ */
+const RELOAD_TIMES = `(() => {
+  const note = (name) => {
+    const list = JSON.parse(sessionStorage.getItem(name) ?? '[]');
+    list.push(performance.timeOrigin + performance.now());
+    sessionStorage.setItem(name, JSON.stringify(list));
+  };
+  addEventListener('storage', (e) => {
+    if (e.key === 'nibbo.pair' || e.key === 'nibbo.cmd') note('test.changes');
+  }, true);
+  navigation.addEventListener('navigate', (e) => {
+    if (e.navigationType === 'reload') note('test.reloads');
+  });
+})();`;
+
+const reloadTimes = (desk: Desk) =>
+  desk.pet.evaluate(() => ({
+    changes: JSON.parse(sessionStorage.getItem('test.changes') ?? '[]') as number[],
+    reloads: JSON.parse(sessionStorage.getItem('test.reloads') ?? '[]') as number[],
+  }));
+
 describe('reloads', () => {
   it('three quick pair changes give one reload, 1.5 s after the last', async () => {
-    const desk = await openDesk();
+    const desk = await openDesk(undefined, RELOAD_TIMES);
     try {
       expect(desk.loads).toBe(1);
       for (let i = 0; i < 3; i++) {
         await desk.editor.evaluate((n) => localStorage.setItem('nibbo.pair', JSON.stringify({ n })), i);
         await desk.editor.waitForTimeout(250);
       }
-      await desk.pet.waitForTimeout(1000);
-      expect(desk.loads).toBe(1);
-      await expect.poll(() => desk.loads, { timeout: 5000 }).toBe(2);
+      await expect.poll(() => desk.loads).toBe(2);
+      const t = await reloadTimes(desk);
+      expect(t.changes).toHaveLength(3);
+      expect(t.reloads).toHaveLength(1);
+      // Timers may round a millisecond or two early.
+      expect(t.reloads[0]! - t.changes[2]!).toBeGreaterThan(1500 - 20);
       await desk.pet.waitForTimeout(2000);
       expect(desk.loads).toBe(2);
     } finally {
@@ -249,10 +286,14 @@ describe('reloads', () => {
   });
 
   it('a command reloads at once', async () => {
-    const desk = await openDesk();
+    const desk = await openDesk(undefined, RELOAD_TIMES);
     try {
       await desk.editor.evaluate(() => localStorage.setItem('nibbo.cmd', 'gift-open:' + Date.now()));
-      await expect.poll(() => desk.loads, { timeout: 3000 }).toBe(2);
+      await expect.poll(() => desk.loads).toBe(2);
+      const t = await reloadTimes(desk);
+      expect(t.changes).toHaveLength(1);
+      // Well inside the pause a pair change waits.
+      expect(t.reloads[0]! - t.changes[0]!).toBeLessThan(1000);
     } finally {
       await desk.handle.close();
     }
@@ -268,14 +309,14 @@ describe('full screen', () => {
       await expect.poll(() => desk.calls.filter((c) => c.cmd === 'sense').length).toBeGreaterThan(0);
       const home = moves().at(-1);
       full = true;
-      await expect.poll(() => moves().at(-1), { timeout: 4000 }).toEqual({ x: -30000, y: -30000 });
+      await expect.poll(() => moves().at(-1)).toEqual({ x: -30000, y: -30000 });
       const steps = await desk.pet.evaluate(() => globalThis.__pomuDesk!.steps);
       await desk.pet.waitForTimeout(800);
       expect(await desk.pet.evaluate(() => globalThis.__pomuDesk!.steps)).toBeLessThanOrEqual(steps + 1);
       full = false;
       // A parked window looks once a second.
-      await expect.poll(() => moves().at(-1), { timeout: 4000 }).toEqual(home);
-      await expect.poll(() => desk.pet.evaluate(() => globalThis.__pomuDesk!.steps), { timeout: 4000 }).toBeGreaterThan(steps + 1);
+      await expect.poll(() => moves().at(-1)).toEqual(home);
+      await expect.poll(() => desk.pet.evaluate(() => globalThis.__pomuDesk!.steps)).toBeGreaterThan(steps + 1);
     } finally {
       await desk.handle.close();
     }

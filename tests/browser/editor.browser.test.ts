@@ -80,10 +80,14 @@ describe('editor beside the pet page', () => {
   it('opens deep links and keeps an unknown hash', async () => {
     const h = await openEditor('#desk');
     expect(await shown(h.page)).toMatchObject({ page: 'Personalize', section: 'Desk', hash: '', title: 'Pomu - Nibbo' });
-    await h.page.evaluate(() => {
-      location.hash = 'bogus';
-    });
-    await h.page.waitForTimeout(50);
+    // Resolves after the page's own hashchange listener has run.
+    await h.page.evaluate(
+      () =>
+        new Promise<void>((ok) => {
+          addEventListener('hashchange', () => setTimeout(ok), { once: true });
+          location.hash = 'bogus';
+        }),
+    );
     expect(await shown(h.page)).toMatchObject({ page: 'Personalize', hash: '#bogus' });
     await h.close();
 
@@ -152,7 +156,8 @@ describe('live preview', () => {
     const h = await openEditor('', { reducedMotion: 'reduce' });
     expect(await h.page.evaluate(() => 'reduced' in document.documentElement.dataset)).toBe(true);
     await h.page.click('#turn-right');
-    await h.page.waitForTimeout(120);
+    // The first frame that turns the pet at all puts it at the target.
+    await h.page.waitForFunction(() => globalThis.__pomuEditor!.preview.turntable.angle !== 0);
     expect(await h.page.evaluate(() => globalThis.__pomuEditor!.preview.turntable.angle)).toBeCloseTo(Math.PI / 4);
     await h.close();
   });

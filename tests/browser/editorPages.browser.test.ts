@@ -87,9 +87,8 @@ describe('gifts', () => {
     expect(JSON.parse(stateWrites.at(-1)!)).toMatchObject({ intro: false, queue: [], noteAt: 0 });
     expect(stored['nibbo.cmd']).toMatch(/^gift-open:\d+$/);
     // The pet window reloads with the new pet.
-    for (let i = 0; i < 100 && loads === 0; i++) await new Promise((r) => setTimeout(r, 100));
-    expect(loads).toBeGreaterThan(0);
-    await pet.page.waitForFunction(() => globalThis.__pomuDesk?.cfg().name === 'Pip', null, { timeout: 10000 });
+    await expect.poll(() => loads).toBeGreaterThan(0);
+    await pet.page.waitForFunction(() => globalThis.__pomuDesk?.cfg().name === 'Pip');
     expect(getter.errors).toEqual([]);
     await pet.close();
   }, 120_000);
@@ -122,8 +121,7 @@ describe('reaction cards', () => {
     await p.waitForFunction(() => document.getElementById('say')?.textContent === 'hi friend');
     await p.click('button:has-text("Restore original reactions")');
     await p.click('button:has-text("Restore all")');
-    await p.waitForTimeout(150);
-    expect(JSON.parse((await h.storage())['nibbo.cfg']!).cards).toHaveLength(53);
+    await expect.poll(async () => JSON.parse((await h.storage())['nibbo.cfg']!).cards).toHaveLength(53);
     expect(await p.getByLabel('When this happens').inputValue()).toBe('poke');
     expect(h.errors).toEqual([]);
     await h.close();
@@ -148,8 +146,9 @@ describe('plan', () => {
     expect(await p.evaluate(() => document.activeElement?.id)).toBe('remind-text');
     // The desk snoozes it while the form is open.
     const desk = await h.openSibling('/__harness/blank.html');
+    const snoozed = await h.storageEvent('nibbo.rem');
     await desk.page.evaluate((t) => localStorage.setItem('nibbo.rem', JSON.stringify([{ id: 'r1', text: 'Stretch', at: t + 600000, ch: Date.now() }])), at);
-    await p.waitForTimeout(100);
+    await snoozed();
     await p.click('button:has-text("Save changes")');
     expect(await p.locator('.plan-notice').textContent()).toBe('This reminder changed. Cancel and reopen it to edit.');
     await p.click('button:has-text("Cancel edit")');
@@ -168,7 +167,9 @@ describe('plan', () => {
     const desk = await h.openSibling('/__harness/blank.html');
     const write = (t: string) => desk.page.evaluate((text) => localStorage.setItem('nibbo.personalTasks', JSON.stringify([{ id: 'd1', t: text, ch: Date.now() }])), t);
     await h.page.keyboard.type('half typed');
+    const written = await h.storageEvent('nibbo.personalTasks');
     await write('from the desk');
+    await written();
     await h.page.waitForTimeout(150);
     expect(await h.page.locator('.task-row').count()).toBe(0);
     expect(await h.page.getByLabel('New personal task').inputValue()).toBe('half typed');
@@ -195,7 +196,7 @@ describe('plan', () => {
     expect(await h.page.locator('.quick-times button[aria-pressed="true"]').textContent()).toBe('Tomorrow 9am');
     // Nothing on offer: the page says where to get the draft again.
     await h.page.evaluate(() => (location.hash = 'plan-draft'));
-    await h.page.waitForFunction(() => document.querySelector('.plan-notice')?.textContent === 'Reopen the draft from your desk.', null, { timeout: 6000 });
+    await h.page.waitForFunction(() => document.querySelector('.plan-notice')?.textContent === 'Reopen the draft from your desk.');
     await h.close();
   });
 });

@@ -38,6 +38,13 @@ async function open(viewport: { width: number; height: number }, screen = monito
   return h;
 }
 
+/** Waits until the menu is open and placed: the window has made room and focus is inside. */
+const menuShown = (h: PageHandle) =>
+  h.page.waitForFunction(() => {
+    const m = document.getElementById('menu')!;
+    return !m.hidden && !m.classList.contains('sizing');
+  });
+
 const menuState = (h: PageHandle) =>
   h.page.evaluate(() => {
     const m = document.getElementById('menu')!;
@@ -58,8 +65,7 @@ describe('pet menu', () => {
     const h = await open({ width: 604, height: 560 });
     try {
       await h.page.click('#c', { button: 'right', position: { x: 100, y: 150 } });
-      await h.page.waitForFunction(() => !document.getElementById('menu')!.hidden);
-      await h.page.waitForTimeout(100);
+      await menuShown(h);
       let s = await menuState(h);
       expect(s.items).toEqual(['Together', 'Add task', 'Remind me', 'Play', 'Whisper', 'Focus', 'Quiet mode', 'My jar', 'Night', 'Mute chirps', 'Settings']);
       expect(['left', 'right']).toContain(s.position);
@@ -95,8 +101,7 @@ describe('pet menu', () => {
     const h = await open({ width: 604, height: 560 });
     try {
       await h.page.click('#c', { button: 'right', position: { x: 100, y: 150 } });
-      await h.page.waitForFunction(() => !document.getElementById('menu')!.hidden);
-      await h.page.waitForTimeout(100);
+      await menuShown(h);
       await h.page.getByRole('menuitem', { name: 'Remind me' }).click({ timeout: 5000 });
       const input = h.page.locator('#menu input[aria-label="Personal reminder"]');
       expect(await input.evaluate((e) => e === document.activeElement)).toBe(true);
@@ -142,8 +147,7 @@ describe('pet menu', () => {
     const h = await open({ width: 300, height: 308 }, monitor(300, 356));
     try {
       await h.page.click('#c', { button: 'right', position: { x: 100, y: 150 } });
-      await h.page.waitForFunction(() => !document.getElementById('menu')!.hidden);
-      await h.page.waitForTimeout(100);
+      await menuShown(h);
       const s = await menuState(h);
       expect(s.position).toBe('above');
       expect(s.top).toBeGreaterThanOrEqual(6);
@@ -238,11 +242,20 @@ describe('pet menu', () => {
         S.directT = 0;
       });
       await h.page.waitForFunction(() => !document.getElementById('shortcuts')!.hidden, null, { timeout: 10_000 });
+      await h.page.evaluate(() => {
+        const root = document.getElementById('shortcuts')!;
+        new MutationObserver((_, watch) => {
+          if (!root.hidden) return;
+          globalThis.__stripGone = Date.now();
+          watch.disconnect();
+        }).observe(root, { attributes: true, attributeFilter: ['hidden'] });
+      });
+      const left = Date.now();
       cursor.x = 5;
       cursor.y = 5;
-      await h.page.waitForTimeout(300);
-      expect(await strip()).toBe(true);
-      await h.page.waitForFunction(() => document.getElementById('shortcuts')!.hidden, null, { timeout: 3000 });
+      await h.page.waitForFunction(() => globalThis.__stripGone !== undefined, null, { timeout: 10_000 });
+      // Frame time counts the linger, at most 0.2 s a frame: the frame the cursor left in may count whole.
+      expect((await h.page.evaluate(() => globalThis.__stripGone!)) - left).toBeGreaterThanOrEqual(780 - 200);
     } finally {
       await h.close();
     }
@@ -294,7 +307,7 @@ describe('pet menu', () => {
         d.menu!.partner.waiting = () => ({ gestures: 0, whispers: 0, messages: 0, visitPending: false, ourAnger: true });
       });
       await h.page.click('#c', { button: 'right', position: { x: 100, y: 150 } });
-      await h.page.waitForFunction(() => !document.getElementById('menu')!.hidden);
+      await menuShown(h);
       expect(await h.page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Message your partner');
       await h.screenshot('menu-paired');
       await h.page.getByRole('menuitem', { name: 'Gifts & moods' }).click();
@@ -317,4 +330,6 @@ describe('pet menu', () => {
 declare global {
   // eslint-disable-next-line no-var
   var __sent: string[] | undefined;
+  // eslint-disable-next-line no-var
+  var __stripGone: number | undefined;
 }

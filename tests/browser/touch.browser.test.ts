@@ -103,17 +103,20 @@ async function carry(rig: Rig, path: Array<{ x: number; y: number }>): Promise<v
   const { h } = rig;
   const at = await petPoint(h);
   const w = sent(h);
-  rig.cursor = { x: w.x + at.x, y: w.y + at.y };
-  await h.page.mouse.move(at.x, at.y);
-  await sleep(250);
-  await h.page.mouse.down();
   // The stand-in host answers the cursor poll slower than a real one: each point is held until the page saw it.
-  for (const p of path) {
-    rig.cursor = p;
-    await h.page.waitForFunction(([x, y]) => {
+  const seen = (p: { x: number; y: number }) =>
+    h.page.waitForFunction(([x, y]) => {
       const a = globalThis.__pomuDesk!.placement.abs;
       return a.x === x && a.y === y;
     }, [p.x, p.y] as const);
+  rig.cursor = { x: w.x + at.x, y: w.y + at.y };
+  await h.page.mouse.move(at.x, at.y);
+  await seen(rig.cursor);
+  await sleep(250);
+  await h.page.mouse.down();
+  for (const p of path) {
+    rig.cursor = p;
+    await seen(p);
     await sleep(16);
   }
   await h.page.mouse.up();
@@ -169,8 +172,11 @@ describe('throwing and perching in the page', () => {
       expect(perched.lands![0]![1]).toBe(true);
       // The host is asked about the perch window from now on, and the pet stays.
       await sleep(1000);
-      const asked = rig.h.callsOf('sense').at(-1)!.args as { perch: unknown };
-      expect(asked.perch).toBe(41);
+      const asks = rig.h.callsOf('sense').length;
+      // Two more polls: the first one's answer has come back by the second.
+      await expect.poll(() => rig.h.callsOf('sense').length).toBeGreaterThan(asks + 1);
+      const asked = rig.h.callsOf('sense').slice(asks).map((c) => (c.args as { perch: unknown }).perch);
+      expect(asked).toEqual(asked.map(() => 41));
       await rig.h.screenshot('touch-perched');
       expect(await rig.h.page.evaluate(() => globalThis.__pomuDesk!.placement.perched)).toBe(true);
       // The owner drags the window away and up: the pet slips and falls to the floor.

@@ -81,6 +81,12 @@ export interface PageHandle {
   screenshot(name: string, selector?: string): Promise<string>;
   /** The page's local storage texts. */
   storage(): Promise<Record<string, string>>;
+  /**
+   * Arms a wait for this page's next storage event of `key` (another page's
+   * write reaching it); the function it gives resolves once the page's own
+   * listeners have run. Arm it before the write.
+   */
+  storageEvent(key: string): Promise<() => Promise<void>>;
   /** URL of a module bundled from a TypeScript file (repo-relative), served on the page's origin. */
   module(entry: string): Promise<string>;
   /**
@@ -147,6 +153,7 @@ export function standardBridge(overrides: BridgeTable = {}): BridgeHandler {
 let browser: Browser | null = null;
 let server: StaticServer | null = null;
 const open = new Set<PageHandle>();
+let storageWaits = 0;
 
 function chromiumPath(): string {
   const found = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
@@ -349,6 +356,25 @@ async function attachPage(context: BrowserContext, path: string, options: OpenOp
         }
         return out;
       }),
+    async storageEvent(key) {
+      const id = `${key}#${++storageWaits}`;
+      await page.evaluate(
+        ([k, i]) => {
+          const g = globalThis as { __pomuStorageSeen?: Record<string, Promise<void>> };
+          (g.__pomuStorageSeen ??= {})[i] = new Promise<void>((ok) => {
+            const seen = (e: StorageEvent) => {
+              if (e.key !== k) return;
+              removeEventListener('storage', seen);
+              // The page's listeners came first; a task later their own follow-ups have run too.
+              setTimeout(ok);
+            };
+            addEventListener('storage', seen);
+          });
+        },
+        [key, id] as const,
+      );
+      return () => page.evaluate((i) => (globalThis as { __pomuStorageSeen?: Record<string, Promise<void>> }).__pomuStorageSeen?.[i], id);
+    },
     module: (entry) => bundleModule(entry),
     async load(entry) {
       const url = await bundleModule(entry);
