@@ -77,9 +77,10 @@ describe('toy games and little moments on the desktop', () => {
     const at = await pointOn('belly');
     expect(at).not.toBeNull();
     desk.xdotool('mousemove', String(at!.x), String(at!.y));
-    await sleep(300);
+    // The click reaches the page only once the window takes the cursor there.
+    await waitFor('the pet under the cursor', () => host.evaluate<boolean>('main', 'const p = globalThis.__pomuDesk.placement; return p.over && p.ignoring === false;'), 10_000);
     desk.xdotool('click', '3');
-    await waitFor('the menu', () => host.evaluate<boolean>('main', "return !document.getElementById('menu').hidden;"), 5000);
+    await waitFor('the menu', () => host.evaluate<boolean>('main', "return !document.getElementById('menu').hidden;"), 10_000);
     const click = (label: string) =>
       host.evaluate<boolean>(
         'main',
@@ -87,8 +88,8 @@ describe('toy games and little moments on the desktop', () => {
          if (b) b.click(); return !!b;`,
       );
     expect(await click('Play')).toBe(true);
-    await waitFor('the games', () => click('Play ball'), 3000);
-    await waitFor('the ball game', async () => (await scene()) === 'ball', 3000);
+    await waitFor('the games', () => click('Play ball'), 10_000);
+    await waitFor('the ball game', async () => (await scene()) === 'ball', 10_000);
     await sleep(900);
     await shot('games-host-ball');
 
@@ -113,15 +114,17 @@ describe('toy games and little moments on the desktop', () => {
     await shot('games-host-butterfly');
     // It flutters about.
     await tapOn('butterfly', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.behaviour.perchT > 0;'));
-    await sleep(900);
-    await shot('games-host-butterfly-perched');
-    const perched = await host.evaluate<{ scene: string; perch: number; perchT: number }>(
-      'main',
-      "const d = globalThis.__pomuDesk; return { scene: d.behaviour.life.scene, perch: d.pet().prop('butterfly').perch, perchT: d.behaviour.perchT };",
-    );
+    // Read while it sits (2.35 s of the pet's time): a slow round trip must not outlast the perch.
+    const perched = await waitFor('the butterfly on the pet', () =>
+      host.evaluate<{ scene: string; perch: number; perchT: number } | null>(
+        'main',
+        "const d = globalThis.__pomuDesk; const perch = d.pet().prop('butterfly').perch; return perch > 0 || d.behaviour.perchT === 0 ? { scene: d.behaviour.life.scene, perch, perchT: d.behaviour.perchT } : null;",
+      ), 10_000);
     expect(perched.scene).toBe('butterfly');
     expect(perched.perch).toBeGreaterThan(0);
-    await waitFor('off again', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.behaviour.perchT === 0;'), 4000);
+    await sleep(900);
+    await shot('games-host-butterfly-perched');
+    await waitFor('off again', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.behaviour.perchT === 0;'), 10_000);
     await waitFor('the butterfly gone', async () => (await scene()) !== 'butterfly', 40_000);
   }, 90_000);
 
@@ -159,7 +162,7 @@ describe('toy games and little moments on the desktop', () => {
   it("grows the day's new leaf and keeps it across a restart", async () => {
     await waitFor('no scene', async () => (await scene()) !== 'jar', 8000);
     await host.evaluate("main", "const b = globalThis.__pomuDesk.behaviour; b.ctx.hush(); b.state.crownT = 0; b.life.start('leaf'); return 0;");
-    await waitFor('the leaf', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.pet().body.extraLeaf.visible;'), 3000);
+    await waitFor('the leaf', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.pet().body.extraLeaf.visible;'), 10_000);
     await sleep(1200);
     await shot('games-host-leaf');
     const stored = await host.evaluate<string>('main', "return JSON.parse(localStorage.getItem('nibbo.state')).leaf;");
@@ -169,7 +172,7 @@ describe('toy games and little moments on the desktop', () => {
     await shot('games-host-leaf-restarted');
     // The next day it is gone.
     await host.evaluate('main', 'const real = Date.now; Date.now = () => real() + 86_400_000; return 0;');
-    await waitFor('the leaf gone', async () => !(await host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.pet().body.extraLeaf.visible;')), 3000);
+    await waitFor('the leaf gone', async () => !(await host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.pet().body.extraLeaf.visible;')), 10_000);
     await shot('games-host-leaf-next-day');
   }, 90_000);
 });

@@ -86,6 +86,7 @@ beforeAll(async () => {
      const b = d.behaviour;
      b.life.stop();
      globalThis.__phases = [];
+     globalThis.__portalsShown = 0;
      const tick = b.hooks.deskLayout;
      let last = 'none';
      let t = 0;
@@ -95,6 +96,9 @@ beforeAll(async () => {
        const p = d.layout.portal.phase;
        if (p !== last) globalThis.__phases.push([p, t]);
        last = p;
+       // Most portals on show at once: the page's own note, which a slow probe from here cannot miss.
+       const shown = document.querySelectorAll('.corner-portal:not([hidden])').length;
+       if (shown > globalThis.__portalsShown) globalThis.__portalsShown = shown;
      };
      return 0;`,
   );
@@ -113,8 +117,9 @@ describe('the desk layout on the desktop', () => {
 
     await atEase();
     await setDesk({ corner: 'right' });
-    await waitFor('the portal', () => host.evaluate<boolean>('main', 'return document.querySelectorAll(".corner-portal:not([hidden])").length === 2;'), 3000);
-    await waitFor('the portal gone', async () => (await layout()).portal === 'none', 5000);
+    await waitFor('the portal', () => host.evaluate<boolean>('main', 'return globalThis.__phases.length > 0;'), 10_000);
+    await waitFor('the portal gone', async () => (await layout()).portal === 'none', 10_000);
+    expect(await host.evaluate<number>('main', 'return globalThis.__portalsShown;')).toBe(2);
     expect(await host.evaluate<number>('main', 'return document.querySelectorAll(".corner-portal:not([hidden])").length;')).toBe(0);
     expect(await host.evaluate<string>('main', 'return document.getElementById("c").style.clipPath;')).toBe('');
 
@@ -148,13 +153,13 @@ describe('the desk layout on the desktop', () => {
     shot('layout-small');
 
     await setDesk({ covered: 'hide' });
-    await waitFor('the hidden pet', async () => (await layout()).desk === 'hide', 5000);
+    await waitFor('the hidden pet', async () => (await layout()).desk === 'hide', 10_000);
     expect(await layout()).toMatchObject({ kind: 'hide', side: 'left', pocket: false, tucked: true, canvasVisible: 'hidden' });
     await sleep(400);
     shot('layout-hidden');
 
     await setDesk({ covered: 'full' });
-    await waitFor('the full pet', async () => (await layout()).desk === 'full', 5000);
+    await waitFor('the full pet', async () => (await layout()).desk === 'full', 10_000);
     expect(await layout()).toMatchObject({ kind: 'full', side: 'left', tucked: false, canvasVisible: 'visible' });
     desk.xdotool('windowkill', String(work));
   });
@@ -165,10 +170,10 @@ describe('the desk layout on the desktop', () => {
     const at = await waitFor('the free desk', async () => {
       const l = await layout();
       return l.kind === 'full' && l.side === 'left' && l.portal === 'none' ? l : null;
-    }, 5000);
+    }, 10_000);
     // Beside the pet, not on it.
     desk.xdotool('mousemove', String(Math.round(at.x + 100)), String(800 - STRUT - 99 + 20));
-    await waitFor('the pet on the right', async () => (await layout()).corner === 'right' && desk.geometry(xid).x === RIGHT_X, 6000);
+    await waitFor('the pet on the right', async () => (await layout()).corner === 'right' && desk.geometry(xid).x === RIGHT_X, 15_000);
     expect(await host.evaluate<number>('main', 'return globalThis.__pomuDesk.behaviour.state.wayAt;')).toBeGreaterThan(0);
     desk.xdotool('mousemove', '640', '100');
   });

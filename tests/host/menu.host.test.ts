@@ -33,7 +33,8 @@ function helpers(desk: Desktop, host: Host) {
     for (let tries = 3; ; tries--) {
       const at = await onThePet();
       desk.xdotool('mousemove', String(at.x), String(at.y));
-      await sleep(300);
+      // The click reaches the page only once the window takes the cursor there.
+      await waitFor('the pet under the cursor', () => host.evaluate<boolean>('main', 'const p = globalThis.__pomuDesk.placement; return p.over && p.ignoring === false;'), 5000).catch(() => undefined);
       desk.xdotool('click', '3');
       const opened = await waitFor('the menu', async () => {
         const m = await menu();
@@ -45,11 +46,16 @@ function helpers(desk: Desktop, host: Host) {
       if (opened) return;
     }
   };
-  return { onThePet, menu, rightClickThePet };
+  /** Waits for the focus to reach `name`; says where it is when it does not. */
+  const focusOn = async (name: string) => {
+    await waitFor(`the focus on ${name}`, async () => (await menu()).active === name, 10_000).catch(() => undefined);
+    expect((await menu()).active).toBe(name);
+  };
+  return { onThePet, menu, rightClickThePet, focusOn };
 }
 
 describe('the pet menu on the desktop', () => {
-  const { desk, host, shot, onThePet, menu, rightClickThePet } = menuDesk(1280, 800);
+  const { desk, host, shot, onThePet, menu, rightClickThePet, focusOn } = menuDesk(1280, 800);
 
   it('opens on right-click beside the pet, walks with the keys, and captures a reminder that comes due', async () => {
     await rightClickThePet();
@@ -59,20 +65,17 @@ describe('the pet menu on the desktop', () => {
     // Focus starts on "Play"; Right moves to the next control, Left back.
     expect((await menu()).active).toBe('Play');
     desk.xdotool('key', 'Right');
-    await sleep(100);
-    expect((await menu()).active).toBe('Whisper');
+    await focusOn('Whisper');
     desk.xdotool('key', 'Left');
     desk.xdotool('key', 'Left');
-    await sleep(100);
-    expect((await menu()).active).toBe('Remind me');
+    await focusOn('Remind me');
     desk.xdotool('key', 'Return');
-    await waitFor('the capture page', async () => (await menu()).active === '', 3000).catch(() => undefined);
-    await sleep(200);
+    await waitFor('the capture page', () => host.evaluate<boolean>('main', `return document.activeElement?.getAttribute('aria-label') === 'Personal reminder';`), 10_000);
     desk.xdotool('type', '--delay', '20', 'Take a break in 15m');
     await sleep(200);
     shot('host-menu-capture');
     desk.xdotool('key', 'Return');
-    await waitFor('the menu closed', async () => !(await menu()).open, 3000);
+    await waitFor('the menu closed', async () => !(await menu()).open, 10_000);
     const stored = await host.evaluate<Array<{ text: string; at: number }>>('main', `return JSON.parse(localStorage.getItem('nibbo.rem') || '[]');`);
     expect(stored.map((r) => r.text)).toEqual(['Take a break']);
     // Fifteen minutes on: the page's clock is Date.now.
@@ -81,7 +84,7 @@ describe('the pet menu on the desktop', () => {
     expect(await host.evaluate<string>('main', `return document.getElementById('words').textContent;`)).toBe('⏰ Take a break\n(tap me when done)');
     shot('host-reminder-due');
     await host.evaluate('main', `[...document.querySelectorAll('#acts button')].find((b) => b.textContent === '✓ done').click(); return 0;`);
-    await waitFor('done', async () => (await host.evaluate<string>('main', `return document.getElementById('words').textContent;`)) === 'done! ✓', 3000);
+    await waitFor('done', async () => (await host.evaluate<string>('main', `return document.getElementById('words').textContent;`)) === 'done! ✓', 10_000);
     expect(await host.evaluate<string>('main', `return localStorage.getItem('nibbo.rem');`)).toBe('[]');
   }, 90_000);
 
@@ -91,10 +94,10 @@ describe('the pet menu on the desktop', () => {
     await sleep(600);
     await rightClickThePet();
     // The side settles once the window has grown toward the left.
-    await waitFor('the menu beside the pet', async () => (await menu()).position === 'left', 5000);
+    await waitFor('the menu beside the pet', async () => (await menu()).position === 'left', 10_000);
     shot('host-menu-right-edge');
     desk.xdotool('key', 'Escape');
-    await waitFor('the menu closed', async () => !(await menu()).open, 3000);
+    await waitFor('the menu closed', async () => !(await menu()).open, 10_000);
   }, 30_000);
 
   it('the play strip opens under a resting cursor and plays; the whisper puts on the dragon costume', async () => {
@@ -124,22 +127,22 @@ describe('the pet menu on the desktop', () => {
       if (there) break;
     }
     desk.xdotool('click', '1');
-    await waitFor('the dance', () => host.evaluate<boolean>('main', `return globalThis.__pomuDesk.behaviour.state.quirk === 'dance';`), 3000);
+    await waitFor('the dance', () => host.evaluate<boolean>('main', `return globalThis.__pomuDesk.behaviour.state.quirk === 'dance';`), 10_000);
     expect(await host.evaluate<boolean>('main', `return document.getElementById('shortcuts').hidden;`)).toBe(true);
     await host.evaluate('main', `globalThis.__pomuDesk.behaviour.state.quirk = null; return 0;`);
 
     await rightClickThePet();
     await host.evaluate('main', `[...document.querySelectorAll('#menu [role=menuitem]')].find((b) => b.textContent === 'Whisper').click(); return 0;`);
-    await waitFor('the whisper form', () => host.evaluate<boolean>('main', `return document.activeElement?.getAttribute('aria-label') === 'Secret word';`), 3000);
+    await waitFor('the whisper form', () => host.evaluate<boolean>('main', `return document.activeElement?.getAttribute('aria-label') === 'Secret word';`), 10_000);
     desk.xdotool('type', '--delay', '30', 'rawr');
     await sleep(200);
     shot('host-whisper');
     desk.xdotool('key', 'Return');
-    await waitFor('the dragon', () => host.evaluate<boolean>('main', `return document.getElementById('c').dataset.costume === 'dragon';`), 5000);
+    await waitFor('the dragon', () => host.evaluate<boolean>('main', `return document.getElementById('c').dataset.costume === 'dragon';`), 10_000);
     await sleep(1800);
     shot('host-dragon');
     await host.evaluate('main', `globalThis.__pomuDesk.behaviour.state.costumeT = 0.05; return 0;`);
-    await waitFor('the costume off', () => host.evaluate<boolean>('main', `return document.getElementById('c').dataset.costume === undefined;`), 3000);
+    await waitFor('the costume off', () => host.evaluate<boolean>('main', `return document.getElementById('c').dataset.costume === undefined;`), 10_000);
   }, 60_000);
 });
 
@@ -157,7 +160,7 @@ describe('the pet menu on a small screen', () => {
     const top = await host.evaluate<number>('main', `return document.getElementById('menu').getBoundingClientRect().top;`);
     expect(top).toBeGreaterThanOrEqual(6);
     desk.xdotool('key', 'Escape');
-    await waitFor('the menu closed', async () => !(await menu()).open, 3000);
+    await waitFor('the menu closed', async () => !(await menu()).open, 10_000);
     expect(await host.evaluate<number>('main', `return globalThis.__pomuDesk.menu.view.zoom;`)).toBe(1);
   }, 30_000);
 });

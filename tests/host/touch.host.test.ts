@@ -63,6 +63,13 @@ async function hoverPet(): Promise<{ x: number; y: number }> {
   return at;
 }
 
+/** Waits until the page has seen the pointer at (x, y) and stepped the pet twice since. */
+async function pointerSeen(x: number, y: number): Promise<void> {
+  await waitFor(`the pointer seen at ${x}, ${y}`, () => host.evaluate<boolean>('main', `const a = globalThis.__pomuDesk.placement.abs; return a.x === ${x} && a.y === ${y};`), 10_000);
+  const steps = await host.evaluate<number>('main', 'return globalThis.__pomuDesk.steps;');
+  await waitFor('two steps', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk.steps;')) > steps + 1, 10_000);
+}
+
 const fired = () => host.evaluate<string[]>('main', 'return globalThis.__fired;');
 const lands = () => host.evaluate<Array<[number, boolean, number, number]>>('main', 'return globalThis.__lands;');
 
@@ -77,6 +84,7 @@ describe('handling the pet on the desktop', () => {
       await sleep(25);
     }
     await sleep(200);
+    await pointerSeen(at.x + 240, at.y - 300);
     const held = await where();
     expect(held.held).toBe(true);
     expect(held.act).toBe('held');
@@ -187,6 +195,8 @@ describe('perching on a window on the desktop', () => {
       desk.xdotool('mousemove', String(at.x), String(at.y - i * 18));
       await sleep(25);
     }
+    // A page slowed down may not have caught up with the pointer yet: let go from the top only.
+    await pointerSeen(at.x, at.y - 360);
     await sleep(300);
     desk.xdotool('mouseup', '1');
     await waitFor('the landing', async () => (await lands()).length > 0, 6000);
