@@ -27,8 +27,14 @@ if [ -f tools/auth-standin/main.ts ]; then
   ready=$(mktemp)
   rm -f "$ready"
   npx tsx tools/auth-standin/main.ts --port "$auth_port" --ready-file "$ready" &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$ready" ] && break; sleep 0.1; done
+  auth_pid=$!
+  pids+=("$auth_pid")
+  # A busy machine may take a while to start it: wait while it runs, two minutes at most.
+  for _ in $(seq 1200); do
+    [ -s "$ready" ] && break
+    kill -0 "$auth_pid" 2>/dev/null || break
+    sleep 0.1
+  done
   [ -s "$ready" ] || { echo "the auth stand-in did not start" >&2; exit 1; }
   auth_url=$(node -e 'process.stdout.write(JSON.parse(require("fs").readFileSync(process.argv[1],"utf8")).origin)' "$ready")
   rm -f "$ready"
@@ -42,12 +48,17 @@ cd relay
 npx wrangler dev --ip 127.0.0.1 --port "$relay_port" \
   --persist-to "$state" --show-interactive-dev-session=false --log-level warn \
   --var "SUPABASE_URL:$auth_url" --var "APP_ORIGINS:$origins" &
-pids+=($!)
+relay_pid=$!
+pids+=("$relay_pid")
 
-for _ in $(seq 300); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$relay_port") 2>/dev/null && break
+# The address is given out only once the relay takes connections (two minutes at most).
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$relay_port") 2>/dev/null; }
+for _ in $(seq 1200); do
+  listening && break
+  kill -0 "$relay_pid" 2>/dev/null || break
   sleep 0.1
 done
+listening || { echo "the relay did not start" >&2; exit 1; }
 echo "relay http://127.0.0.1:$relay_port"
 [ -n "$auth_url" ] && echo "auth $auth_url"
 wait -n "${pids[@]}"

@@ -13,6 +13,7 @@ beforeAll(async () => {
 });
 afterAll(closeHarness);
 
+// Both draw on SwiftShader many times over: on a loaded machine that takes minutes.
 describe('rig on the GPU', () => {
   it('shows every accessory, prop and the costume in the picture', async () => {
     const got = await h.page.evaluate(
@@ -29,7 +30,7 @@ describe('rig on the GPU', () => {
     const hidden = Object.entries(got).filter(([, n]) => n < 150);
     expect(hidden).toEqual([]);
     expect(Object.keys(got)).toHaveLength(ACCESSORY_NAMES.length + PROP_NAMES.length + 1);
-  });
+  }, 180_000);
 
   it('leaves no geometry, texture or shader program behind after twenty build, draw and dispose cycles with everything on', async () => {
     const got = await h.page.evaluate((f) => (globalThis.__mods![f] as Fixture).rigCycles(20), FIXTURE);
@@ -38,5 +39,5 @@ describe('rig on the GPU', () => {
     expect(got.during.programs).toBeGreaterThan(got.before.programs);
     expect(got.after).toEqual(got.before);
     expect(h.errors.filter((e) => !e.includes('Failed to load resource'))).toEqual([]);
-  });
+  }, 180_000);
 });

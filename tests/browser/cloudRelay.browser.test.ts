@@ -42,7 +42,8 @@ async function startRelay(appOrigin: string): Promise<{ relay: string; auth: str
   let out = '';
   child.stdout!.on('data', (d: Buffer) => (out += d.toString()));
   child.stderr!.on('data', (d: Buffer) => (out += d.toString()));
-  const deadline = Date.now() + 60_000;
+  // Wrangler may take well over half a minute to start on a busy machine.
+  const deadline = Date.now() + 120_000;
   while (!out.includes(`relay http://127.0.0.1:${relayPort}`)) {
     if (Date.now() > deadline || child.exitCode !== null) throw new Error(`relay did not start:\n${out}`);
     await new Promise((ok) => setTimeout(ok, 100));
@@ -86,5 +87,5 @@ describe('cloud code against the relay', () => {
     // Chromium logs the refused status calls (401) as console errors; nothing else may appear.
     expect(h.errors.filter((e) => !/Failed to load resource: the server responded with a status of 401/.test(e))).toEqual([]);
     await h.close();
-  });
+  }, 180_000);
 });

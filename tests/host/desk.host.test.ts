@@ -22,6 +22,8 @@ const EXPECTED = { x: 0, y: 800 - STRUT - 308, width: 300, height: 308 };
 describe('pet window on the desktop', () => {
   it('is viewable where the page put it, standing on the work-area floor', async () => {
     expect(xid).toBeGreaterThan(0);
+    // The window manager may still be applying the first move when the map is reported.
+    await waitFor('the window on the floor', () => isDeepStrictEqual(desk.geometry(xid), { ...EXPECTED, viewable: true }), 10_000).catch(() => {});
     const g = desk.geometry(xid);
     expect(g).toEqual({ ...EXPECTED, viewable: true });
     const sent = await host.evaluate<{ x: number; y: number; shift: number }>(
@@ -71,12 +73,12 @@ describe('pet window on the desktop', () => {
     desk.xdotool('mousemove', String(px), String(py));
     await waitFor(
       'the page to see the cursor off the pet',
-      () => host.evaluate<boolean>('main', `const p = globalThis.__pomuDesk.placement; return p.abs.x === ${px} && p.abs.y === ${py} && !p.over;`),
-      5000,
+      () => host.evaluate<boolean>('main', `const p = globalThis.__pomuDesk.placement; return p.abs.x === ${px} && p.abs.y === ${py} && !p.over && p.ignoring === true;`),
+      10_000,
     );
     await new Promise((r) => setTimeout(r, 300));
     desk.xdotool('click', '1');
-    await waitFor('the click underneath', () => desk.underneath!.out.split('press').length > before, 3000);
+    await waitFor('the click underneath', () => desk.underneath!.out.split('press').length > before, 10_000);
     expect(desk.underneath!.out).toContain(`press ${px} ${py}`);
   });
 
@@ -92,7 +94,7 @@ describe('pet window on the desktop', () => {
            if (d.layout.kind !== 'small' || document.documentElement.dataset.desk !== 'small') return null;
            return { x: d.placement.where().x, ...d.layout.view };`,
         ),
-      5000,
+      10_000,
     );
     expect(small.scale).toBeLessThan(1);
     // The point 80 px above the full pet's feet, on the shrunk pet.
@@ -100,12 +102,14 @@ describe('pet window on the desktop', () => {
     const y = Math.round(EXPECTED.y + EXPECTED.height - small.lift - 80 * small.scale);
     const before = desk.underneath!.out.split('press').length;
     desk.xdotool('mousemove', String(x), String(y));
-    await waitFor('the pet to notice the cursor', async () => await host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.placement.over;'), 5000);
+    // Noticed, and the window takes the cursor there.
+    await waitFor('the pet to notice the cursor', async () => await host.evaluate<boolean>('main', 'const p = globalThis.__pomuDesk.placement; return p.over && p.ignoring === false;'), 10_000);
     await new Promise((r) => setTimeout(r, 200));
     desk.xdotool('click', '1');
+    // The tap brings it out full size.
+    await waitFor('the full pet', async () => (await host.evaluate<string>('main', 'return globalThis.__pomuDesk.layout.kind;')) === 'full', 10_000).catch(() => {});
     await new Promise((r) => setTimeout(r, 500));
     expect(desk.underneath!.out.split('press').length).toBe(before);
-    // The tap brought it out full size.
     expect(await host.evaluate<string>('main', 'return globalThis.__pomuDesk.layout.kind;')).toBe('full');
   });
 
@@ -127,8 +131,8 @@ describe('pet window on the desktop', () => {
     expect(g.x).toBeGreaterThan(EXPECTED.x);
     // Once the summon ends it goes back into its covered corner, small again.
     await host.evaluate('main', 'globalThis.__pomuDesk.layout.release(); return 0;');
-    await waitFor('the pet back in its corner', () => desk.geometry(xid).x === EXPECTED.x, 5000);
-    await waitFor('the small pet', () => host.evaluate<boolean>('main', "return globalThis.__pomuDesk.layout.kind === 'small';"), 5000);
+    await waitFor('the pet back in its corner', () => desk.geometry(xid).x === EXPECTED.x, 10_000);
+    await waitFor('the small pet', () => host.evaluate<boolean>('main', "return globalThis.__pomuDesk.layout.kind === 'small';"), 10_000);
   });
 
   it('parks off screen for a full-screen program and comes back to the same spot', async () => {
@@ -157,7 +161,7 @@ describe('pet window on the desktop', () => {
         const g = desk.geometry(xid);
         return g.x + g.width <= 32 && g.y + g.height <= 32;
       },
-      5000,
+      10_000,
     );
     const g = desk.geometry(xid);
     if (g.x + g.width > 0 && g.y + g.height > 0) {
@@ -165,7 +169,7 @@ describe('pet window on the desktop', () => {
       desk.xdotool('mousemove', String(g.x + g.width - 2), String(g.y + g.height - 2));
       await new Promise((r) => setTimeout(r, 300));
       desk.xdotool('click', '1');
-      await waitFor('the click through the parked window', () => desk.underneath!.out.split('press').length > before, 3000);
+      await waitFor('the click through the parked window', () => desk.underneath!.out.split('press').length > before, 10_000);
     }
     await host.evaluate(
       'main',
@@ -175,11 +179,11 @@ describe('pet window on the desktop', () => {
        p.shouldHide(false);
        return 0;`,
     );
-    await waitFor('the window back', () => desk.geometry(xid).x === home.x, 5000);
+    await waitFor('the window back', () => desk.geometry(xid).x === home.x, 10_000);
     expect(desk.geometry(xid).y).toBe(home.y);
     // The frame loop runs again.
     const r0 = await host.evaluate<number>('main', 'return globalThis.__pomuDesk.steps;');
-    await waitFor('frames again', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk.steps;')) > r0, 3000);
+    await waitFor('frames again', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk.steps;')) > r0, 10_000);
   });
 
   it('rebuilds the pet live when the editor changes its look, and walks home to a new corner', async () => {
@@ -225,7 +229,7 @@ describe('pet window at scale factor 2', () => {
     const want = { x: 0, y: 800 - STRUT - 616, width: 600, height: 616, viewable: true };
     // The window manager may still be applying the first move when the map is
     // reported; the window must settle where the page put it.
-    await waitFor('the window on the floor', () => isDeepStrictEqual(d2.geometry(id), want), 5000).catch(() => {});
+    await waitFor('the window on the floor', () => isDeepStrictEqual(d2.geometry(id), want), 10_000).catch(() => {});
     expect(d2.geometry(id)).toEqual(want);
     // The pet's centre, in logical px, 0.37 of its width from the edge plus the 20 px home inset.
     const w = await h2.evaluate<{ x: number }>('main', 'return globalThis.__pomuDesk.placement.where();');

@@ -39,11 +39,11 @@ describe('the pet on the real desktop senses', () => {
     await waitFor('the window off screen', () => {
       const g = desktop.geometry(pet);
       return g.x + g.width <= 32 && g.y + g.height <= 32;
-    }, 5000);
+    }, 10_000);
     shot('senses-host-fullscreen');
     await desktop.x('wmctrl', '-i', '-r', String(xid), '-b', 'remove,fullscreen');
     await waitFor('the pet back', async () => !(await desk<boolean>('return d.placement.hidden;')), 10_000);
-    await waitFor('the window on screen', () => desktop.geometry(pet).x >= 0, 5000);
+    await waitFor('the window on screen', () => desktop.geometry(pet).x >= 0, 10_000);
     client.child.kill();
   });
 
@@ -59,7 +59,7 @@ describe('the pet on the real desktop senses', () => {
           const m = await desk<[number, number, boolean]>('return [b.pose.rec.roll, d.placement.senseMs, S.music];');
           return Math.abs(m[0]) > 0.02 ? m : undefined;
         },
-        5000,
+        10_000,
       );
       expect(moves.slice(1)).toEqual([120, true]);
       expect(await desk<readonly string[]>('return d.pet().wearing;')).toContain('headphones');

@@ -27,24 +27,36 @@ describe('editor in the program', () => {
     await waitFor('the Desk section', async () => (await shown()).section === 'Desk', 10_000);
     expect(await shown()).toMatchObject({ page: 'Personalize', section: 'Desk', hash: '', title: 'Pomu - Nibbo' });
     // The window takes the page's title.
-    await waitFor('the window title', async () => (await host.windows()).find((w) => w.label === 'editor')?.title === 'Pomu - Nibbo', 5000);
+    await waitFor('the window title', async () => (await host.windows()).find((w) => w.label === 'editor')?.title === 'Pomu - Nibbo', 10_000);
   });
 
   it('sends a colour to the pet on the desk within a second', async () => {
     const before = await host.evaluate<number>('main', 'return globalThis.__pomuDesk.rebuilds;');
+    // Both pages note the time themselves (one clock), so slow calls from here do not count.
     await host.evaluate(
+      'main',
+      `const root = document.documentElement;
+       globalThis.__accentAt = 0;
+       new MutationObserver((_, watch) => {
+         if (root.style.getPropertyValue('--pet') !== '#58b368') return;
+         globalThis.__accentAt = Date.now();
+         watch.disconnect();
+       }).observe(root, { attributes: true, attributeFilter: ['style'] });
+       return 0;`,
+    );
+    const t0 = await host.evaluate<number>(
       'editor',
       `document.querySelector('nav.sections button[data-name="Appearance"]').click();
        const box = [...document.querySelectorAll('label.colour')].find((l) => l.textContent === 'Accent');
        const input = box.querySelector('input');
        input.value = '#58b368';
+       const t0 = Date.now();
        input.dispatchEvent(new Event('input', { bubbles: true }));
-       return 0;`,
+       return t0;`,
     );
-    const t0 = Date.now();
-    await waitFor('the pet in its new colour', () => host.evaluate<boolean>('main', "return globalThis.__pomuDesk.cfg().colors.accent === '#58b368';"), 5000);
-    const took = Date.now() - t0;
-    expect(took).toBeLessThan(1000);
+    await waitFor('the pet in its new colour', () => host.evaluate<boolean>('main', "return globalThis.__pomuDesk.cfg().colors.accent === '#58b368';"), 10_000);
+    const shown = await waitFor('the colour on the pet', () => host.evaluate<number>('main', 'return globalThis.__accentAt;'), 10_000);
+    expect(shown - t0).toBeLessThan(1000);
     expect(await host.evaluate<number>('main', 'return globalThis.__pomuDesk.rebuilds;')).toBe(before + 1);
     expect(await host.evaluate<string>('editor', "return document.querySelector('#side .hint').textContent;")).toBe('Changes saved');
     await new Promise((r) => setTimeout(r, 500));

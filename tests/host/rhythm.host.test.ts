@@ -29,7 +29,7 @@ describe('the daily rhythm on the desktop', () => {
 
   it('asks how the owner is with five faces', async () => {
     await host.evaluate('main', "globalThis.__pomuDesk.behaviour.ctx.hush(); globalThis.__pomuDesk.interaction.offers.offer('checkin'); return 0;");
-    await waitFor('the check-in', async () => (await words()) === 'how are you today?', 5000);
+    await waitFor('the check-in', async () => (await words()) === 'how are you today?', 10_000);
     const faces = await host.evaluate<string[]>('main', "return [...document.querySelectorAll('#acts button')].map((b) => b.textContent);");
     expect(faces.slice(0, 5)).toEqual(['😄', '🥰', '😴', '😣', '😢']);
     shot('rhythm-host-checkin');

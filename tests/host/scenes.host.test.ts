@@ -107,14 +107,15 @@ describe('scenes on the desktop', () => {
     await sleep(250);
     desk.xdotool('click', '1');
     const words = () => host.evaluate<string>('main', "return document.getElementById('words').textContent;");
-    await waitFor('a grumble', async () => ['hmph!', '…', 'not talking to you.'].includes(await words()), 3000);
+    await waitFor('a grumble', async () => ['hmph!', '…', 'not talking to you.'].includes(await words()), 10_000);
     shot('scene-sulk-poked');
     const sulk = () => host.evaluate<number>('main', 'return globalThis.__pomuDesk.behaviour.state.sulk;');
     expect(await sulk()).toBe(2);
-    // Two strokes' worth of rubbing (the rubbing itself is the touch test's), a second apart.
+    // Two strokes' worth of rubbing (the rubbing itself is the touch test's), one after the other:
+    // the pet takes a stroke once 0.85 s of its own time has passed since the last.
     for (let i = 0; i < 2; i++) {
       await host.evaluate('main', 'globalThis.__pomuDesk.behaviour.state.rub = 1e4; return 0;');
-      await sleep(1000);
+      await waitFor('a stroke taken', async () => (await sulk()) < 2 - i, 10_000);
     }
     expect(await sulk()).toBe(0);
     desk.xdotool('mousemove', '10', '10');

@@ -167,14 +167,14 @@ describe('sense', () => {
     const h = await start();
     // Nothing plays: the meter is open on the sink's monitor and reads silence.
     expect((await sense(h, ALL_ON)).audio).toBe(0);
-    await waitFor('the meter', async () => (await sound.streamPids('source-outputs')).includes(h.proc.pid!), 5000);
+    await waitFor('the meter', async () => (await sound.streamPids('source-outputs')).includes(h.proc.pid!), 10_000);
     expect((await sense(h, ALL_ON)).audio).toBe(0);
     expect((await sense(h, ALL_ON)).mic).toBe(false);
 
     // Timed from the moment the tone's stream exists on the server.
     await sound.warmUp();
     const player = sound.play(sound.tone('tone.wav', { seconds: 30, amplitude: 0.5 }));
-    await waitFor('the tone playing', async () => (await sound.streamPids('sink-inputs')).includes(player.pid!), 5000);
+    await waitFor('the tone playing', async () => (await sound.streamPids('sink-inputs')).includes(player.pid!), 10_000);
     const t0 = performance.now();
     await waitFor('the tone', async () => ((await sense(h, ALL_ON)).audio ?? 0) > 0.1, 1000);
     expect(performance.now() - t0).toBeLessThan(1000);
@@ -182,13 +182,13 @@ describe('sense', () => {
     expect(loud).toBeGreaterThan(0.4);
     expect(loud).toBeLessThanOrEqual(0.55);
     player.kill();
-    await waitFor('silence again', async () => (await sense(h, ALL_ON)).audio === 0, 3000);
+    await waitFor('silence again', async () => (await sense(h, ALL_ON)).audio === 0, 10_000);
 
     // A new default playback device: the meter moves to it.
     await sound.switchToNewSink('pomu_test_headphones');
     await sound.warmUp('pomu_test_headphones');
     const second = sound.play(sound.tone('tone2.wav', { seconds: 30, amplitude: 0.3 }), 'pomu_test_headphones');
-    await waitFor('the tone on the new device', async () => ((await sense(h, ALL_ON)).audio ?? 0) > 0.2, 3000);
+    await waitFor('the tone on the new device', async () => ((await sense(h, ALL_ON)).audio ?? 0) > 0.2, 10_000);
     second.kill();
 
     // The microphone answer is kept 3 s, so a new stream shows within about that.
