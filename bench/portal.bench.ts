@@ -32,7 +32,8 @@ const atEase = (host: Host) =>
          return b.stored.intro === true && b.state.timers.length === 0 && !b.ui.bubble && b.state.offer === null &&
            b.state.quirk === null && b.state.act === 'idle' && b.life.scene === '' && globalThis.__pomuDesk.layout.portal.cooldown === 0;`,
       ),
-    30_000,
+    // Counted in the pet's own time, which a busy machine's slow frames stretch.
+    60_000,
   );
 
 async function main(): Promise<void> {
@@ -62,21 +63,24 @@ async function main(): Promise<void> {
          b.life.stop();
          globalThis.__portalMs = [];
          globalThis.__gestureMs = [];
+         globalThis.__passages = 0;
          const tick = b.hooks.deskLayout;
          let was = '';
          b.hooks.deskLayout = (bb, dt, time) => {
            if (was === 'portal') globalThis.__portalMs.push(d.frameMs);
            else if (was === 'gesture') globalThis.__gestureMs.push(d.frameMs);
            tick(bb, dt, time);
-           was = d.layout.portal.phase !== 'none' ? 'portal' : b.state.quirk !== null ? 'gesture' : '';
+           const now = d.layout.portal.phase !== 'none' ? 'portal' : b.state.quirk !== null ? 'gesture' : '';
+           // Passages over, counted here: a probe from outside may miss a short one.
+           if (was === 'portal' && now !== 'portal') globalThis.__passages++;
+           was = now;
          };
          return 0;`,
       );
       for (let i = 0; i < PASSAGES; i++) {
         await atEase(host);
         await setDesk(host, i % 2 === 0 ? 'right' : 'left');
-        await waitFor('the passage', () => host.evaluate<boolean>('main', "return globalThis.__pomuDesk.layout.portal.phase !== 'none';"), 5000);
-        await waitFor('the passage over', () => host.evaluate<boolean>('main', "return globalThis.__pomuDesk.layout.portal.phase === 'none';"), 5000);
+        await waitFor('the passage over', () => host.evaluate<boolean>('main', `return globalThis.__passages > ${i};`), 20_000);
       }
       for (const g of ['wave', 'dance', 'cheer', 'wave']) {
         await host.evaluate('main', `globalThis.__pomuDesk.behaviour.quirk('${g}'); return 0;`);

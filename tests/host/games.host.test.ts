@@ -5,6 +5,7 @@
 import { execFileSync } from 'node:child_process';
 import { describe, expect, it } from 'vitest';
 import { waitFor } from './desktop';
+import { restOnThePet } from './host';
 import { useTestDesktop } from './testDesktop';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -74,11 +75,9 @@ const scene = () => host.evaluate<string>('main', 'return globalThis.__pomuDesk.
 describe('toy games and little moments on the desktop', () => {
   it('plays ball from the menu; a tap on the ball sends it rolling', async () => {
     // Right-click the pet, then "Play" and "Play ball".
-    const at = await pointOn('belly');
-    expect(at).not.toBeNull();
-    desk.xdotool('mousemove', String(at!.x), String(at!.y));
-    // The click reaches the page only once the window takes the cursor there.
-    await waitFor('the pet under the cursor', () => host.evaluate<boolean>('main', 'const p = globalThis.__pomuDesk.placement; return p.over && p.ignoring === false;'), 10_000);
+    expect(await pointOn('belly')).not.toBeNull();
+    // The click reaches the page only once the window takes the pointer there.
+    await restOnThePet(host, desk);
     desk.xdotool('click', '3');
     await waitFor('the menu', () => host.evaluate<boolean>('main', "return !document.getElementById('menu').hidden;"), 10_000);
     const click = (label: string) =>

@@ -548,11 +548,14 @@ describe('pages', () => {
 
     const fetched = await h.evaluate<{ outside: string; loopback: string; violation: string | null }>(
       'main',
-      `let violation = null;
-       document.addEventListener('securitypolicyviolation', (e) => { violation = e.effectiveDirective + ' ' + e.blockedURI; });
+      `// The report may come after the refused fetch has failed: wait for it (10 s at most).
+       const reported = new Promise((r) => {
+         document.addEventListener('securitypolicyviolation', (e) => r(e.effectiveDirective + ' ' + e.blockedURI), { once: true });
+         setTimeout(() => r(null), 10000);
+       });
        const outside = await fetch('https://pomu-not-listed.example.org/x').then(() => 'reached', (e) => 'failed');
        const loopback = await fetch('http://127.0.0.1:${port}/').then((r) => r.text(), (e) => 'failed ' + e);
-       await new Promise((r) => setTimeout(r, 100));
+       const violation = await reported;
        return { outside, loopback, violation };`,
     );
     expect(fetched.outside).toBe('failed');
@@ -561,12 +564,14 @@ describe('pages', () => {
     // No frame from another origin can exist inside a page.
     const framed = await h.evaluate<string | null>(
       'main',
-      `let blocked = null;
-       document.addEventListener('securitypolicyviolation', (e) => { if (e.effectiveDirective === 'frame-src') blocked = e.blockedURI; });
+      `const refused = new Promise((r) => {
+         document.addEventListener('securitypolicyviolation', (e) => { if (e.effectiveDirective === 'frame-src') r(e.blockedURI); });
+         setTimeout(() => r(null), 10000);
+       });
        const f = document.createElement('iframe');
        f.src = 'https://pomu-not-listed.example.org/frame';
        document.body.append(f);
-       await new Promise((r) => setTimeout(r, 300));
+       const blocked = await refused;
        f.remove();
        return blocked;`,
     );

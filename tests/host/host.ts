@@ -350,3 +350,30 @@ export function onThePet(host: Host): Promise<{ x: number; y: number }> {
      return { x: Math.round(cx), y: Math.round(cy) };`,
   );
 }
+
+/**
+ * Rests the pointer on the pet until its window takes the pointer there (it
+ * lets clicks through everywhere else), finding the pet again should the
+ * desk layout have moved it meanwhile; answers the point. Fails with where
+ * the page saw the pointer and the pet.
+ */
+export async function restOnThePet(host: Host, desktop: Desktop, timeoutMs = 5000): Promise<{ x: number; y: number }> {
+  for (let tries = 3; ; tries--) {
+    const at = await onThePet(host);
+    desktop.xdotool('mousemove', String(at.x), String(at.y));
+    try {
+      await waitFor(
+        'the window to take the pointer on the pet',
+        () => host.evaluate<boolean>('main', 'const p = globalThis.__pomuDesk.placement; return p.over && p.ignoring === false;'),
+        timeoutMs,
+      );
+      return at;
+    } catch (err) {
+      if (tries > 1) continue;
+      const seen = await host
+        .evaluate<unknown>('main', 'const p = globalThis.__pomuDesk.placement; return { x: p.x, y: p.y, sentAt: p.sentAt, abs: p.abs, over: p.over, ignoring: p.ignoring, ghost: p.ghost, held: p.held, falling: p.falling };')
+        .catch((e: unknown) => String(e));
+      throw new Error(`${String(err)}; pointer at ${at.x}, ${at.y}; the page saw ${JSON.stringify(seen)}`);
+    }
+  }
+}

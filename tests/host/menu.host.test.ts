@@ -5,7 +5,7 @@
 // above a shrunken pet on a small screen.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { type Desktop, waitFor } from './desktop';
-import { type Host, onThePet as petPoint } from './host';
+import { type Host, onThePet as petPoint, restOnThePet } from './host';
 import { useTestDesktop } from './testDesktop';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -31,10 +31,8 @@ function helpers(desk: Desktop, host: Host) {
   // The pet may have taken a step between finding it and the click: find it again and retry.
   const rightClickThePet = async () => {
     for (let tries = 3; ; tries--) {
-      const at = await onThePet();
-      desk.xdotool('mousemove', String(at.x), String(at.y));
-      // The click reaches the page only once the window takes the cursor there.
-      await waitFor('the pet under the cursor', () => host.evaluate<boolean>('main', 'const p = globalThis.__pomuDesk.placement; return p.over && p.ignoring === false;'), 5000).catch(() => undefined);
+      // The click reaches the page only once the window takes the pointer there.
+      await restOnThePet(host, desk);
       desk.xdotool('click', '3');
       const opened = await waitFor('the menu', async () => {
         const m = await menu();

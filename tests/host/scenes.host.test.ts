@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { SCREENSHOT_DIR as SHOTS } from '../harness';
 import { waitFor } from './desktop';
-import { onThePet } from './host';
+import { restOnThePet } from './host';
 import { useTestDesktop } from './testDesktop';
 
 const W = 1280;
@@ -101,9 +101,7 @@ describe('scenes on the desktop', () => {
     await ready('sulk');
     await host.evaluate('main', "const b = globalThis.__pomuDesk.behaviour; b.state.ignored = 0; b.life.start('sulk'); return 0;");
     await sleep(2500);
-    const at = await onThePet(host);
-    desk.xdotool('mousemove', String(at.x), String(at.y));
-    await waitFor('the pet under the cursor', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.placement.over;'), 5000);
+    await restOnThePet(host, desk);
     await sleep(250);
     desk.xdotool('click', '1');
     const words = () => host.evaluate<string>('main', "return document.getElementById('words').textContent;");

@@ -3,7 +3,7 @@
 // throw it against the screen edge, poke it and rub it.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { waitFor } from './desktop';
-import { onThePet } from './host';
+import { restOnThePet } from './host';
 import { useTestDesktop } from './testDesktop';
 
 const STRUT = 40;
@@ -56,9 +56,7 @@ const where = () =>
 async function hoverPet(): Promise<{ x: number; y: number }> {
   // Nothing the pet starts on its own (a walk, a scene) may move it from under the pointer.
   await host.evaluate('main', 'const b = globalThis.__pomuDesk.behaviour; b.life.stop(); b.state.walk = 0; return 0;');
-  const at = await onThePet(host);
-  desk.xdotool('mousemove', String(at.x), String(at.y));
-  await waitFor('the pet under the cursor', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.placement.over;'), 5000);
+  const at = await restOnThePet(host, desk);
   await sleep(250);
   return at;
 }
