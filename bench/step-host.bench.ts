@@ -28,6 +28,8 @@ interface Figures {
   /** The whole process tree's CPU, % of one core. */
   treeCpu: number;
   fps: number;
+  /** Of the frames drawn, those that put only sprites (the sleeping "z", glows) over the pet's last picture. */
+  spriteFps: number;
   steps: number;
   /** The floor page's plan: the pet's frame times replayed. */
   plan: object;
@@ -47,9 +49,9 @@ async function measure(host: Host, web: number[], tree: number[], setUp: string)
   // Let the new state take hold (the nap's lying down, the first strides).
   await new Promise((r) => setTimeout(r, 4000));
   const read = () =>
-    host.evaluate<{ renders: number; steps: number; at: number }>(
+    host.evaluate<{ renders: number; sprites: number; steps: number; at: number }>(
       'main',
-      'const d = globalThis.__pomuDesk; return { renders: d.renders, steps: d.steps, at: performance.now() };',
+      'const d = globalThis.__pomuDesk; return { renders: d.renders, sprites: d.spriteFrames, steps: d.steps, at: performance.now() };',
     );
   await host.evaluate('main', 'globalThis.__stepBenchLog = globalThis.__pomuDesk.recordFrames(); return 0;');
   const cpu0 = sumCpu(web);
@@ -81,6 +83,7 @@ async function measure(host: Host, web: number[], tree: number[], setUp: string)
     cpu: (100 * (cpu1 - cpu0)) / secs,
     treeCpu: (100 * (tree1 - tree0)) / secs,
     fps: (b.renders - a.renders) / secs,
+    spriteFps: (b.sprites - a.sprites) / secs,
     steps: (b.steps - a.steps) / secs,
     plan,
   };
@@ -132,10 +135,15 @@ const WALK = `
   return 0;`;
 
 // Awake and idle where it stands: no scene and no walk (held off all along:
-// the life scheduler and the desk layout would soon start one).
+// the life scheduler and the desk layout would soon start one). The
+// scheduler keeps its clock and needs but starts nothing, not even a
+// fidget's quirk in the moment between two stops.
 const SETTLED = `
   clearInterval(globalThis.__stepBenchWalk);
   const b = globalThis.__pomuDesk.behaviour;
+  const tick = b.life.tick.bind(b.life);
+  globalThis.__stepBenchTick = tick;
+  b.life.tick = (dt, allowed, asleep) => tick(dt, false, asleep);
   const hold = () => {
     b.life.stop();
     b.state.walk = 0;
@@ -152,15 +160,22 @@ const REASONS = `
   const out = { frames: 0 };
   d.explainRedraws = true;
   let last = d.renders;
+  let lastSprites = d.spriteFrames;
   const t0 = performance.now();
   while (performance.now() - t0 < 6000) {
     await new Promise((r) => setTimeout(r, 16));
     if (d.renders !== last) {
       last = d.renders;
       out.frames++;
-      out.drawMs = (out.drawMs ?? 0) + d.renderMs;
       const rate = 'at ' + d.rate + ' frames/s';
       out[rate] = (out[rate] ?? 0) + 1;
+      if (d.spriteFrames !== lastSprites) {
+        lastSprites = d.spriteFrames;
+        out['sprites only'] = (out['sprites only'] ?? 0) + 1;
+        continue;
+      }
+      out.drawMs = (out.drawMs ?? 0) + d.renderMs;
+      out.whole = (out.whole ?? 0) + 1;
       for (const why of (d.redrawReason || 'due').split('; ')) out[why] = (out[why] ?? 0) + 1;
     }
   }
@@ -168,8 +183,8 @@ const REASONS = `
   return out;`;
 
 function reasons(counts: Record<string, number>): string {
-  const { frames = 0, drawMs = 0, ...parts } = counts;
-  const head = `${frames} frames, ${(drawMs / Math.max(1, frames)).toFixed(1)} ms each to draw in the page; `;
+  const { frames = 0, drawMs = 0, whole = 0, ...parts } = counts;
+  const head = `${frames} frames, ${whole} drawn whole in ${(drawMs / Math.max(1, whole)).toFixed(1)} ms each in the page; `;
   return head + Object.entries(parts)
     .sort((a, b) => b[1] - a[1])
     .map(([why, n]) => `${why} ${n}`)
@@ -179,6 +194,7 @@ function reasons(counts: Record<string, number>): string {
 const SLEEP = `
   clearInterval(globalThis.__stepBenchWalk);
   const b = globalThis.__pomuDesk.behaviour;
+  if (globalThis.__stepBenchTick) b.life.tick = globalThis.__stepBenchTick;
   b.state.walk = 0;
   b.sleep(1e9);
   return 0;`;
@@ -214,6 +230,9 @@ async function main(): Promise<void> {
       console.log(`step-host: settled ${settled.steps.toFixed(1)} steps/s; drawn for: ${reasons(settledWhy)}`);
       console.log(`step-host: asleep ${asleep.steps.toFixed(1)} steps/s; drawn for: ${reasons(asleepWhy)}`);
       console.log(`step-host: walking ${walking.fps.toFixed(1)} frames/s ${walking.steps.toFixed(1)} steps/s; asleep ${asleep.fps.toFixed(1)} frames/s`);
+      console.log(
+        `step-host: frames that drew only sprites again over the pet's picture: settled ${settled.spriteFps.toFixed(1)}/s, asleep ${asleep.spriteFps.toFixed(1)}/s`,
+      );
     } finally {
       await host.stop();
     }

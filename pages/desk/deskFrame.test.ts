@@ -28,6 +28,8 @@ interface Rig {
   deps: DeskFrameDeps;
   steps: { time: number; dt: number }[];
   renders: number[];
+  /** Whether each drawing was asked for (drawn whole). */
+  dues: boolean[];
   ticks: { dt: number; hz: number }[];
   flags: FrameFlags[];
   set(p: Partial<typeof state>): void;
@@ -40,6 +42,7 @@ const state = {
   hiddenPet: false,
   lite: false,
   rate: 8,
+  unchanged: false,
   facts: calmIdle,
   time: 0,
 };
@@ -49,6 +52,7 @@ function rig(initial: Partial<typeof state> = {}): Rig {
   const r: Rig = {
     steps: [],
     renders: [],
+    dues: [],
     ticks: [],
     flags: [],
     set: (p) => Object.assign(s, p),
@@ -69,7 +73,11 @@ function rig(initial: Partial<typeof state> = {}): Rig {
         return s.rate;
       },
       lite: () => s.lite,
-      render: () => r.renders.push(s.time),
+      unchanged: () => s.unchanged,
+      render: (due) => {
+        r.renders.push(s.time);
+        r.dues.push(due);
+      },
     },
   };
   return r;
@@ -149,6 +157,20 @@ describe('frame callback', () => {
     expect(r.renders.length).toBe(before + 1);
   });
 
+  it('skips a frame that would show nothing new, and draws one asked for whole', () => {
+    const r = rig({ rate: 12, facts: { ...calmIdle, moving: true }, unchanged: true });
+    const f = createDeskFrame(r.deps);
+    drive(r, f.frame, 2000);
+    // The first frame is asked for; the rest would put the same picture on screen.
+    expect(r.dues).toEqual([true]);
+    f.markRenderDue();
+    r.set({ time: 2050 });
+    f.frame(2050, 0.05);
+    r.set({ unchanged: false, time: 2150 });
+    f.frame(2150, 0.1);
+    expect(r.dues).toEqual([true, true, false]);
+  });
+
   it('steps a tucked pet or a ghost five times a second without drawing', () => {
     const r = rig({ hiddenPet: true, rate: 30 });
     const f = createDeskFrame(r.deps);
@@ -196,6 +218,11 @@ describe('frame flags', () => {
     ['asleep without reduced motion', { act: 'sleep' }, { settled: false }],
     ['asleep with reduced motion', { act: 'sleep', reduced: true }, { settled: true }],
     ['held', { held: true }, { dragging: true, quietEye: false }],
+    ['only the eyes move', { moving: true }, { settled: false, resting: true }],
+    ['asleep and breathing', { act: 'sleep', moving: true }, { resting: true }],
+    ['a quirk plays', { moving: true, quirk: true }, { resting: false }],
+    ['walking', { moving: true, walking: true }, { resting: false }],
+    ['a face-screen picture shows', { facePicture: 'clock' }, { resting: false }],
     [
       'typing in its corner',
       { small: true, scene: 'work', typingWanted: true },

@@ -36,7 +36,8 @@ export interface DeskFrameDeps {
    * without it every due frame is drawn.
    */
   unchanged?(): boolean;
-  render(): void;
+  /** Draws the pet; `due` when a draw was asked for (resized, rebuilt, shown again), which draws it all. */
+  render(due: boolean): void;
 }
 
 export interface DeskFrame {
@@ -49,7 +50,7 @@ export interface DeskFrame {
 export function createDeskFrame(deps: DeskFrameDeps): DeskFrame {
   let renderDue = true;
   let lastRender = -Infinity;
-  const flagsOut: FrameFlags = { calm: false, quietEye: false, typing: false, settled: false, dragging: false };
+  const flagsOut: FrameFlags = { calm: false, quietEye: false, typing: false, settled: false, resting: false, dragging: false };
 
   return {
     markRenderDue() {
@@ -77,9 +78,10 @@ export function createDeskFrame(deps: DeskFrameDeps): DeskFrame {
       else if (rate < 5) minimum = interval;
       // A due frame that would show nothing new is not drawn; the next frame looks again.
       if (renderDue || (time - lastRender >= minimum - 4 && !(deps.unchanged?.() ?? false))) {
+        const due = renderDue;
         renderDue = false;
         lastRender = time;
-        deps.render();
+        deps.render(due);
       }
       return interval / Math.ceil(interval / MAX_STEP_GAP);
     },

@@ -97,12 +97,14 @@ export interface DeskPage {
   checkConfig(): void;
   /** Number of times the pet was rebuilt from a changed configuration. */
   readonly rebuilds: number;
-  /** Number of frames drawn. */
   /** Why the last frame looked different from the one on screen ('' when it did not). */
   readonly redrawReason: string;
   /** Makes `redrawReason` name every part that differed, not only the first. */
   explainRedraws: boolean;
+  /** Number of frames drawn. */
   readonly renders: number;
+  /** Of those, frames that drew only sprites again over the pet's last picture. */
+  readonly spriteFrames: number;
   /** Number of pet steps run. */
   readonly steps: number;
   /** Wall-clock time (ms since 1970) the pet was first drawn, 0 before. */
@@ -392,6 +394,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   };
 
   let renders = 0;
+  let spriteFrames = 0;
   let steps = 0;
   let firstDrawnAt = 0;
   let firstRenderMs = 0;
@@ -408,17 +411,20 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   };
   // The watch looked at the scene as posed by this frame's step (and so brought its world matrices up to date).
   let watched = false;
-  const render = () => {
+  const render = (due: boolean) => {
     const t = performance.now();
+    let spritesOnly = false;
     try {
       if (!watched) drawnScene.differs(scene, camera, screenHeight());
       scene.matrixWorldAutoUpdate = false;
       try {
-        renderer.render(scene, camera);
+        // Floating symbols and glows that moved over a pet that did not are put over its last picture.
+        spritesOnly = !due && drawnScene.spritesOnly && renderer.renderSprites?.(scene, camera) === true;
+        if (!spritesOnly) renderer.render(scene, camera);
       } finally {
         scene.matrixWorldAutoUpdate = true;
       }
-      drawnScene.drawn();
+      drawnScene.drawn(spritesOnly);
       renderFailures = 0;
     } catch (error) {
       // A tier that keeps failing gives way to the one below it.
@@ -431,6 +437,11 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     renderMs = performance.now() - t;
     if (renders === 0) firstRenderMs = renderMs;
     if (frameLog && frameLog.length > 0) frameLog[frameLog.length - 1] = -Math.abs(frameLog[frameLog.length - 1]!);
+    if (spritesOnly) {
+      spriteFrames++;
+      renders++;
+      return;
+    }
     pet.touch.project(camera, footprint(cfg.size).ph);
     if (renders++ === 0) {
       firstDrawnAt = performance.timeOrigin + performance.now();
@@ -670,6 +681,13 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     still: 0,
   };
   const rateFlags: FrameRateFlags = { dragging: false, slow: false, calm: false, settled: false, typing: false };
+  const restFlags: FrameRateFlags = { dragging: false, slow: false, calm: true, settled: true, typing: false };
+  // The policy's rate for this pet once its eyes are still too.
+  const restingRate = (flags: FrameFlags) => {
+    if (flags.calm && flags.settled) return lastRate;
+    restFlags.slow = rateFlags.slow;
+    return frameRate(cfg, S, restFlags);
+  };
   frame = createDeskFrame({
     parked: () => placement.hidden,
     visible: () => doc.visibilityState !== 'hidden',
@@ -724,9 +742,11 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       rateFlags.slow = isSlowRenderer(renderer);
       lastRate = frameRate(cfg, S, rateFlags);
       // At rest the breathing, the tail's sway and the heart's glow take a new
-      // value every other frame, all in the same frame: the same motions with
-      // half the frames to draw.
-      behaviour.ambientHz = S.act === 'sleep' || (flags.calm && flags.settled) ? lastRate / 2 : 0;
+      // value every other frame of the resting rate, all in the same frame:
+      // the same motions with half the frames to draw. They keep that beat
+      // while only the eyes move (a glance, a blink), which draws at a higher
+      // rate but need not carry the slow motions into each of its frames.
+      behaviour.ambientHz = flags.resting ? restingRate(flags) / 2 : 0;
       return lastRate;
     },
     lite: () => cfg.lite,
@@ -791,6 +811,9 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     },
     get renders() {
       return renders;
+    },
+    get spriteFrames() {
+      return spriteFrames;
     },
     get redrawReason() {
       return drawnScene.why;

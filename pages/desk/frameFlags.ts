@@ -37,6 +37,11 @@ export interface FrameFlags {
   quietEye: boolean;
   typing: boolean;
   settled: boolean;
+  /**
+   * Settled but for the eyes and the face: the body rests (idle or asleep,
+   * left alone, no scene, walk or quirk) while a gaze glides or a blink runs.
+   */
+  resting: boolean;
   dragging: boolean;
 }
 
@@ -58,12 +63,15 @@ export function frameFlags(f: FrameFacts, out?: FrameFlags): FrameFlags {
   const asleepQuiet = f.act === 'sleep' && f.reduced && f.facePicture === null;
   const sealedWhisper = f.offer !== null && f.sealedWhisper && f.facePicture === 'mail';
   const idleQuiet = idle && f.still > 1 && ((f.offer === null && f.facePicture === null) || sealedWhisper);
-  const settled = calm && quietEye && f.scene === '' && (asleepQuiet || idleQuiet);
-  const r = out ?? { calm, quietEye, typing, settled, dragging: false };
+  const stillBody = quietEye && f.scene === '' && !f.walking && !f.quirk;
+  const settled = calm && stillBody && (asleepQuiet || idleQuiet);
+  const resting = stillBody && (f.act === 'sleep' || idleQuiet);
+  const r = out ?? { calm, quietEye, typing, settled, resting, dragging: false };
   r.calm = calm;
   r.quietEye = quietEye;
   r.typing = typing;
   r.settled = settled;
+  r.resting = resting;
   r.dragging = f.held || f.falling;
   return r;
 }

@@ -19,6 +19,13 @@ export interface Renderer {
   /** GPU tier only: the three.js renderer, for its memory figures. */
   readonly webgl?: WebGLRenderer;
   render(scene: Object3D, camera: Camera): void;
+  /**
+   * Draws the scene's sprites again over the meshes as last rendered, when
+   * only sprites changed; false (nothing drawn) when this tier cannot, and
+   * `render` is needed. The software tier can: its sprites are drawn by the
+   * canvas over the rasterised picture.
+   */
+  renderSprites?(scene: Object3D, camera: Camera): boolean;
   /** CSS size; `updateStyle` false leaves the canvas's CSS size alone. */
   setSize(width: number, height: number, updateStyle?: boolean): void;
   setClearColor(color: ColorRepresentation, alpha?: number): void;

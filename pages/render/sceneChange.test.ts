@@ -1,4 +1,4 @@
-import { BoxGeometry, CanvasTexture, Mesh, MeshStandardMaterial, PerspectiveCamera, Scene } from 'three';
+import { BoxGeometry, CanvasTexture, Mesh, MeshStandardMaterial, PerspectiveCamera, Scene, Sprite, SpriteMaterial } from 'three';
 import { describe, expect, it } from 'vitest';
 import { createSceneChangeWatch } from './sceneChange';
 
@@ -61,6 +61,38 @@ describe('scene change watch', () => {
     w.watch.drawn();
     w.watch.reset();
     expect(w.check()).toBe(true);
+  });
+});
+
+describe('scene change watch: sprites', () => {
+  it('tells a change of sprites alone, which leaves the meshes as drawn', () => {
+    const w = world();
+    const z = new Sprite(new SpriteMaterial());
+    z.position.set(0, 1, 0);
+    // A symbol appearing before the box in scene order leaves the box's reference alone.
+    w.scene.children.unshift(z);
+    z.parent = w.scene;
+    expect(w.check()).toBe(true);
+    expect(w.watch.spritesOnly).toBe(true);
+    w.watch.drawn(true);
+    z.position.y = 1.1;
+    z.material.opacity = 0.5;
+    expect(w.check()).toBe(true);
+    expect(w.watch.spritesOnly).toBe(true);
+    w.watch.drawn(true);
+    expect(w.check()).toBe(false);
+    // Drawing sprites only keeps the box's small moves adding up against its picture on screen.
+    w.box.position.x = 0.004;
+    expect(w.check()).toBe(false);
+    w.watch.drawn(true);
+    w.box.position.x = 0.008;
+    expect(w.check()).toBe(true);
+    expect(w.watch.spritesOnly).toBe(false);
+    z.visible = false;
+    w.watch.explain = true;
+    expect(w.check()).toBe(true);
+    expect(w.watch.spritesOnly).toBe(false);
+    expect(w.watch.why).toMatch(/move.*sprites/);
   });
 });
 

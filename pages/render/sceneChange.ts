@@ -10,7 +10,9 @@
 // pixel, summed since the last drawn frame, do not count. A texture whose
 // redraws the page can weigh better (the face screen: a gaze step of the
 // face is a fraction of a pixel at the pet's size) is judged by its own
-// judge instead of by its version.
+// judge instead of by its version. Sprites (floating symbols, glows) are
+// weighed apart from the meshes: a frame where only they changed can be drawn
+// as sprites over the meshes' last picture by a renderer that can do that.
 import type { BufferGeometry, Camera, Material, Object3D, PerspectiveCamera, Texture } from 'three';
 
 /** Screen movement (device px) below which a frame shows nothing new. */
@@ -30,12 +32,20 @@ export interface SceneChangeWatch {
    * Updates the scene's world matrices.
    */
   differs(scene: Object3D, camera: Camera, heightPx: number): boolean;
-  /** The scene as last checked is what is on screen now. */
-  drawn(): void;
+  /**
+   * The scene as last checked is what is on screen now; with `spritesOnly`
+   * only its sprites were drawn again, over the meshes' earlier picture.
+   */
+  drawn(spritesOnly?: boolean): void;
   /** Forget the reference: the next check differs (canvas cleared, resized, rebuilt). */
   reset(): void;
   /** What made the last check differ: for the benchmarks that look for frames drawn without need. */
   readonly why: string;
+  /**
+   * The last check that differed found only sprites changed (floating
+   * symbols, glows): the meshes' picture on screen is still right.
+   */
+  readonly spritesOnly: boolean;
   /** Name every part that differs in `why`, not only the first (slower; for the benchmarks). */
   explain: boolean;
   /** Weighs the redraws of `texture` with `judge` rather than by its version; null stops. */
@@ -80,35 +90,58 @@ function radiusOf(geometry: BufferGeometry | undefined, cache: WeakMap<BufferGeo
   return r;
 }
 
+/** One kind of part as checked now and as on screen: meshes and lights, or sprites. */
+interface PartList {
+  reference: Float64Array;
+  current: Float64Array;
+  referenceCount: number;
+  count: number;
+  names: string[];
+  // The part wearing a judged texture, by index, for this check (null for the others).
+  judged: (TextureJudge | null)[];
+  parts: (Object3D | null)[];
+}
+
+function partList(size: number): PartList {
+  return {
+    reference: new Float64Array(STRIDE * size),
+    current: new Float64Array(STRIDE * size),
+    referenceCount: -1,
+    count: 0,
+    names: [],
+    judged: [],
+    parts: [],
+  };
+}
+
 export function createSceneChangeWatch(): SceneChangeWatch {
-  let reference = new Float64Array(STRIDE * 64);
-  let current = new Float64Array(STRIDE * 64);
-  let referenceCount = -1;
-  let currentCount = 0;
+  // Sprites are kept apart so that one appearing or fading leaves the meshes' order alone.
+  const meshes = partList(64);
+  const sprites = partList(16);
   const radii = new WeakMap<BufferGeometry, number>();
   const cameraRef = new Float64Array(16);
   const cameraNow = new Float64Array(16);
   const judges = new Map<Texture, TextureJudge>();
-  // The part wearing a judged texture, by index, for this check (null for the others).
-  const judged: (TextureJudge | null)[] = [];
-  const parts: (Object3D | null)[] = [];
 
   // Filled by `visit`, read by `differs`: kept outside so no closure is made each frame.
-  let index = 0;
   const visit = (o: Object3D): void => {
     const drawable = o as Object3D & {
       geometry?: BufferGeometry;
       isLight?: boolean;
+      isSprite?: boolean;
       instanceMatrix?: { version: number };
     };
     // Groups draw nothing themselves; their moves show in their children's matrices.
     if (!drawable.geometry && !drawable.isLight) return;
+    const list = drawable.isSprite ? sprites : meshes;
+    const index = list.count;
     const at = index * STRIDE;
-    if (at + STRIDE > current.length) {
-      const bigger = new Float64Array(current.length * 2);
-      bigger.set(current);
-      current = bigger;
+    if (at + STRIDE > list.current.length) {
+      const bigger = new Float64Array(list.current.length * 2);
+      bigger.set(list.current);
+      list.current = bigger;
     }
+    const current = list.current;
     const e = o.matrixWorld.elements;
     for (let k = 0; k < 16; k++) current[at + k] = e[k]!;
     const mesh = o as Object3D & { material?: Material | Material[]; geometry?: BufferGeometry };
@@ -133,30 +166,31 @@ export function createSceneChangeWatch(): SceneChangeWatch {
     }
     const map = m?.map ?? null;
     const judge = map && judges.size > 0 ? (judges.get(map) ?? null) : null;
-    judged[index] = judge;
-    parts[index] = judge ? o : null;
+    list.judged[index] = judge;
+    list.parts[index] = judge ? o : null;
     current[at + 22] = judge ? -1 : (map?.version ?? 0);
     current[at + 23] = (m?.emissiveMap?.version ?? 0) * 65536 + (m?.alphaMap?.version ?? 0);
     current[at + 24] = m?.version ?? 0;
     const position = drawable.geometry?.getAttribute?.('position') as { version?: number } | undefined;
     current[at + 25] = (drawable.instanceMatrix?.version ?? 0) * 65536 + (position?.version ?? 0);
     current[at + ID] = o.id;
-    names[index] = o.name || o.parent?.name || o.type;
+    list.names[index] = o.name || o.parent?.name || o.type;
     current[at + RADIUS] = radiusOf(mesh.geometry, radii);
-    index++;
+    list.count++;
   };
 
-  const names: string[] = [];
   let pxNow = 1;
-  /** How part `i` differs from the frame on screen, or '' when it looks the same. */
-  const partDiffers = (i: number): string => {
+  /** How part `i` of `list` differs from the frame on screen, or '' when it looks the same. */
+  const partDiffers = (list: PartList, i: number): string => {
+    const current = list.current;
+    const reference = list.reference;
     const at = i * STRIDE;
     for (let k = 22; k <= ID; k++) if (current[at + k] !== reference[at + k]) return 'version';
     for (let k = 16; k < 22; k++) {
       if (Math.abs(current[at + k]! - reference[at + k]!) >= VISIBLE_COLOUR) return 'colour';
     }
-    const judge = judged[i];
-    if (judge && judge.differs(parts[i]!, pxNow)) return 'picture';
+    const judge = list.judged[i];
+    if (judge && judge.differs(list.parts[i]!, pxNow)) return 'picture';
     const reach = current[at + RADIUS]! * pxNow;
     for (let k = 0; k < 12; k++) {
       // Elements 0-11 (column-major) turn and scale, seen at the object's radius; 12-14 move it.
@@ -168,19 +202,34 @@ export function createSceneChangeWatch(): SceneChangeWatch {
     }
     return '';
   };
-  const because = (i: number, what: string): boolean => {
-    watch.why = `${names[i] ?? i} ${what}`;
-    return true;
+  const keep = (list: PartList): void => {
+    if (list.reference.length < list.current.length) list.reference = new Float64Array(list.current.length);
+    list.reference.set(list.current.subarray(0, list.count * STRIDE));
+    list.referenceCount = list.count;
+  };
+  /** The first part of `list` that differs, or every one when explaining; '' when none. */
+  const listDiffers = (list: PartList): string => {
+    if (list.referenceCount !== list.count) return list === sprites ? 'sprites' : 'parts';
+    let all = '';
+    for (let i = 0; i < list.count; i++) {
+      const what = partDiffers(list, i);
+      if (!what) continue;
+      const named = `${list.names[i] ?? i} ${what}`;
+      if (!watch.explain) return named;
+      all += `${all ? '; ' : ''}${named}`;
+    }
+    return all;
   };
   const watch = {
     why: '',
+    spritesOnly: false,
     explain: false,
     differs(scene: Object3D, camera: Camera, heightPx: number): boolean {
       scene.updateMatrixWorld();
       camera.updateMatrixWorld();
-      index = 0;
+      meshes.count = 0;
+      sprites.count = 0;
       scene.traverseVisible(visit);
-      currentCount = index;
 
       // Pixels per world unit at the camera's distance from the scene's origin.
       const cam = camera as PerspectiveCamera;
@@ -195,43 +244,38 @@ export function createSceneChangeWatch(): SceneChangeWatch {
         cameraNow[k] = ce[k]! + pe[k]! * 1e3;
         if (Math.abs(cameraNow[k]! - cameraRef[k]!) * pxPerUnit >= VISIBLE_PX) cameraMoved = true;
       }
-      if (cameraMoved || referenceCount !== currentCount) {
-        watch.why = cameraMoved ? 'camera' : 'parts';
+      watch.spritesOnly = false;
+      if (cameraMoved) {
+        watch.why = 'camera';
         return true;
       }
-
       pxNow = pxPerUnit;
-      if (!watch.explain) {
-        for (let i = 0; i < currentCount; i++) {
-          const what = partDiffers(i);
-          if (what) return because(i, what);
-        }
-        watch.why = '';
-        return false;
+      const meshWhy = listDiffers(meshes);
+      if (meshWhy && !watch.explain) {
+        watch.why = meshWhy;
+        return true;
       }
-      // Every part that differs, for the benchmarks' breakdown.
-      let all = '';
-      for (let i = 0; i < currentCount; i++) {
-        const what = partDiffers(i);
-        if (what) all += `${all ? '; ' : ''}${names[i] ?? i} ${what}`;
-      }
-      watch.why = all;
-      return all !== '';
+      const spriteWhy = listDiffers(sprites);
+      watch.spritesOnly = !meshWhy && spriteWhy !== '';
+      watch.why = meshWhy && spriteWhy ? `${meshWhy}; ${spriteWhy}` : meshWhy || spriteWhy;
+      return watch.why !== '';
     },
-    drawn(): void {
-      if (reference.length < current.length) reference = new Float64Array(current.length);
-      reference.set(current.subarray(0, currentCount * STRIDE));
-      referenceCount = currentCount;
+    drawn(spritesOnly = false): void {
+      keep(sprites);
+      // Over the meshes' old picture, their small moves keep adding up against it.
+      if (spritesOnly) return;
+      keep(meshes);
       cameraRef.set(cameraNow);
       for (const j of judges.values()) j.drawn();
     },
     judge(texture: Texture, judge: TextureJudge | null): void {
       if (judge) judges.set(texture, judge);
       else judges.delete(texture);
-      referenceCount = -1;
+      meshes.referenceCount = -1;
     },
     reset(): void {
-      referenceCount = -1;
+      meshes.referenceCount = -1;
+      sprites.referenceCount = -1;
     },
   };
   return watch;

@@ -324,4 +324,25 @@ describe('software raster: sprites', () => {
     expect(p!.half).toBeCloseTo(((80 * P) / (2 * 6)) * 2 * 0.5, 6);
     expect(f!.half).toBeCloseTo(((80 * P) / (2 * 4)) * 0.5, 6);
   });
+
+  it('places sprites again over the last picture, tested against its depth, without drawing the meshes', () => {
+    const { raster, scene, camera } = setup();
+    const box = new Mesh(new BoxGeometry(1, 1, 1), new MeshBasicMaterial());
+    scene.add(box);
+    const pic = texture([[255, 255, 255, 255]], 1);
+    const z = new Sprite(new SpriteMaterial({ map: pic }));
+    z.position.set(0, 0, 1);
+    scene.add(z);
+    expect(raster.renderSprites(scene, camera)).toBe(false); // no picture yet
+    raster.render(scene, camera);
+    const picture = raster.color.slice();
+    box.position.x = 0.3; // a move the sprite pass must not draw
+    z.position.set(0.5, 0, 1);
+    expect(raster.renderSprites(scene, camera)).toBe(true);
+    expect(raster.color).toEqual(picture);
+    expect(raster.sprites.map((s) => s.x > 40)).toEqual([true]);
+    z.position.set(0, 0, -1); // behind the box as last drawn
+    raster.renderSprites(scene, camera);
+    expect(raster.sprites).toEqual([]);
+  });
 });

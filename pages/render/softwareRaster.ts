@@ -56,6 +56,11 @@ export interface SoftwareRaster {
   setQuality(lite: boolean): boolean;
   /** Draws meshes into `color`; returns false when no size is set yet. */
   render(scene: Object3D, camera: Camera): boolean;
+  /**
+   * Places the sprites again over the meshes of the last `render` (their
+   * picture and depth are kept); false when there is no such picture yet.
+   */
+  renderSprites(scene: Object3D, camera: Camera): boolean;
   readonly width: number;
   readonly height: number;
   /** The output picture, width × height RGBA bytes. */
@@ -124,10 +129,14 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
   const transparent: DrawItem[] = [];
   const spriteObjects: Sprite[] = [];
 
+  // Whether `color` and `depth` hold a rendered picture of the current size.
+  let pictured = false;
+
   function resize(): boolean {
     if (cssW === 0 || cssH === 0) return false;
     const size = softwareBufferSize(cssW, cssH, mode);
     if (size.width === width && size.height === height) return false;
+    pictured = false;
     width = size.width;
     height = size.height;
     color = new Uint8ClampedArray(width * height * 4);
@@ -142,6 +151,10 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
     const pixels = readTexture(tex, readPicture);
     textures.set(tex, { version: tex.version, pixels });
     return pixels;
+  }
+
+  function collectSprite(obj: Object3D): void {
+    if ((obj as Sprite).isSprite && obj.layers.test(cameraLayers)) spriteObjects.push(obj as Sprite);
   }
 
   function collect(obj: Object3D): void {
@@ -639,6 +652,15 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
   let cameraProjY = 1;
   let cameraLayers = new Layers();
 
+  function prepare(scene: Object3D, camera: Camera): void {
+    if (scene.matrixWorldAutoUpdate) scene.updateMatrixWorld();
+    if (camera.parent === null && camera.matrixWorldAutoUpdate) camera.updateMatrixWorld();
+    cameraView.copy(camera.matrixWorldInverse);
+    cameraLayers = camera.layers;
+    cameraProjY = camera.projectionMatrix.elements[5]!;
+    viewProj.multiplyMatrices(camera.projectionMatrix, camera.matrixWorldInverse);
+  }
+
   return {
     setSize(w, h) {
       // a zero size (a hidden or collapsed canvas) keeps the last buffer
@@ -654,12 +676,8 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
     },
     render(scene, camera) {
       if (width === 0) return false;
-      if (scene.matrixWorldAutoUpdate) scene.updateMatrixWorld();
-      if (camera.parent === null && camera.matrixWorldAutoUpdate) camera.updateMatrixWorld();
-      cameraView.copy(camera.matrixWorldInverse);
-      cameraLayers = camera.layers;
-      cameraProjY = camera.projectionMatrix.elements[5]!;
-      viewProj.multiplyMatrices(camera.projectionMatrix, camera.matrixWorldInverse);
+      prepare(scene, camera);
+      pictured = true;
       words.fill(0);
       depth.fill(Infinity);
       opaque.length = 0;
@@ -671,6 +689,15 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
       // Array.prototype.sort is stable, so equal orders keep scene order.
       transparent.sort((p, q) => p.mesh.renderOrder - q.mesh.renderOrder);
       for (const item of transparent) drawItem(item);
+      for (const s of spriteObjects) spriteDraw(s);
+      return true;
+    },
+    renderSprites(scene, camera) {
+      if (!pictured) return false;
+      prepare(scene, camera);
+      spriteObjects.length = 0;
+      sprites.length = 0;
+      scene.traverseVisible(collectSprite);
       for (const s of spriteObjects) spriteDraw(s);
       return true;
     },

@@ -70,6 +70,13 @@ export function createSoftwareRenderer(canvas: HTMLCanvasElement, ctx: CanvasRen
       ctx.putImageData(image, 0, 0);
       for (const s of raster.sprites) drawSprite(s);
     },
+    renderSprites(scene, camera) {
+      // The meshes' picture is put back as it was; only the sprites move over it.
+      if (!image || !raster.renderSprites(scene, camera)) return false;
+      ctx.putImageData(image, 0, 0);
+      for (const s of raster.sprites) drawSprite(s);
+      return true;
+    },
     setSize(width, height) {
       if (raster.setSize(width, height)) reallocate();
     },
