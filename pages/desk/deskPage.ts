@@ -425,7 +425,8 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
         scene.matrixWorldAutoUpdate = true;
       }
       drawnScene.drawn(spritesOnly);
-      renderFailures = 0;
+      // Only a whole drawing shows that the tier still draws.
+      if (!spritesOnly) renderFailures = 0;
     } catch (error) {
       // A tier that keeps failing gives way to the one below it.
       if (++renderFailures >= RENDER_FAILURES_BEFORE_FALLBACK) {
