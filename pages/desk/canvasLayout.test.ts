@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { awayPlacement, bubblePlacement } from './bubbleLayout';
-import { canvasLayoutKey, canvasPlacement, canvasPoint, canvasTransform, type CanvasLayoutInput } from './canvasLayout';
+import { canvasPlacement, canvasPoint, canvasTransform, LAYOUT_KEY_SIZE, updateLayoutKey, type CanvasLayoutInput } from './canvasLayout';
 import { pocketView } from './layout/sideChooser';
 
 const base: CanvasLayoutInput = {
@@ -19,8 +19,9 @@ const base: CanvasLayoutInput = {
 
 describe('canvas layout', () => {
   it('keeps its key through sub-pixel moves and changes it for anything that shows', () => {
-    const k = canvasLayoutKey(base);
-    expect(canvasLayoutKey({ ...base, shift: -68.2 })).toBe(k);
+    const key = new Float64Array(LAYOUT_KEY_SIZE).fill(NaN);
+    expect(updateLayoutKey(base, key)).toBe(true);
+    expect(updateLayoutKey({ ...base, shift: -68.2 }, key)).toBe(false);
     for (const change of [
       { shift: -69.6 },
       { duck: 0.1 },
@@ -32,7 +33,8 @@ describe('canvas layout', () => {
       { view: { scale: 0.45, shift: 0, lift: 0 } },
       { view: { scale: 1, shift: 0, lift: 30 } },
     ]) {
-      expect(canvasLayoutKey({ ...base, ...change })).not.toBe(k);
+      expect(updateLayoutKey({ ...base, ...change }, key)).toBe(true);
+      updateLayoutKey(base, key);
     }
   });
 

@@ -34,23 +34,37 @@ export interface CanvasPlacement {
   duckOffset: number;
 }
 
-/** The layout key: the same key means the same styles. */
-export function canvasLayoutKey(i: CanvasLayoutInput): string {
-  const duckOffset = Math.round(i.duck * i.ph - i.lift);
-  return [
-    Math.round(i.shift),
-    duckOffset,
-    i.pageWidth,
-    i.pageHeight,
-    i.bubbleTextLength,
-    i.bubbleButtons,
-    i.away ? 1 : 0,
-    i.menuZoom,
+/** Numbers in a layout key (see `updateLayoutKey`). */
+export const LAYOUT_KEY_SIZE = 11;
+
+/**
+ * Writes the layout key of `i` into `key` (LAYOUT_KEY_SIZE numbers) and says
+ * whether it changed: the same key means the same styles. Numbers, not a
+ * text, so that a frame that changes nothing allocates nothing; fill `key`
+ * with NaN to have the next frame write the styles again.
+ */
+export function updateLayoutKey(i: CanvasLayoutInput, key: Float64Array): boolean {
+  // Every entry is written: `|` rather than `||`.
+  return (
+    put(key, 0, Math.round(i.shift)) |
+    put(key, 1, Math.round(i.duck * i.ph - i.lift)) |
+    put(key, 2, i.pageWidth) |
+    put(key, 3, i.pageHeight) |
+    put(key, 4, i.bubbleTextLength) |
+    put(key, 5, i.bubbleButtons) |
+    put(key, 6, i.away ? 1 : 0) |
+    put(key, 7, i.menuZoom) |
     // The view moves the canvas too; without it a passage would never be drawn.
-    i.view.scale,
-    Math.round(i.view.shift),
-    Math.round(i.view.lift),
-  ].join(' ');
+    put(key, 8, i.view.scale) |
+    put(key, 9, Math.round(i.view.shift)) |
+    put(key, 10, Math.round(i.view.lift))
+  ) !== 0;
+}
+
+function put(key: Float64Array, k: number, v: number): number {
+  if (key[k] === v) return 0;
+  key[k] = v;
+  return 1;
 }
 
 export function canvasPlacement(i: CanvasLayoutInput): CanvasPlacement {

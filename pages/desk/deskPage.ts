@@ -37,7 +37,7 @@ import { applyLights, applyPoseFrame, buildRig, deskCamera, faceScreenJudge, GES
 import { createBehaviour, type Behaviour } from './behaviour';
 import { installInteraction, type Interaction } from './deskInteraction';
 import { awayPlacement, bubblePlacement } from './bubbleLayout';
-import { canvasLayoutKey, canvasPlacement, canvasPoint, canvasTransform, type DeskView } from './canvasLayout';
+import { canvasPlacement, canvasPoint, canvasTransform, LAYOUT_KEY_SIZE, updateLayoutKey, type CanvasLayoutInput, type DeskView } from './canvasLayout';
 import { createDeskFrame, MAX_DT, type DeskFrame } from './deskFrame';
 import type { FrameFacts, FrameFlags } from './frameFlags';
 import { systemTimers, type DeskTimers } from './deskTimers';
@@ -52,7 +52,7 @@ import { createStorageReactions } from './storageReactions';
 import { installMenu, type DeskMenu } from './menu/installMenu';
 import { platformBattery } from './senses/battery';
 import { restoreFocus } from './senses/focus';
-import { focusPillModel, focusPillPlace } from './senses/focusPill';
+import { focusPillModel, focusPillPlace, type FocusPillFacts } from './senses/focusPill';
 import { focusPillView } from './senses/focusPillView';
 import { installSenses, type DeskSenses } from './senses/installSenses';
 import { QUIET_SCENES } from './senses/quietScenes';
@@ -190,7 +190,8 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   };
   marks();
   let frame: DeskFrame | null = null;
-  let layoutKey = '';
+  // The canvas layout's key as last written; NaN writes the styles again at the next frame.
+  const layoutKey = new Float64Array(LAYOUT_KEY_SIZE).fill(NaN);
   let guest = 0;
   let pageLayout: PageLayout | null = null;
   let menuZoom = 1;
@@ -205,7 +206,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     renderer.setSize(Math.round(fp.cw * k), Math.round(fp.ph * k), false);
     camera.aspect = fp.cw / fp.ph;
     camera.updateProjectionMatrix();
-    layoutKey = '';
+    layoutKey.fill(NaN);
     frame?.markRenderDue();
   };
   let behaviourRef: Behaviour | null = null;
@@ -306,7 +307,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       viewLift: viewNow().lift,
     }),
     relayout: () => {
-      layoutKey = '';
+      layoutKey.fill(NaN);
     },
     wake: () => wake(),
   });
@@ -332,7 +333,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     },
     resized: () => sizeCanvas(),
     relayout: () => {
-      layoutKey = '';
+      layoutKey.fill(NaN);
       frame?.markRenderDue();
     },
   });
@@ -346,27 +347,25 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   const words = doc.getElementById('words');
   const acts = doc.getElementById('acts');
   const awayMark = doc.getElementById('away');
+  // One record, refilled each frame.
+  const input: CanvasLayoutInput = { shift: 0, duck: 0, lift: 0, ph: 0, pageWidth: 0, pageHeight: 0, bubbleTextLength: -1, bubbleButtons: 0, away: false, menuZoom: 1, view: FULL_VIEW };
   const layout = () => {
     const view = viewNow();
     const fp = footprint(cfg.size, guest);
     const bubbleShown = !!bubble && bubble.classList.contains('on');
     const away = !!awayMark && !awayMark.hidden;
-    const input = {
-      shift: placement.shift,
-      duck: S.now.duck,
-      lift: placement.lift,
-      ph: fp.ph,
-      pageWidth: win.innerWidth,
-      pageHeight: win.innerHeight,
-      bubbleTextLength: bubbleShown ? (words?.textContent?.length ?? 0) : -1,
-      bubbleButtons: bubbleShown ? (acts?.childElementCount ?? 0) : 0,
-      away,
-      menuZoom,
-      view,
-    };
-    const key = canvasLayoutKey(input);
-    if (key === layoutKey) return;
-    layoutKey = key;
+    input.shift = placement.shift;
+    input.duck = S.now.duck;
+    input.lift = placement.lift;
+    input.ph = fp.ph;
+    input.pageWidth = win.innerWidth;
+    input.pageHeight = win.innerHeight;
+    input.bubbleTextLength = bubbleShown ? (words?.textContent?.length ?? 0) : -1;
+    input.bubbleButtons = bubbleShown ? (acts?.childElementCount ?? 0) : 0;
+    input.away = away;
+    input.menuZoom = menuZoom;
+    input.view = view;
+    if (!updateLayoutKey(input, layoutKey)) return;
     const at = canvasPlacement(input);
     canvas.style.transform = canvasTransform(at);
     if (bubble && bubbleShown) {
@@ -453,7 +452,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   // Back to the configured corner: the desk layout takes it from there.
   const goHome = () => {
     behaviour.desk.home();
-    layoutKey = '';
+    layoutKey.fill(NaN);
     frame?.markRenderDue();
   };
 
@@ -473,7 +472,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   };
   const rebuild = () => {
     marks();
-    layoutKey = '';
+    layoutKey.fill(NaN);
     behaviour.life.stop();
     const dragon = pet.dragon;
     scene.remove(pet.root);
@@ -560,7 +559,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     inHost: bridge !== null,
     zoom: (z) => {
       menuZoom = z;
-      layoutKey = '';
+      layoutKey.fill(NaN);
       wake();
     },
   });
@@ -630,34 +629,47 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   // The focus pill, after each step.
   const timerEl = doc.getElementById('timer');
   const pill = timerEl ? focusPillView(timerEl) : null;
+  // One record of facts and one placing function, kept across frames.
+  const pillFacts: FocusPillFacts = {
+    session: null,
+    now: 0,
+    call: false,
+    dnd: false,
+    away: false,
+    tucked: false,
+    menuOpen: false,
+    bubble: false,
+    small: false,
+    over: false,
+    picture: null,
+  };
+  const placePill = (width: number) =>
+    focusPillPlace({
+      pageWidth: win.innerWidth,
+      petX: win.innerWidth / 2 + placement.shift + viewNow().shift,
+      width,
+      ph: footprint(cfg.size).ph,
+      headLine: headLine(cfg.look.head, cfg.look.ears),
+      duck: S.now.duck,
+      lift: placement.lift,
+      viewLift: viewNow().lift,
+      small: behaviour.ui.small,
+    });
   const showPill = () => {
     if (!pill) return;
-    const model = focusPillModel({
-      session: S.focus,
-      now: clock.now(),
-      call: S.call,
-      dnd: S.dnd,
-      away: S.away !== null,
-      tucked: S.tucked,
-      menuOpen: behaviour.ui.menuOpen,
-      bubble: behaviour.ui.bubble,
-      small: behaviour.ui.small,
-      over: placement.over,
-      picture: behaviour.picture?.name ?? null,
-    });
-    pill.update(model, (width) =>
-      focusPillPlace({
-        pageWidth: win.innerWidth,
-        petX: win.innerWidth / 2 + placement.shift + viewNow().shift,
-        width,
-        ph: footprint(cfg.size).ph,
-        headLine: headLine(cfg.look.head, cfg.look.ears),
-        duck: S.now.duck,
-        lift: placement.lift,
-        viewLift: viewNow().lift,
-        small: behaviour.ui.small,
-      }),
-    );
+    const f = pillFacts;
+    f.session = S.focus;
+    f.now = clock.now();
+    f.call = S.call;
+    f.dnd = S.dnd;
+    f.away = S.away !== null;
+    f.tucked = S.tucked;
+    f.menuOpen = behaviour.ui.menuOpen;
+    f.bubble = behaviour.ui.bubble;
+    f.small = behaviour.ui.small;
+    f.over = placement.over;
+    f.picture = behaviour.picture?.name ?? null;
+    pill.update(focusPillModel(f), placePill);
   };
 
   // The frame loop.
@@ -681,6 +693,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     reduced: false,
     still: 0,
   };
+  const portalAt = { x: 0, y: 0 };
   const rateFlags: FrameRateFlags = { dragging: false, slow: false, calm: false, settled: false, typing: false };
   const restFlags: FrameRateFlags = { dragging: false, slow: false, calm: true, settled: true, typing: false };
   // The policy's rate for this pet once its eyes are still too.
@@ -704,10 +717,9 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       showPill();
       layout();
       const v = viewNow();
-      pageLayout?.drawPortal({
-        x: win.innerWidth / 2 + placement.shift + v.shift,
-        y: Math.round(S.now.duck * footprint(cfg.size).ph - placement.lift) - v.lift,
-      });
+      portalAt.x = win.innerWidth / 2 + placement.shift + v.shift;
+      portalAt.y = Math.round(S.now.duck * footprint(cfg.size).ph - placement.lift) - v.lift;
+      pageLayout?.drawPortal(portalAt);
       return moving;
     },
     hiddenPet: () => S.tucked || placement.ghost,
@@ -778,7 +790,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   placement.onVisibilityChange = visibility;
   doc.addEventListener('visibilitychange', visibility);
   win.addEventListener('resize', () => {
-    layoutKey = '';
+    layoutKey.fill(NaN);
     frame?.markRenderDue();
     wake();
   });
