@@ -348,7 +348,19 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   const acts = doc.getElementById('acts');
   const awayMark = doc.getElementById('away');
   // One record, refilled each frame.
-  const input: CanvasLayoutInput = { shift: 0, duck: 0, lift: 0, ph: 0, pageWidth: 0, pageHeight: 0, bubbleTextLength: -1, bubbleButtons: 0, away: false, menuZoom: 1, view: FULL_VIEW };
+  const input: CanvasLayoutInput = {
+    shift: 0,
+    duck: 0,
+    lift: 0,
+    ph: 0,
+    pageWidth: 0,
+    pageHeight: 0,
+    bubbleTextLength: -1,
+    bubbleButtons: 0,
+    away: false,
+    menuZoom: 1,
+    view: FULL_VIEW,
+  };
   const layout = () => {
     const view = viewNow();
     const fp = footprint(cfg.size, guest);
