@@ -5,6 +5,28 @@ import { defineConfig } from 'vite';
 // compiled-in asset table, so every file name here ends up in the program.
 const root = resolve(__dirname, 'pages');
 
+// three.js modules the pages use only through the WebGL renderer (its
+// environment maps, render targets, shadow and depth materials, shader
+// materials and GPU texture kinds).
+const GPU_ONLY = [
+  'extras/PMREMGenerator',
+  'extras/TextureUtils',
+  'cameras/CubeCamera',
+  'cameras/ArrayCamera',
+  'cameras/OrthographicCamera',
+  'core/RenderTarget',
+  'materials/ShaderMaterial',
+  'materials/RawShaderMaterial',
+  'materials/MeshDepthMaterial',
+  'materials/MeshDistanceMaterial',
+  'materials/MeshPhysicalMaterial',
+  'textures/DepthTexture',
+  'textures/DataArrayTexture',
+  'textures/Data3DTexture',
+  'textures/CubeTexture',
+  'textures/DataTexture',
+];
+
 export default defineConfig({
   root,
   base: '/',
@@ -30,8 +52,10 @@ export default defineConfig({
       },
       output: {
         manualChunks(id: string) {
-          // The WebGL renderer goes wherever its only importer, the GPU tier, goes.
-          if (id.includes('node_modules/three/src/renderers/')) return undefined;
+          // The WebGL renderer, and the parts of three that only it uses, go
+          // wherever their only importer, the GPU tier, goes: the software tier
+          // never parses them.
+          if (id.includes('node_modules/three/src/renderers/') || GPU_ONLY.some((m) => id.endsWith(`/three/src/${m}.js`))) return undefined;
           if (id.includes('node_modules/three/')) return 'three';
           return undefined;
         },

@@ -110,9 +110,13 @@ describe('createRenderer chooses the tier', () => {
   });
 
   it('draws with the software tier and says so in the label when there is no WebGL2', async () => {
-    const { close, seen } = await open(noContexts(['webgl2']));
+    const { page, close, seen } = await open(noContexts(['webgl2']));
     expect(seen).toMatchObject({ tier: 'software', software: null, simplified: true, label: 'Pomu in simplified graphics mode' });
     expect(seen.inked).toBeGreaterThan(5000);
+    // The WebGL renderer's chunk is fetched only once a WebGL context exists.
+    const fetched = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name));
+    expect(fetched.some((name) => name.includes('/assets/three-'))).toBe(true);
+    expect(fetched.filter((name) => name.includes('gpuRenderer'))).toEqual([]);
     await close();
   });
 
