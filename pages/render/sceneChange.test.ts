@@ -36,6 +36,30 @@ describe('scene change watch', () => {
     expect(w.check()).toBe(true);
   });
 
+  it('weighs a move as the camera sees it: across and up at the depth of the part, not toward the eye', () => {
+    const w = world();
+    // A flat card facing the camera: turning it about y moves its edges toward the eye, hardly across.
+    w.box.geometry = new BoxGeometry(1, 1, 0.01);
+    w.watch.reset();
+    w.check();
+    w.watch.drawn();
+    w.box.rotation.y = 0.05;
+    expect(w.check()).toBe(false);
+    w.box.position.z = 0.05;
+    expect(w.check()).toBe(false);
+    // Turned in the picture's plane by 0.02 rad its corners go 0.014 units, about 1 px.
+    w.box.rotation.set(0, 0, 0.02);
+    w.box.position.z = 0;
+    expect(w.check()).toBe(true);
+    expect(w.watch.why).toContain('turn');
+    // Nearer the camera the same move looks bigger.
+    w.watch.drawn();
+    w.box.position.z = 5;
+    w.watch.drawn();
+    w.box.position.x = 0.005; // 0.37 px at 10 units, twice that at 5
+    expect(w.check()).toBe(true);
+  });
+
   it.each([
     ['a colour', (w: ReturnType<typeof world>) => w.material.color.setHex(0x8866fd)],
     ['opacity', (w: ReturnType<typeof world>) => (w.material.opacity = 0.9)],
@@ -81,6 +105,9 @@ describe('scene change watch: sprites', () => {
     expect(w.watch.spritesOnly).toBe(true);
     w.watch.drawn(true);
     expect(w.check()).toBe(false);
+    z.material.rotation = 0.1; // a symbol's wobble is its material's
+    expect(w.check()).toBe(true);
+    w.watch.drawn(true);
     // Drawing sprites only keeps the box's small moves adding up against its picture on screen.
     w.box.position.x = 0.004;
     expect(w.check()).toBe(false);

@@ -62,10 +62,10 @@ export interface TextureJudge {
 
 // Per object: 16 matrix numbers, the material's 6 colour numbers, 4 version
 // counters (textures, material, instances and vertices), the object's id and
-// the radius it was weighed by.
-const STRIDE = 28;
+// its geometry's local bounding box (min x, y, z, max x, y, z).
+const STRIDE = 33;
 const ID = 26;
-const RADIUS = 27;
+const BOX = 27;
 
 interface Colored {
   color?: { r: number; g: number; b: number };
@@ -76,18 +76,43 @@ interface Colored {
   emissiveMap?: Texture | null;
   alphaMap?: Texture | null;
   visible?: boolean;
+  rotation?: number;
 }
 
-function radiusOf(geometry: BufferGeometry | undefined, cache: WeakMap<BufferGeometry, number>): number {
-  if (!geometry) return 0;
-  let r = cache.get(geometry);
-  if (r === undefined) {
-    if (!geometry.boundingSphere) geometry.computeBoundingSphere();
-    const s = geometry.boundingSphere;
-    r = s ? s.radius + s.center.length() : 1;
-    cache.set(geometry, r);
+const NO_BOX = new Float64Array(6);
+const INSTANCES_BOX = new Float64Array(6);
+
+/** The box around all instances of an instanced mesh, in its own space (its instances can lie far from one instance's box). */
+function instancesBox(o: Object3D): Float64Array {
+  const m = o as Object3D & { computeBoundingBox?: () => void; boundingBox?: { min: Vector3Like; max: Vector3Like } | null };
+  m.computeBoundingBox?.();
+  const b = m.boundingBox;
+  if (!b || !Number.isFinite(b.min.x)) return NO_BOX;
+  INSTANCES_BOX[0] = b.min.x;
+  INSTANCES_BOX[1] = b.min.y;
+  INSTANCES_BOX[2] = b.min.z;
+  INSTANCES_BOX[3] = b.max.x;
+  INSTANCES_BOX[4] = b.max.y;
+  INSTANCES_BOX[5] = b.max.z;
+  return INSTANCES_BOX;
+}
+
+interface Vector3Like {
+  x: number;
+  y: number;
+  z: number;
+}
+
+function boxOf(geometry: BufferGeometry | undefined, cache: WeakMap<BufferGeometry, Float64Array>): Float64Array {
+  if (!geometry) return NO_BOX;
+  let box = cache.get(geometry);
+  if (box === undefined) {
+    if (!geometry.boundingBox) geometry.computeBoundingBox();
+    const b = geometry.boundingBox;
+    box = b && Number.isFinite(b.min.x) ? new Float64Array([b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z]) : new Float64Array([-1, -1, -1, 1, 1, 1]);
+    cache.set(geometry, box);
   }
-  return r;
+  return box;
 }
 
 /** One kind of part as checked now and as on screen: meshes and lights, or sprites. */
@@ -118,7 +143,10 @@ export function createSceneChangeWatch(): SceneChangeWatch {
   // Sprites are kept apart so that one appearing or fading leaves the meshes' order alone.
   const meshes = partList(64);
   const sprites = partList(16);
-  const radii = new WeakMap<BufferGeometry, number>();
+  const boxes = new WeakMap<BufferGeometry, Float64Array>();
+  // The camera's view: world directions to its right and up, its looking direction and place.
+  const view = new Float64Array(16);
+  let viewDistance = 1;
   const cameraRef = new Float64Array(16);
   const cameraNow = new Float64Array(16);
   const judges = new Map<Texture, TextureJudge>();
@@ -160,7 +188,8 @@ export function createSceneChangeWatch(): SceneChangeWatch {
       const ei = m.emissiveIntensity ?? 1;
       current[at + 19] = (m.emissive?.r ?? 0) * ei + (m.opacity ?? 1);
       current[at + 20] = (m.emissive?.g ?? 0) * ei + (m.visible === false ? 1000 : 0);
-      current[at + 21] = (m.emissive?.b ?? 0) * ei;
+      // A sprite's own turn lives in its material.
+      current[at + 21] = (m.emissive?.b ?? 0) * ei + (m.rotation ?? 0);
     } else {
       current[at + 16] = current[at + 17] = current[at + 18] = current[at + 19] = current[at + 20] = current[at + 21] = 0;
     }
@@ -175,7 +204,7 @@ export function createSceneChangeWatch(): SceneChangeWatch {
     current[at + 25] = (drawable.instanceMatrix?.version ?? 0) * 65536 + (position?.version ?? 0);
     current[at + ID] = o.id;
     list.names[index] = o.name || o.parent?.name || o.type;
-    current[at + RADIUS] = radiusOf(mesh.geometry, radii);
+    current.set(drawable.instanceMatrix ? instancesBox(o) : boxOf(mesh.geometry, boxes), at + BOX);
     list.count++;
   };
 
@@ -191,16 +220,55 @@ export function createSceneChangeWatch(): SceneChangeWatch {
     }
     const judge = list.judged[i];
     if (judge && judge.differs(list.parts[i]!, pxNow)) return 'picture';
-    const reach = current[at + RADIUS]! * pxNow;
+    return boxMoved(current, reference, at);
+  };
+  /**
+   * How far the part at `at` moved on screen since the frame on screen, as
+   * '' (below half a pixel), 'turn' or 'move'. The change of its matrix is
+   * applied to the corners of its bounding box, the farthest any of its
+   * points can go; each corner's move is seen from the camera (across and up,
+   * not toward it) at the corner's own depth.
+   */
+  const boxMoved = (current: Float64Array, reference: Float64Array, at: number): string => {
+    let turned = false;
     for (let k = 0; k < 12; k++) {
-      // Elements 0-11 (column-major) turn and scale, seen at the object's radius; 12-14 move it.
-      if (k % 4 === 3) continue;
-      if (Math.abs(current[at + k]! - reference[at + k]!) * reach >= VISIBLE_PX) return 'turn';
+      if (k % 4 !== 3 && current[at + k] !== reference[at + k]) turned = true;
     }
-    for (let k = 12; k < 15; k++) {
-      if (Math.abs(current[at + k]! - reference[at + k]!) * pxNow >= VISIBLE_PX) return 'move';
+    const d0 = current[at]! - reference[at]!;
+    const d1 = current[at + 1]! - reference[at + 1]!;
+    const d2 = current[at + 2]! - reference[at + 2]!;
+    const d4 = current[at + 4]! - reference[at + 4]!;
+    const d5 = current[at + 5]! - reference[at + 5]!;
+    const d6 = current[at + 6]! - reference[at + 6]!;
+    const d8 = current[at + 8]! - reference[at + 8]!;
+    const d9 = current[at + 9]! - reference[at + 9]!;
+    const d10 = current[at + 10]! - reference[at + 10]!;
+    const d12 = current[at + 12]! - reference[at + 12]!;
+    const d13 = current[at + 13]! - reference[at + 13]!;
+    const d14 = current[at + 14]! - reference[at + 14]!;
+    if (!turned && d12 === 0 && d13 === 0 && d14 === 0) return '';
+    const b = at + BOX;
+    const v = view;
+    let worst = 0;
+    for (let corner = 0; corner < 8; corner++) {
+      const x = current[b + (corner & 1 ? 3 : 0)]!;
+      const y = current[b + (corner & 2 ? 4 : 1)]!;
+      const z = current[b + (corner & 4 ? 5 : 2)]!;
+      const dx = d0 * x + d4 * y + d8 * z + d12;
+      const dy = d1 * x + d5 * y + d9 * z + d13;
+      const dz = d2 * x + d6 * y + d10 * z + d14;
+      const across = v[0]! * dx + v[4]! * dy + v[8]! * dz;
+      const up = v[1]! * dx + v[5]! * dy + v[9]! * dz;
+      // The corner's depth in front of the camera, where it is now.
+      const wx = current[at]! * x + current[at + 4]! * y + current[at + 8]! * z + current[at + 12]!;
+      const wy = current[at + 1]! * x + current[at + 5]! * y + current[at + 9]! * z + current[at + 13]!;
+      const wz = current[at + 2]! * x + current[at + 6]! * y + current[at + 10]! * z + current[at + 14]!;
+      const depth = -(v[2]! * wx + v[6]! * wy + v[10]! * wz + v[14]!);
+      const near = viewDistance / Math.max(0.05 * viewDistance, depth);
+      worst = Math.max(worst, (across * across + up * up) * near * near);
     }
-    return '';
+    if (Math.sqrt(worst) * pxNow < VISIBLE_PX) return '';
+    return turned ? 'turn' : 'move';
   };
   const keep = (list: PartList): void => {
     if (list.reference.length < list.current.length) list.reference = new Float64Array(list.current.length);
@@ -250,6 +318,8 @@ export function createSceneChangeWatch(): SceneChangeWatch {
         return true;
       }
       pxNow = pxPerUnit;
+      view.set(camera.matrixWorldInverse.elements);
+      viewDistance = distance;
       const meshWhy = listDiffers(meshes);
       if (meshWhy && !watch.explain) {
         watch.why = meshWhy;
