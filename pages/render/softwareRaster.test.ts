@@ -346,3 +346,96 @@ describe('software raster: sprites', () => {
     expect(raster.sprites).toEqual([]);
   });
 });
+
+describe('software raster: redrawing only what changed', () => {
+  /** A few overlapping parts of every kind the pet has: lit, unlit, mirrored, textured and blended. */
+  function parts() {
+    const scene = new Scene();
+    const body = new Mesh(new SphereGeometry(0.5, 20, 14), new MeshStandardMaterial({ color: 0x88aaff }));
+    const arm = new Mesh(new BoxGeometry(0.3, 0.6, 0.3), new MeshStandardMaterial({ color: 0xffaa44, emissive: 0x220000 }));
+    arm.scale.x = -1;
+    const badge = new Mesh(new PlaneGeometry(0.4, 0.3), new MeshBasicMaterial({ color: 0x44ff88 }));
+    badge.position.z = 0.55;
+    const tex = texture([[255, 0, 0, 255, 0, 0, 255, 120], [0, 255, 0, 200, 255, 255, 255, 255]], 2);
+    const glass = new Mesh(new PlaneGeometry(0.9, 0.5), new MeshBasicMaterial({ map: tex, transparent: true, opacity: 0.7, side: DoubleSide }));
+    glass.position.set(0.2, -0.2, 0.3);
+    glass.renderOrder = 2;
+    const veil = new Mesh(new PlaneGeometry(0.6, 0.6), new MeshBasicMaterial({ color: 0xff00ff, transparent: true, opacity: 0.4, depthWrite: false }));
+    veil.position.set(-0.3, 0.1, 0.4);
+    veil.renderOrder = 1;
+    scene.add(body, arm, badge, glass, veil);
+    return { scene, body, arm, badge, glass, veil, tex };
+  }
+
+  // Each step changes the scene a little; the incremental picture must be the whole redraw's, to the byte.
+  const steps: [string, (p: ReturnType<typeof parts>, i: number) => void][] = [
+    ['nothing', () => {}],
+    ['the arm moves across the body', (p, i) => p.arm.position.set(-0.9 + i * 0.35, 0.1 * i, 0.2)],
+    ['the body turns', (p, i) => p.body.rotation.set(0.1 * i, 0.3 * i, 0)],
+    ['the badge changes colour', (p, i) => p.badge.material.color.setHSL(i / 7, 0.8, 0.5)],
+    ['the glass is redrawn', (p, i) => {
+      p.tex.image.data[0] = (i * 40) & 255;
+      p.tex.needsUpdate = true;
+    }],
+    ['the blended planes swap order', (p, i) => (p.veil.renderOrder = i % 2 ? 3 : 1)],
+    ['the badge hides and shows', (p, i) => (p.badge.visible = i % 2 === 0)],
+    ['the arm leaves the picture', (p, i) => p.arm.position.set(0.6 * i, 0, 0)],
+    ['the veil goes from the scene and comes back', (p, i) => (i % 2 ? p.scene.remove(p.veil) : p.scene.add(p.veil))],
+  ];
+
+  it.each(steps)('matches a whole redraw, byte for byte, when %s', (_name, change) => {
+    const live = setup();
+    const p = parts();
+    for (let i = 0; i < 6; i++) {
+      change(p, i);
+      live.raster.render(p.scene, live.camera);
+      const fresh = setup();
+      fresh.raster.render(p.scene, fresh.camera);
+      expect(Buffer.from(live.raster.color).equals(Buffer.from(fresh.raster.color))).toBe(true);
+      expect(Buffer.from(live.raster.depth.buffer).equals(Buffer.from(fresh.raster.depth.buffer))).toBe(true);
+    }
+  });
+
+  it('draws nothing when nothing changed and only around what moved otherwise', () => {
+    const { raster, camera } = setup();
+    const p = parts();
+    const whole = [{ x0: 0, y0: 0, x1: raster.width, y1: raster.height }];
+    const area = () => raster.changed.reduce((n, r) => n + (r.x1 - r.x0) * (r.y1 - r.y0), 0);
+    raster.render(p.scene, camera);
+    expect(raster.changed).toEqual(whole);
+    raster.render(p.scene, camera);
+    expect(raster.changed).toEqual([]);
+    p.badge.position.x += 0.02;
+    raster.render(p.scene, camera);
+    expect(area()).toBeGreaterThan(0);
+    expect(area()).toBeLessThan((raster.width * raster.height) / 4);
+    raster.invalidate();
+    raster.render(p.scene, camera);
+    expect(raster.changed).toEqual(whole);
+  });
+
+  it('keeps a part that drifted less than the stillness at its drawn pose, and redraws it once it moved further', () => {
+    const raster = createSoftwareRaster(noPictures, false, 0.5);
+    raster.setSize(64, 64);
+    const { camera } = setup();
+    const p = parts();
+    const reference = (armX: number, bodyTurn: number) => {
+      const q = parts();
+      q.arm.position.x = armX;
+      q.body.rotation.y = bodyTurn;
+      const r = setup();
+      r.raster.render(q.scene, r.camera);
+      return Buffer.from(r.raster.color);
+    };
+    raster.render(p.scene, camera);
+    // a hair's move of the arm while the body turns visibly: the arm stays where it was drawn
+    p.arm.position.x = 0.001;
+    p.body.rotation.y = 0.4;
+    raster.render(p.scene, camera);
+    expect(Buffer.from(raster.color).equals(reference(0, 0.4))).toBe(true);
+    // the drift adds up until it shows
+    p.arm.position.x = 0.05;
+    raster.render(p.scene, camera);
+    expect(Buffer.from(raster.color).equals(reference(0.05, 0.4))).toBe(true);
+  });
+});

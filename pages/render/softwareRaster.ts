@@ -45,6 +45,8 @@ export interface SpriteDraw {
   rotation: number;
   opacity: number;
   picture: unknown;
+  /** The picture's texture version: a redrawn picture is a new sprite. */
+  version: number;
   /** sRGB bytes of the tint, or null to draw the picture itself. */
   tint: [number, number, number] | null;
 }
@@ -68,6 +70,21 @@ export interface SoftwareRaster {
   readonly depth: Float32Array;
   /** The sprites of the last render, for the 2D pass, in scene order. */
   readonly sprites: readonly SpriteDraw[];
+  /**
+   * The parts of the picture the last render changed, in buffer pixels:
+   * apart from one another, none when it changed nothing.
+   */
+  readonly changed: readonly PixelRect[];
+  /** The next render draws the whole picture afresh. */
+  invalidate(): void;
+}
+
+/** A rectangle of buffer pixels: x0, y0 inclusive, x1, y1 exclusive. */
+export interface PixelRect {
+  x0: number;
+  y0: number;
+  x1: number;
+  y1: number;
 }
 
 interface CachedTexture {
@@ -80,7 +97,41 @@ interface DrawItem {
   material: Material;
   start: number;
   count: number;
+  /** Which of the mesh's items this is (its material groups in order). */
+  ordinal: number;
+  drawn: Drawn | null;
 }
+
+/**
+ * What one draw item put on the picture, so that an item that has not moved
+ * visibly is drawn again from the same numbers, and only where the picture
+ * changes around it.
+ */
+interface Drawn {
+  material: Material;
+  start: number;
+  count: number;
+  /** Vertex work of the pose on the picture; null for instanced meshes, worked out afresh each frame. */
+  work: Float32Array | null;
+  /** The next pose is worked out here; the two swap when it is drawn. */
+  spare: Float32Array | null;
+  world: Float64Array;
+  mvp: Float64Array;
+  /** The material's and geometry's numbers that change the picture (STATE of them). */
+  state: Float64Array;
+  /** The objects behind those numbers: geometry, texture, index and attributes. */
+  refs: unknown[];
+  tex: TexturePixels | null;
+  wind: number;
+  /** Pixels it may cover: x0, y0 inclusive, x1, y1 exclusive. */
+  x0: number;
+  y0: number;
+  x1: number;
+  y1: number;
+  seen: number;
+}
+
+const STATE = 21;
 
 // Anything the material interfaces leave optional that the rasteriser reads.
 type AnyMaterial = Material & {
@@ -100,7 +151,13 @@ const FLOATS_PER_VERTEX = 8;
  * favours speed over fidelity: no clipping, flat-interpolated sRGB colours,
  * nearest texels, sprites left to the canvas 2D pass.
  */
-export function createSoftwareRaster(readPicture: PictureReader, lite = false): SoftwareRaster {
+/**
+ * `still` is how far (buffer pixels) a part's vertices may drift before it is
+ * drawn again: a part that moved less keeps the pixels of its last drawn pose,
+ * as a frame that would show nothing new is not drawn at all. 0 redraws any
+ * change.
+ */
+export function createSoftwareRaster(readPicture: PictureReader, lite = false, still = 0): SoftwareRaster {
   const srgb = srgbTable();
   const textures = new WeakMap<Texture, CachedTexture>();
   let mode = lite;
@@ -128,6 +185,19 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
   const opaque: DrawItem[] = [];
   const transparent: DrawItem[] = [];
   const spriteObjects: Sprite[] = [];
+  // What each mesh's items drew, for redrawing only what changed.
+  const drawnItems = new Map<Mesh, Drawn[]>();
+  const stateNow = new Float64Array(STATE);
+  const refsNow: unknown[] = [null, null, null, null, null, null, null];
+  let frame = 0;
+  let whole = true;
+  // The rectangles changed this frame (x1, y1 exclusive), and the one being
+  // rasterised (inclusive).
+  const changed: PixelRect[] = [];
+  let cx0 = 0;
+  let cy0 = 0;
+  let cx1 = -1;
+  let cy1 = -1;
 
   // Whether `color` and `depth` hold a rendered picture of the current size.
   let pictured = false;
@@ -142,6 +212,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
     color = new Uint8ClampedArray(width * height * 4);
     words = new Uint32Array(color.buffer);
     depth = new Float32Array(width * height);
+    whole = true;
     return true;
   }
 
@@ -172,9 +243,10 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
     const total = index ? index.count : position.count;
     const rangeStart = Math.max(0, geometry.drawRange.start);
     const rangeEnd = Math.min(total, rangeStart + geometry.drawRange.count);
+    let ordinal = 0;
     const add = (material: Material | undefined, start: number, end: number): void => {
       if (!material || !material.visible || end <= start) return;
-      (material.transparent ? transparent : opaque).push({ mesh, material, start, count: end - start });
+      (material.transparent ? transparent : opaque).push({ mesh, material, start, count: end - start, ordinal: ordinal++, drawn: null });
     };
     if (Array.isArray(mesh.material)) {
       for (const g of geometry.groups) {
@@ -203,6 +275,220 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
       base.copy(m.color ?? WHITE);
       drawGeometry(mesh.geometry, m, item.start, item.count);
     }
+  }
+
+  /** Adds what `d` covers to this frame's changed rectangles. */
+  function addChanged(d: Drawn): void {
+    if (d.x0 >= d.x1 || d.y0 >= d.y1) return;
+    changed.push({ x0: d.x0, y0: d.y0, x1: d.x1, y1: d.y1 });
+  }
+
+  /** Sets `d`'s pixel rectangle from the screen positions in `V`, widened to take in what it had. */
+  function coverOf(d: Drawn, V: Float32Array, n: number, keep: boolean): void {
+    let lx = Infinity;
+    let ly = Infinity;
+    let hx = -Infinity;
+    let hy = -Infinity;
+    for (let i = 0; i < n; i++) {
+      const o = i * FLOATS_PER_VERTEX;
+      const x = V[o]!;
+      if (x !== x) continue; // behind the eye: its triangles are dropped
+      const y = V[o + 1]!;
+      if (x < lx) lx = x;
+      if (x > hx) hx = x;
+      if (y < ly) ly = y;
+      if (y > hy) hy = y;
+    }
+    let x0 = Math.max(0, Math.ceil(lx));
+    let y0 = Math.max(0, Math.ceil(ly));
+    let x1 = Math.min(width, Math.floor(hx) + 1);
+    let y1 = Math.min(height, Math.floor(hy) + 1);
+    if (keep && d.x0 < d.x1 && d.y0 < d.y1) {
+      if (x0 >= x1 || y0 >= y1) [x0, y0, x1, y1] = [d.x0, d.y0, d.x1, d.y1];
+      else {
+        x0 = Math.min(x0, d.x0);
+        y0 = Math.min(y0, d.y0);
+        x1 = Math.max(x1, d.x1);
+        y1 = Math.max(y1, d.y1);
+      }
+    }
+    d.x0 = x0;
+    d.y0 = y0;
+    d.x1 = x1;
+    d.y1 = y1;
+  }
+
+  function newDrawn(item: DrawItem): Drawn {
+    return {
+      material: item.material,
+      start: item.start,
+      count: item.count,
+      work: null,
+      spare: null,
+      world: new Float64Array(16),
+      mvp: new Float64Array(16),
+      state: new Float64Array(STATE).fill(NaN),
+      refs: [],
+      tex: null,
+      wind: 1,
+      x0: 0,
+      y0: 0,
+      x1: 0,
+      y1: 0,
+      seen: 0,
+    };
+  }
+
+  /**
+   * Works out what an item will draw this frame and widens the changed
+   * rectangle by where it was and where it goes when that differs from what
+   * is on the picture.
+   */
+  function prepare(item: DrawItem, place: number): void {
+    const { mesh, material } = item;
+    let list = drawnItems.get(mesh);
+    if (!list) {
+      list = [];
+      drawnItems.set(mesh, list);
+    }
+    let d = list[item.ordinal];
+    if (!d || d.material !== material || d.start !== item.start || d.count !== item.count) {
+      if (d) addChanged(d);
+      d = newDrawn(item);
+      list[item.ordinal] = d;
+    }
+    d.seen = frame;
+    item.drawn = d;
+    const m = material as AnyMaterial;
+    const geometry = mesh.geometry;
+    const position = geometry.getAttribute('position');
+    const n = position.count;
+    if (work.length < n * FLOATS_PER_VERTEX) work = new Float32Array(Math.max(n, 1024) * FLOATS_PER_VERTEX * 2);
+    const inst = mesh as InstancedMesh;
+    if (inst.isInstancedMesh) {
+      // Redrawn every frame: where it was and where each instance goes now.
+      addChanged(d);
+      d.work = null;
+      d.x0 = d.y0 = d.x1 = d.y1 = 0;
+      const P = packed(position);
+      for (let i = 0; i < inst.count; i++) {
+        inst.getMatrixAt(i, instance);
+        world.multiplyMatrices(mesh.matrixWorld, instance);
+        mvp.multiplyMatrices(viewProj, world);
+        projectVertices(work, P, position.itemSize, n, mvp.elements, width / 2, height / 2);
+        coverOf(d, work, n, i > 0);
+      }
+      addChanged(d);
+      return;
+    }
+
+    world.copy(mesh.matrixWorld);
+    base.copy(m.color ?? WHITE);
+    mvp.multiplyMatrices(viewProj, world);
+    const lit = m.isMeshStandardMaterial === true;
+    const normalAttr = lit ? geometry.getAttribute('normal') : undefined;
+    const colorAttr = m.vertexColors ? geometry.getAttribute('color') : undefined;
+    const map = m.map && m.map.image ? m.map : null;
+    const uvAttr = map ? geometry.getAttribute('uv') : undefined;
+    const index = geometry.index;
+    const st = stateNow;
+    st[0] = base.r;
+    st[1] = base.g;
+    st[2] = base.b;
+    const k = lit && m.emissive ? (m.emissiveIntensity ?? 1) : 0;
+    st[3] = k ? m.emissive!.r * k : 0;
+    st[4] = k ? m.emissive!.g * k : 0;
+    st[5] = k ? m.emissive!.b * k : 0;
+    st[6] = m.opacity;
+    st[7] = m.alphaTest;
+    st[8] = m.side;
+    st[9] = m.depthWrite ? 1 : 0;
+    st[10] = m.version;
+    st[11] = map ? map.version : -1;
+    st[12] = attributeVersion(position);
+    st[13] = normalAttr ? attributeVersion(normalAttr) : -1;
+    st[14] = colorAttr ? attributeVersion(colorAttr) : -1;
+    st[15] = uvAttr ? attributeVersion(uvAttr) : -1;
+    st[16] = index ? index.version : -1;
+    st[17] = (lit ? 1 : 0) + (m.vertexColors ? 2 : 0) + (m.transparent ? 4 : 0);
+    st[18] = n;
+    // the drawing order: where overlapping parts tie or blend, it decides
+    st[19] = mesh.renderOrder;
+    st[20] = place;
+    const refs = refsNow;
+    refs[0] = geometry;
+    refs[1] = map;
+    refs[2] = index;
+    refs[3] = position;
+    refs[4] = normalAttr ?? null;
+    refs[5] = colorAttr ?? null;
+    refs[6] = uvAttr ?? null;
+    const tex = map ? texturePixels(map) : null;
+    const same = d.work !== null && d.tex === tex && sameNumbers(d.state, st, STATE) && sameRefs(d.refs, refs);
+    if (same && sameNumbers(d.world, world.elements, 16) && sameNumbers(d.mvp, mvp.elements, 16)) return;
+
+    const P = packed(position);
+    const hw = width / 2;
+    const hh = height / 2;
+    const size = n * FLOATS_PER_VERTEX;
+    const next = d.spare && d.spare.length === size ? d.spare : new Float32Array(size);
+    d.spare = next;
+    projectVertices(next, P, position.itemSize, n, mvp.elements, hw, hh);
+    if (same && d.work!.length === size && still > 0 && within(next, d.work!, n, still)) return;
+
+    addChanged(d);
+    d.state.set(st);
+    for (let i = 0; i < refs.length; i++) d.refs[i] = refs[i];
+    d.world.set(world.elements);
+    d.mvp.set(mvp.elements);
+    d.tex = tex;
+    if (map && !tex) {
+      // a texture whose picture is not ready draws nothing yet
+      d.work = NO_NUMBERS;
+      d.x0 = d.y0 = d.x1 = d.y1 = 0;
+      return;
+    }
+    let er = 0;
+    let eg = 0;
+    let eb = 0;
+    if (k) {
+      er = st[3]!;
+      eg = st[4]!;
+      eb = st[5]!;
+    }
+    if (lit) normalMat.getNormalMatrix(world);
+    const normals = normalAttr ? packed(normalAttr) : null;
+    const colors = colorAttr ? packed(colorAttr) : null;
+    const uvs = uvAttr ? packed(uvAttr) : null;
+    shadeVertices(next, n, colors ?? NO_NUMBERS, colorAttr ? colorAttr.itemSize : 0, lit, normals ?? NO_NUMBERS, normalAttr ? normalAttr.itemSize : 0, normalMat.elements, er, eg, eb);
+    if (uvs) copyUvs(next, n, uvs, uvAttr!.itemSize);
+    d.spare = d.work && d.work.length === size ? d.work : null;
+    d.work = next;
+    let wind = world.determinant() < 0 ? -1 : 1;
+    if (m.side === BackSide) wind = -wind;
+    d.wind = wind;
+    coverOf(d, d.work, n, false);
+    addChanged(d);
+  }
+
+  /** Draws a prepared item into the rectangle being redrawn. */
+  function drawPrepared(item: DrawItem): void {
+    const d = item.drawn!;
+    if (d.x1 <= cx0 || d.x0 > cx1 || d.y1 <= cy0 || d.y0 > cy1) return;
+    if (d.work === null) {
+      drawItem(item);
+      return;
+    }
+    if (d.work.length === 0) return;
+    const m = item.material as AnyMaterial;
+    const geometry = item.mesh.geometry;
+    const idx = indices(geometry, geometry.getAttribute('position').count);
+    const tex = d.tex;
+    const opacity = m.opacity;
+    const alphaTest = m.alphaTest;
+    if (!tex && opacity === 1 && alphaTest > 1) return; // nothing can pass the test
+    const plain = !tex && opacity === 1 && littleEndian;
+    drawTriangles(d.work, idx, item.start, item.start + item.count - 2, d.wind, m.side !== DoubleSide, plain, tex, opacity, alphaTest, m.depthWrite);
   }
 
   function drawGeometry(geometry: BufferGeometry, m: AnyMaterial, start: number, count: number): void {
@@ -407,6 +693,14 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
     if (maxX > width - 1) maxX = width - 1;
     if (maxY > height - 1) maxY = height - 1;
     if (minX > maxX || minY > maxY) return;
+    // Only the changed rectangle is drawn. The row's numbers are still worked
+    // out from the triangle's own first column and stepped across the part
+    // left out, so each pixel gets exactly the value a whole redraw gives it.
+    if (maxX < cx0 || minX > cx1 || maxY < cy0 || minY > cy1) return;
+    const yFrom = minY > cy0 ? minY : cy0;
+    const yTo = maxY < cy1 ? maxY : cy1;
+    const kLo = cx0 - minX;
+    const kHi = cx1 - minX;
     const inv = 1 / area;
     const ax = (y1 - y2) * inv;
     const bx = (y2 - y0) * inv;
@@ -434,7 +728,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
     const D = depth;
     const bufW = width;
     const span = maxX - minX;
-    for (let y = minY; y <= maxY; y++) {
+    for (let y = yFrom; y <= yTo; y++) {
       const ra = ((x2 - x1) * (y - y1) - (y2 - y1) * (minX - x1)) * inv;
       const rb = ((x0 - x2) * (y - y2) - (y0 - y2) * (minX - x2)) * inv;
       const rc = ((x1 - x0) * (y - y0) - (y1 - y0) * (minX - x0)) * inv;
@@ -469,8 +763,12 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
       let sr = wa * r0 + wb * r1 + wc * r2 + 0.5;
       let sg = wa * g0 + wb * g1 + wc * g2 + 0.5;
       let sb = wa * b0 + wb * b1 + wc * b2 + 0.5;
-      let p = y * bufW + minX + k0;
-      const end = p + (k1 - k0);
+      let s = k0;
+      for (; s < kLo; s++, z += zx, sr += rx, sg += gx, sb += blx);
+      const e = k1 < kHi ? k1 : kHi;
+      if (s > e) continue;
+      let p = y * bufW + minX + s;
+      const end = y * bufW + minX + e;
       for (; p <= end; p++, z += zx, sr += rx, sg += gx, sb += blx) {
         if (!(z < D[p]!)) continue;
         if (writeDepth) D[p] = z;
@@ -505,6 +803,12 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
     if (maxX > width - 1) maxX = width - 1;
     if (maxY > height - 1) maxY = height - 1;
     if (minX > maxX || minY > maxY) return;
+    // Clipped to the changed rectangle as in rasterPlain.
+    if (maxX < cx0 || minX > cx1 || maxY < cy0 || minY > cy1) return;
+    const yFrom = minY > cy0 ? minY : cy0;
+    const yTo = maxY < cy1 ? maxY : cy1;
+    const kLo = cx0 - minX;
+    const kHi = cx1 - minX;
 
     const inv = 1 / area;
     // Step of each vertex weight from one pixel to the next along a row.
@@ -547,7 +851,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
     const ux = ax * u0 + bx * u1 + cx * u2;
     const vx = ax * v0 + bx * v1 + cx * v2;
 
-    for (let y = minY; y <= maxY; y++) {
+    for (let y = yFrom; y <= yTo; y++) {
       // Exact weights at the row's first pixel, stepped along the row.
       const ra = ((x2 - x1) * (y - y1) - (y2 - y1) * (minX - x1)) * inv;
       const rb = ((x0 - x2) * (y - y2) - (y0 - y2) * (minX - x2)) * inv;
@@ -569,14 +873,18 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
       let wa = ra + ax * k0;
       let wb = rb + bx * k0;
       let wc = rc + cx * k0;
-      let p = rowBase + y * bufW + k0;
-      const end = p + (k1 - k0);
       let z = wa * z0 + wb * z1 + wc * z2;
       let sr = wa * r0 + wb * r1 + wc * r2;
       let sg = wa * g0 + wb * g1 + wc * g2;
       let sb = wa * b0 + wb * b1 + wc * b2;
       let su = wa * u0 + wb * u1 + wc * u2;
       let sv = wa * v0 + wb * v1 + wc * v2;
+      let s = k0;
+      for (; s < kLo; s++, wa += ax, wb += bx, wc += cx, z += zx, sr += rx, sg += gx, sb += blx, su += ux, sv += vx);
+      const e = k1 < kHi ? k1 : kHi;
+      if (s > e) continue;
+      let p = rowBase + y * bufW + s;
+      const end = rowBase + y * bufW + e;
       for (; p <= end; p++, wa += ax, wb += bx, wc += cx, z += zx, sr += rx, sg += gx, sb += blx, su += ux, sv += vx) {
         if (wa < EDGE || wb < EDGE || wc < EDGE) continue;
         if (!(z < D[p]!)) continue;
@@ -622,6 +930,18 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
     }
   }
 
+  function clearRect(x0: number, y0: number, x1: number, y1: number): void {
+    if (x0 === 0 && x1 === width) {
+      words.fill(0, y0 * width, y1 * width);
+      depth.fill(Infinity, y0 * width, y1 * width);
+      return;
+    }
+    for (let y = y0; y < y1; y++) {
+      words.fill(0, y * width + x0, y * width + x1);
+      depth.fill(Infinity, y * width + x0, y * width + x1);
+    }
+  }
+
   function spriteDraw(sprite: Sprite): void {
     const mat = sprite.material as SpriteMaterial;
     const picture = mat.map?.image;
@@ -645,14 +965,14 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
       mat.color.getRGB(tmpC, SRGBColorSpace);
       tint = [Math.round(tmpC.r * 255), Math.round(tmpC.g * 255), Math.round(tmpC.b * 255)];
     }
-    sprites.push({ x, y, half: s * worldScaleX * 0.5, rotation: mat.rotation, opacity: mat.opacity, picture, tint });
+    sprites.push({ x, y, half: s * worldScaleX * 0.5, rotation: mat.rotation, opacity: mat.opacity, picture, version: mat.map!.version, tint });
   }
 
   const cameraView = new Matrix4();
   let cameraProjY = 1;
   let cameraLayers = new Layers();
 
-  function prepare(scene: Object3D, camera: Camera): void {
+  function prepareCamera(scene: Object3D, camera: Camera): void {
     if (scene.matrixWorldAutoUpdate) scene.updateMatrixWorld();
     if (camera.parent === null && camera.matrixWorldAutoUpdate) camera.updateMatrixWorld();
     cameraView.copy(camera.matrixWorldInverse);
@@ -676,30 +996,65 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false): 
     },
     render(scene, camera) {
       if (width === 0) return false;
-      prepare(scene, camera);
+      prepareCamera(scene, camera);
       pictured = true;
-      words.fill(0);
-      depth.fill(Infinity);
       opaque.length = 0;
       transparent.length = 0;
       spriteObjects.length = 0;
       sprites.length = 0;
       scene.traverseVisible(collect);
-      for (const item of opaque) drawItem(item);
+      frame++;
+      changed.length = 0;
+      for (let i = 0; i < opaque.length; i++) prepare(opaque[i]!, i);
+      for (let i = 0; i < transparent.length; i++) prepare(transparent[i]!, i);
+      for (const [mesh, list] of drawnItems) {
+        let kept = 0;
+        for (const d of list) {
+          if (d.seen === frame) kept++;
+          else addChanged(d);
+        }
+        // this frame's items are the first ones (their ordinals), the rest are gone
+        if (kept === 0) drawnItems.delete(mesh);
+        else list.length = kept;
+      }
+      if (whole) {
+        whole = false;
+        changed.length = 0;
+        changed.push({ x0: 0, y0: 0, x1: width, y1: height });
+      }
+      mergeRects(changed);
       // Array.prototype.sort is stable, so equal orders keep scene order.
-      transparent.sort((p, q) => p.mesh.renderOrder - q.mesh.renderOrder);
-      for (const item of transparent) drawItem(item);
+      if (changed.length > 0) transparent.sort((p, q) => p.mesh.renderOrder - q.mesh.renderOrder);
+      // Each rectangle is cleared and drawn whole, every part that reaches into it.
+      for (const r of changed) {
+        clearRect(r.x0, r.y0, r.x1, r.y1);
+        cx0 = r.x0;
+        cy0 = r.y0;
+        cx1 = r.x1 - 1;
+        cy1 = r.y1 - 1;
+        for (const item of opaque) drawPrepared(item);
+        for (const item of transparent) drawPrepared(item);
+      }
       for (const s of spriteObjects) spriteDraw(s);
       return true;
     },
     renderSprites(scene, camera) {
-      if (!pictured) return false;
-      prepare(scene, camera);
+      // a picture to be drawn afresh needs the meshes too
+      if (!pictured || whole) return false;
+      prepareCamera(scene, camera);
+      // the meshes' picture stays as it is
+      changed.length = 0;
       spriteObjects.length = 0;
       sprites.length = 0;
       scene.traverseVisible(collectSprite);
       for (const s of spriteObjects) spriteDraw(s);
       return true;
+    },
+    invalidate() {
+      whole = true;
+    },
+    get changed() {
+      return changed;
     },
     get width() {
       return width;
@@ -781,6 +1136,86 @@ function indices(geometry: BufferGeometry, vertices: number): Uint32Array {
   const out = Uint32Array.from(index.array as ArrayLike<number>);
   packedIndices.set(index, { version: index.version, array: out });
   return out;
+}
+
+// Rectangles closer than this are drawn as one: each costs a walk over the parts reaching into it.
+const RECT_GAP = 8;
+const MOST_RECTS = 6;
+
+/** Joins rectangles that overlap or nearly touch, then the closest ones until few are left. */
+function mergeRects(rects: PixelRect[]): void {
+  for (let joined = true; joined; ) {
+    joined = false;
+    for (let i = 0; i < rects.length && !joined; i++) {
+      for (let j = i + 1; j < rects.length; j++) {
+        const a = rects[i]!;
+        const b = rects[j]!;
+        const near = a.x0 <= b.x1 + RECT_GAP && b.x0 <= a.x1 + RECT_GAP && a.y0 <= b.y1 + RECT_GAP && b.y0 <= a.y1 + RECT_GAP;
+        if (!near && rects.length <= MOST_RECTS) continue;
+        if (!near) {
+          // too many: join the pair whose joint rectangle wastes least
+          let best = Infinity;
+          let bi = 0;
+          let bj = 1;
+          for (let p = 0; p < rects.length; p++) {
+            for (let q = p + 1; q < rects.length; q++) {
+              const waste = joinedArea(rects[p]!, rects[q]!) - areaOf(rects[p]!) - areaOf(rects[q]!);
+              if (waste < best) [best, bi, bj] = [waste, p, q];
+            }
+          }
+          join(rects, bi, bj);
+        } else join(rects, i, j);
+        joined = true;
+        break;
+      }
+    }
+  }
+}
+
+function areaOf(r: PixelRect): number {
+  return (r.x1 - r.x0) * (r.y1 - r.y0);
+}
+
+function joinedArea(a: PixelRect, b: PixelRect): number {
+  return (Math.max(a.x1, b.x1) - Math.min(a.x0, b.x0)) * (Math.max(a.y1, b.y1) - Math.min(a.y0, b.y0));
+}
+
+function join(rects: PixelRect[], i: number, j: number): void {
+  const a = rects[i]!;
+  const b = rects[j]!;
+  a.x0 = Math.min(a.x0, b.x0);
+  a.y0 = Math.min(a.y0, b.y0);
+  a.x1 = Math.max(a.x1, b.x1);
+  a.y1 = Math.max(a.y1, b.y1);
+  rects.splice(j, 1);
+}
+
+function sameNumbers(a: Float64Array, b: ArrayLike<number>, n: number): boolean {
+  for (let i = 0; i < n; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+function sameRefs(a: unknown[], b: unknown[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+/** Whether no vertex of `now` lies more than `limit` pixels from where it was in `was`, across or down. */
+function within(now: Float32Array, was: Float32Array, n: number, limit: number): boolean {
+  for (let i = 0; i < n; i++) {
+    const o = i * FLOATS_PER_VERTEX;
+    const x = now[o]!;
+    const px = was[o]!;
+    if (x !== x || px !== px) {
+      if (x === x || px === px) return false; // came out from or went behind the eye
+      continue;
+    }
+    const dx = x - px;
+    const dy = now[o + 1]! - was[o + 1]!;
+    if (dx > limit || dx < -limit || dy > limit || dy < -limit) return false;
+  }
+  return true;
 }
 
 function clampIndex(c: number): number {
