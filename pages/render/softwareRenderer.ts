@@ -54,6 +54,8 @@ export function createSoftwareRenderer(canvas: HTMLCanvasElement, ctx: CanvasRen
     return x0 < x1 && y0 < y1 ? { x0, y0, x1, y1 } : null;
   };
   const drawnAgain: boolean[] = [];
+  // A canvas whose backing store the engine dropped comes back blank: draw it all again.
+  canvas.addEventListener('contextrestored', () => raster.invalidate());
 
   const reallocate = (): void => {
     canvas.width = raster.width;
