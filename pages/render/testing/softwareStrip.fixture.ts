@@ -48,6 +48,11 @@ export function strip(frames: number): { differing: number[]; covered: number[] 
     veil.visible = i < frames / 2;
     veil.position.set(0.3 - i * 0.05, -0.3, 1);
     renderer.render(scene, camera);
+    if (i % 3 === 2) {
+      // now and then only the z floats on: its frame draws sprites alone
+      z.position.y += 0.05;
+      renderer.renderSprites!(scene, camera);
+    }
     const fresh = canvas();
     const whole = createSoftwareRenderer(fresh.c, fresh.ctx);
     whole.setSize(100, 100);
