@@ -53,7 +53,7 @@ function helpers(desk: Desktop, host: Host) {
 }
 
 describe('the pet menu on the desktop', () => {
-  const { desk, host, shot, onThePet, menu, rightClickThePet, focusOn } = menuDesk(1280, 800);
+  const { desk, host, shot, menu, rightClickThePet, focusOn } = menuDesk(1280, 800);
 
   it('opens on right-click beside the pet, walks with the keys, and captures a reminder that comes due', async () => {
     await rightClickThePet();
@@ -76,9 +76,16 @@ describe('the pet menu on the desktop', () => {
     await waitFor('the menu closed', async () => !(await menu()).open, 10_000);
     const stored = await host.evaluate<Array<{ text: string; at: number }>>('main', `return JSON.parse(localStorage.getItem('nibbo.rem') || '[]');`);
     expect(stored.map((r) => r.text)).toEqual(['Take a break']);
-    // Fifteen minutes on: the page's clock is Date.now.
-    await host.evaluate('main', `const real = Date.now; Date.now = () => real() + 15 * 60000 + 1000; globalThis.__pomuDesk.behaviour.state.directT = 0; globalThis.__pomuDesk.behaviour.state.quietUntil = 0; return 0;`);
+    // Fifteen minutes on: the page's clock is Date.now. A reminder waits for a pet at rest, and on a
+    // loaded machine a scene begun meanwhile may outlast the wait: the pet starts none until it is held up.
+    await host.evaluate(
+      'main',
+      `const real = Date.now; Date.now = () => real() + 15 * 60000 + 1000;
+       const b = globalThis.__pomuDesk.behaviour; globalThis.__lifeTick = b.life.tick; b.life.tick = () => {}; b.life.stop();
+       b.state.quirk = null; b.state.directT = 0; b.state.quietUntil = 0; return 0;`,
+    );
     await waitFor('the reminder held up', () => host.evaluate<boolean>('main', `return globalThis.__pomuDesk.behaviour.state.offer?.kind === 'rem';`), 20_000);
+    await host.evaluate('main', `globalThis.__pomuDesk.behaviour.life.tick = globalThis.__lifeTick; return 0;`);
     expect(await host.evaluate<string>('main', `return document.getElementById('words').textContent;`)).toBe('⏰ Take a break\n(tap me when done)');
     shot('host-reminder-due');
     await host.evaluate('main', `[...document.querySelectorAll('#acts button')].find((b) => b.textContent === '✓ done').click(); return 0;`);
@@ -106,9 +113,12 @@ describe('the pet menu on the desktop', () => {
     // Rest on the pet until the strip opens, then go to its fifth button; should the pet have moved
     // meanwhile (the desk layout keeps it in its corner), rest on it again.
     for (let tries = 3; ; tries--) {
-      const at = await onThePet();
-      desk.xdotool('mousemove', String(at.x), String(at.y));
-      await waitFor('the play strip', () => host.evaluate<boolean>('main', `return !document.getElementById('shortcuts').hidden;`), 10_000);
+      await restOnThePet(host, desk);
+      const open = await waitFor('the play strip', () => host.evaluate<boolean>('main', `return !document.getElementById('shortcuts').hidden;`), 10_000).then(() => true, (e: unknown) => {
+        if (tries <= 1) throw e;
+        return false;
+      });
+      if (!open) continue;
       await sleep(200);
       if (tries === 3) shot('host-play-strip');
       // Its buttons take the click: the window keeps the cursor over the strip.
