@@ -57,6 +57,8 @@ async function hoverPet(): Promise<{ x: number; y: number }> {
   // Nothing the pet starts on its own (a walk, a scene) may move it from under the pointer.
   await host.evaluate('main', 'const b = globalThis.__pomuDesk.behaviour; b.life.stop(); b.state.walk = 0; return 0;');
   const at = await restOnThePet(host, desk);
+  // A press takes its grip from the pointer the page saw last: that must be this one.
+  await pointerSeen(at.x, at.y);
   await sleep(250);
   return at;
 }
@@ -188,13 +190,14 @@ describe('perching on a window on the desktop', () => {
     await sleep(600);
     const at = await hoverPet();
     desk.xdotool('mousedown', '1');
-    // Lift it well above the window, over its middle.
-    for (let i = 1; i <= 20; i++) {
+    // Lift it well above the window, over its middle: from the floor its feet rise 396 px, to some
+    // 40 px above the window's top edge (360 px would leave them a few px above where it perches).
+    for (let i = 1; i <= 22; i++) {
       desk.xdotool('mousemove', String(at.x), String(at.y - i * 18));
       await sleep(25);
     }
     // A page slowed down may not have caught up with the pointer yet: let go from the top only.
-    await pointerSeen(at.x, at.y - 360);
+    await pointerSeen(at.x, at.y - 396);
     await sleep(300);
     desk.xdotool('mouseup', '1');
     await waitFor('the landing', async () => (await lands()).length > 0, 6000);
