@@ -76,8 +76,9 @@ describe('toy games and little moments on the desktop', () => {
   it('plays ball from the menu; a tap on the ball sends it rolling', async () => {
     // Right-click the pet, then "Play" and "Play ball".
     expect(await pointOn('belly')).not.toBeNull();
-    // The click reaches the page only once the window takes the pointer there.
+    // The click reaches the page only once the window takes the pointer there; it follows a short rest.
     await restOnThePet(host, desk);
+    await sleep(300);
     desk.xdotool('click', '3');
     await waitFor('the menu', () => host.evaluate<boolean>('main', "return !document.getElementById('menu').hidden;"), 10_000);
     const click = (label: string) =>

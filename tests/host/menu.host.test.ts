@@ -31,8 +31,10 @@ function helpers(desk: Desktop, host: Host) {
   // The pet may have taken a step between finding it and the click: find it again and retry.
   const rightClickThePet = async () => {
     for (let tries = 3; ; tries--) {
-      // The click reaches the page only once the window takes the pointer there.
+      // The click reaches the page only once the window takes the pointer there; it follows a
+      // short rest, as a person's does (a menu opened at once may place itself before the pet settles).
       await restOnThePet(host, desk);
+      await sleep(300);
       desk.xdotool('click', '3');
       const opened = await waitFor('the menu', async () => {
         const m = await menu();
