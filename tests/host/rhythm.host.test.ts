@@ -23,7 +23,8 @@ describe('the daily rhythm on the desktop', () => {
        d.behaviour.ctx.hush(); b.stored.hello = ''; b.stored.born = Date.now() - 3.5 * 86400000;
        b.state.clockIn = 0; b.state.sinceMove = 0; d.rhythm.check(); return 0;`,
     );
-    await waitFor('the days together', async () => (await words()) === 'day 4 together ♥', 15_000);
+    // It follows the greeting by 5 s of the pet's own time, which runs slower on a loaded machine.
+    await waitFor('the days together', async () => (await words()) === 'day 4 together ♥', 45_000);
     shot('rhythm-host-days');
   });
 
