@@ -280,7 +280,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
   /** Adds what `d` covers to this frame's changed rectangles. */
   function addChanged(d: Drawn): void {
     if (d.x0 >= d.x1 || d.y0 >= d.y1) return;
-    changed.push({ x0: d.x0, y0: d.y0, x1: d.x1, y1: d.y1 });
+    addRect(changed, d.x0, d.y0, d.x1, d.y1);
   }
 
   /** Sets `d`'s pixel rectangle from the screen positions in `V`, widened to take in what it had. */
@@ -1141,6 +1141,27 @@ function indices(geometry: BufferGeometry, vertices: number): Uint32Array {
 // Rectangles closer than this are drawn as one: each costs a walk over the parts reaching into it.
 const RECT_GAP = 8;
 const MOST_RECTS = 6;
+
+/**
+ * Adds a rectangle, joined with every one it overlaps or nearly touches, so
+ * the list stays short as a whole pet's worth of parts is added.
+ */
+function addRect(rects: PixelRect[], x0: number, y0: number, x1: number, y1: number): void {
+  for (let i = 0; i < rects.length; ) {
+    const r = rects[i]!;
+    if (r.x0 <= x1 + RECT_GAP && x0 <= r.x1 + RECT_GAP && r.y0 <= y1 + RECT_GAP && y0 <= r.y1 + RECT_GAP) {
+      x0 = Math.min(x0, r.x0);
+      y0 = Math.min(y0, r.y0);
+      x1 = Math.max(x1, r.x1);
+      y1 = Math.max(y1, r.y1);
+      rects.splice(i, 1);
+      i = 0; // the grown rectangle may now reach one passed over
+      continue;
+    }
+    i++;
+  }
+  rects.push({ x0, y0, x1, y1 });
+}
 
 /** Joins rectangles that overlap or nearly touch, then the closest ones until few are left. */
 function mergeRects(rects: PixelRect[]): void {
