@@ -1163,33 +1163,26 @@ function addRect(rects: PixelRect[], x0: number, y0: number, x1: number, y1: num
   rects.push({ x0, y0, x1, y1 });
 }
 
-/** Joins rectangles that overlap or nearly touch, then the closest ones until few are left. */
+/**
+ * Joins the pair whose joint rectangle wastes least until few are left; `addRect`
+ * keeps the list free of rectangles that overlap or nearly touch.
+ */
 function mergeRects(rects: PixelRect[]): void {
-  for (let joined = true; joined; ) {
-    joined = false;
-    for (let i = 0; i < rects.length && !joined; i++) {
-      for (let j = i + 1; j < rects.length; j++) {
-        const a = rects[i]!;
-        const b = rects[j]!;
-        const near = a.x0 <= b.x1 + RECT_GAP && b.x0 <= a.x1 + RECT_GAP && a.y0 <= b.y1 + RECT_GAP && b.y0 <= a.y1 + RECT_GAP;
-        if (!near && rects.length <= MOST_RECTS) continue;
-        if (!near) {
-          // too many: join the pair whose joint rectangle wastes least
-          let best = Infinity;
-          let bi = 0;
-          let bj = 1;
-          for (let p = 0; p < rects.length; p++) {
-            for (let q = p + 1; q < rects.length; q++) {
-              const waste = joinedArea(rects[p]!, rects[q]!) - areaOf(rects[p]!) - areaOf(rects[q]!);
-              if (waste < best) [best, bi, bj] = [waste, p, q];
-            }
-          }
-          join(rects, bi, bj);
-        } else join(rects, i, j);
-        joined = true;
-        break;
+  while (rects.length > MOST_RECTS) {
+    let best = Infinity;
+    let bi = 0;
+    let bj = 1;
+    for (let p = 0; p < rects.length; p++) {
+      for (let q = p + 1; q < rects.length; q++) {
+        const waste = joinedArea(rects[p]!, rects[q]!) - areaOf(rects[p]!) - areaOf(rects[q]!);
+        if (waste < best) [best, bi, bj] = [waste, p, q];
       }
     }
+    const a = rects[bi]!;
+    const b = rects[bj]!;
+    rects.splice(bj, 1);
+    rects.splice(bi, 1);
+    addRect(rects, Math.min(a.x0, b.x0), Math.min(a.y0, b.y0), Math.max(a.x1, b.x1), Math.max(a.y1, b.y1));
   }
 }
 
@@ -1199,16 +1192,6 @@ function areaOf(r: PixelRect): number {
 
 function joinedArea(a: PixelRect, b: PixelRect): number {
   return (Math.max(a.x1, b.x1) - Math.min(a.x0, b.x0)) * (Math.max(a.y1, b.y1) - Math.min(a.y0, b.y0));
-}
-
-function join(rects: PixelRect[], i: number, j: number): void {
-  const a = rects[i]!;
-  const b = rects[j]!;
-  a.x0 = Math.min(a.x0, b.x0);
-  a.y0 = Math.min(a.y0, b.y0);
-  a.x1 = Math.max(a.x1, b.x1);
-  a.y1 = Math.max(a.y1, b.y1);
-  rects.splice(j, 1);
 }
 
 function sameNumbers(a: Float64Array, b: ArrayLike<number>, n: number): boolean {
