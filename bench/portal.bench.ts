@@ -9,7 +9,7 @@
 import { existsSync } from 'node:fs';
 import { median, percentile, report } from './report';
 import { startDesktop, waitFor } from '../tests/host/desktop';
-import { hostBinary as POMU_TEST, petDrawn, startHost, type Host } from '../tests/host/host';
+import { hostBinary as POMU_TEST, petAtEase, petDrawn, startHost, type Host } from '../tests/host/host';
 
 const PASSAGES = 8;
 const SIZE = 1.25;
@@ -20,20 +20,6 @@ const setDesk = (host: Host, corner: string) =>
     `localStorage.setItem('nibbo.cfg', JSON.stringify({ v: 2, size: ${SIZE}, desk: { corner: '${corner}' } }));
      globalThis.__pomuDesk.checkConfig();
      return 0;`,
-  );
-
-const atEase = (host: Host) =>
-  waitFor(
-    'a quiet pet',
-    () =>
-      host.evaluate<boolean>(
-        'main',
-        `const b = globalThis.__pomuDesk.behaviour;
-         return b.stored.intro === true && b.state.timers.length === 0 && !b.ui.bubble && b.state.offer === null &&
-           b.state.quirk === null && b.state.act === 'idle' && b.life.scene === '' && globalThis.__pomuDesk.layout.portal.cooldown === 0;`,
-      ),
-    // Counted in the pet's own time, which a busy machine's slow frames stretch.
-    60_000,
   );
 
 async function main(): Promise<void> {
@@ -78,7 +64,7 @@ async function main(): Promise<void> {
          return 0;`,
       );
       for (let i = 0; i < PASSAGES; i++) {
-        await atEase(host);
+        await petAtEase(host, { portalCooled: true, timeoutMs: 60_000 });
         await setDesk(host, i % 2 === 0 ? 'right' : 'left');
         await waitFor('the passage over', () => host.evaluate<boolean>('main', `return globalThis.__passages > ${i};`), 20_000);
       }

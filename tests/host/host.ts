@@ -338,6 +338,27 @@ export async function petDrawn(host: Host, frames = 0): Promise<void> {
   );
 }
 
+/**
+ * Waits until the pet is at ease: introduced, idle, with no timers, bubble,
+ * offer, quirk or scene; with `portalCooled`, also past the corner portal's
+ * cool-down. Counted in the pet's own time, which a busy machine's slow frames
+ * stretch, hence the long default.
+ */
+export async function petAtEase(host: Host, options: { portalCooled?: boolean; timeoutMs?: number } = {}): Promise<void> {
+  const cooled = options.portalCooled ? ' && globalThis.__pomuDesk.layout.portal.cooldown === 0' : '';
+  await waitFor(
+    'a quiet pet',
+    () =>
+      host.evaluate<boolean>(
+        'main',
+        `const b = globalThis.__pomuDesk.behaviour;
+         return b.stored.intro === true && b.state.timers.length === 0 && !b.ui.bubble && b.state.offer === null &&
+           b.state.quirk === null && b.state.act === 'idle' && b.life.scene === ''${cooled};`,
+      ),
+    options.timeoutMs ?? 30_000,
+  );
+}
+
 /** A desktop point on the pet's body (its belly), found with the page's own hit test. */
 export function onThePet(host: Host): Promise<{ x: number; y: number }> {
   return host.evaluate<{ x: number; y: number }>(

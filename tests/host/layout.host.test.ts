@@ -5,7 +5,7 @@
 import { execFileSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { waitFor } from './desktop';
-import { type Host, startHost } from './host';
+import { type Host, petAtEase, startHost } from './host';
 import { useTestDesktop } from './testDesktop';
 import { startTypingBus, type TypingBus } from './typing';
 
@@ -60,19 +60,6 @@ const setDesk = (desk: Record<string, unknown>) =>
   );
 
 /** The portal plays only for a pet at ease: its introduction over, nothing on show, idle. */
-const atEase = () =>
-  waitFor(
-    'a quiet pet',
-    () =>
-      host.evaluate<boolean>(
-        'main',
-        `const b = globalThis.__pomuDesk.behaviour;
-         return b.stored.intro === true && b.state.timers.length === 0 && !b.ui.bubble && b.state.offer === null &&
-           b.state.quirk === null && b.state.act === 'idle' && b.life.scene === '';`,
-      ),
-    30_000,
-  );
-
 beforeAll(async () => {
   bus = await startTypingBus(desk);
   host = await startHost(desk, undefined, undefined, bus.env);
@@ -115,7 +102,7 @@ describe('the desk layout on the desktop', () => {
     expect(first).toMatchObject({ kind: 'full', side: 'left', desk: 'full', corner: 'left', pocket: false, tucked: false, label: first.fullLabel });
     expect(desk.geometry(xid).x).toBe(0);
 
-    await atEase();
+    await petAtEase(host);
     await setDesk({ corner: 'right' });
     await waitFor('the portal', () => host.evaluate<boolean>('main', 'return globalThis.__phases.length > 0;'), 10_000);
     await waitFor('the portal gone', async () => (await layout()).portal === 'none', 10_000);
@@ -214,7 +201,7 @@ describe('the desk layout on the desktop', () => {
        g.step = (dt, ...rest) => step(dt / 8, ...rest);
        return 0;`,
     );
-    await atEase();
+    await petAtEase(host);
     // With no window in front it went back to the left corner; to the right one now.
     expect((await layout()).corner).toBe('left');
     await setDesk({ corner: 'right' });
