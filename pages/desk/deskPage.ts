@@ -215,6 +215,8 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   const drawnScene = createSceneChangeWatch();
   const makePet = () => {
     const p = buildRig(rigConfigOf(cfg, reduced()), { simplified: renderer.simplified === true });
+    // Most steps are not drawn: the face screen is drawn only for frames that are.
+    p.face.deferDraws?.();
     scene.add(p.root);
     if (leafToday(st.leaf, clock.now())) p.leaf(true);
     if (p.face.drawn) drawnScene.judge(p.face.tex, faceScreenJudge(p.face.drawn));
@@ -431,7 +433,10 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       try {
         // Floating symbols and glows that moved over a pet that did not are put over its last picture.
         spritesOnly = !due && drawnScene.spritesOnly && renderer.renderSprites?.(scene, camera) === true;
-        if (!spritesOnly) renderer.render(scene, camera);
+        if (!spritesOnly) {
+          pet.face.flush?.();
+          renderer.render(scene, camera);
+        }
       } finally {
         scene.matrixWorldAutoUpdate = true;
       }

@@ -39,6 +39,26 @@ describe('face redraw key', () => {
     for (const [m, o, gx, gy] of steps) expect(face.set(m, o, gx, gy, 0)).toBe(true);
   });
 
+  it('with draws deferred, draws only the latest changed face, once, when flushed', () => {
+    const { face, ctx, draws } = makeFace();
+    face.deferDraws();
+    expect(face.set('happy', 1, 0, 0, 0)).toBe(true);
+    expect(face.set('happy', 1, 0.4, 0, 0)).toBe(true);
+    expect(face.drawn.gx).toBeCloseTo(0.4);
+    expect([ctx.log.length, draws()]).toEqual([0, 0]);
+    face.flush();
+    expect(draws()).toBe(1);
+    const drawnOnce = ctx.log.length;
+    expect(drawnOnce).toBeGreaterThan(0);
+    const direct = makeFace();
+    direct.face.set('happy', 1, 0.4, 0, 0);
+    expect(ctx.log).toEqual(direct.ctx.log);
+    face.flush();
+    expect(face.set('happy', 1, 0.4, 0, 1)).toBe(false);
+    face.flush();
+    expect([ctx.log.length, draws()]).toEqual([drawnOnce, 1]);
+  });
+
   it('draws the eyes from the quantised openness, so a key always shows one picture', () => {
     const shut = makeFace();
     shut.face.set('neutral', 0.21, 0, 0, 0);

@@ -45,6 +45,9 @@ export class FaceScreen {
   /** The `set` time at which the current screen was first drawn. */
   private firstDrawn: number | null = null;
   private readonly pen: FacePen;
+  /** Draws wait for `flush`; the frame noted last and not drawn yet. */
+  private deferred = false;
+  private pending: FaceFrame | null = null;
 
   constructor(
     private readonly ctx: FaceCanvas,
@@ -68,7 +71,25 @@ export class FaceScreen {
     this.data = nextData;
   }
 
-  /** Draws the frame unless its redraw key is unchanged; returns whether it drew. */
+  /**
+   * From now on `set` only notes a changed face and `flush` draws it: for a
+   * page that puts only some of its frames on screen, so that faces no one
+   * sees are never drawn.
+   */
+  deferDraws(): void {
+    this.deferred = true;
+  }
+
+  /** Draws the face noted by the latest `set`, when it waits. */
+  flush(): void {
+    const f = this.pending;
+    if (f === null) return;
+    this.pending = null;
+    this.draw(f);
+    this.opts.drawn();
+  }
+
+  /** Draws the frame (or notes it, see `deferDraws`) unless its redraw key is unchanged; returns whether it changed. */
   set(mood: string, openness: number, gazeX: number, gazeY: number, time: number, fire?: number | null): boolean {
     // The picture is drawn from the quantised values, so two calls with the
     // same key always show the same face (an eye reopening from 0.21 to 0.24
@@ -103,8 +124,11 @@ export class FaceScreen {
       this.drawn.gx = gx;
       this.drawn.gy = gy;
     }
-    this.draw(frame);
-    this.opts.drawn();
+    if (this.deferred) this.pending = frame;
+    else {
+      this.draw(frame);
+      this.opts.drawn();
+    }
     return true;
   }
 

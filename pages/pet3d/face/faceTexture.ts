@@ -13,6 +13,10 @@ export interface Face {
   tex: Texture;
   /** Draws the face, a screen or the dragon face; false when nothing changed. */
   set(mood: string, openness: number, gx: number, gy: number, time: number, fire?: number | null): boolean;
+  /** Makes `set` only note a changed face, drawn at the next `flush` (before the frame that shows it). */
+  deferDraws(): void;
+  /** Draws the face noted by the latest `set`, when it waits. */
+  flush(): void;
   /** Shows a screen instead of the face; an unknown name or nothing returns to the face. */
   show(name?: string | null, data?: unknown): void;
   readonly showing: string | null;
@@ -55,6 +59,8 @@ export function faceTexture(colours: Partial<FaceColours>, look: FaceLook, _simp
     return {
       tex,
       set: () => false,
+      deferDraws: () => undefined,
+      flush: () => undefined,
       show: () => undefined,
       showing: null,
       drawn: { shape: '', gx: 0, gy: 0 },
@@ -83,6 +89,8 @@ export function faceTexture(colours: Partial<FaceColours>, look: FaceLook, _simp
   return {
     tex,
     set: (m, o, gx, gy, t, fire) => screen.set(m, o, gx, gy, t, fire),
+    deferDraws: () => screen.deferDraws(),
+    flush: () => screen.flush(),
     show: (name, data) => screen.show(name, data),
     get showing() {
       return screen.showing;

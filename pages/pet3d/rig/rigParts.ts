@@ -11,6 +11,10 @@ export interface RigFace {
   readonly showing: string | null;
   /** What the face last drew: its key without the gaze, and the gaze (for weighing redraws on screen). */
   readonly drawn?: { readonly shape: string; readonly gx: number; readonly gy: number };
+  /** From now on `set` only notes a changed face; `flush` draws it. */
+  deferDraws?(): void;
+  /** Draws the face noted by the latest `set`, when it waits. */
+  flush?(): void;
   dispose?(): void;
 }
 
