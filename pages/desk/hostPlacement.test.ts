@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Monitor, WindowOps } from '../shared';
 import { footprint } from './footprint';
-import { HostPlacement } from './hostPlacement';
+import { HostPlacement, MONITOR_REFRESH_MS } from './hostPlacement';
 import { pickMonitor } from './pickMonitor';
 
 function monitor(
@@ -574,7 +574,17 @@ describe('sense poll', () => {
         return Promise.resolve(answer());
       },
       clock: { now: () => 1_000_000 },
-      timers: { setTimeout: (fn, ms) => timers.push({ fn, ms }), clearTimeout: () => undefined },
+      timers: {
+        setTimeout: (fn, ms) => {
+          const t = { fn, ms };
+          timers.push(t);
+          return t;
+        },
+        clearTimeout: (h) => {
+          const i = timers.indexOf(h as { fn: () => void; ms: number });
+          if (i >= 0) timers.splice(i, 1);
+        },
+      },
       size: 0.6,
       corner: 'left',
       senses,
@@ -606,7 +616,7 @@ describe('sense poll', () => {
     p.onInput = () => void wakes++;
     await p.start();
     p.senseMs = 230;
-    expect(await next()).toBe(230);
+    expect(await next()).toBeGreaterThan(230);
     expect(asked).toHaveLength(2);
     expect(asked[0]).toEqual({ cmd: 'sense', ...all, perch: null });
     const base = wakes;
@@ -619,6 +629,32 @@ describe('sense poll', () => {
     await next();
     expect(wakes).toBe(base + 2);
     expect(p.sense.fg).toEqual(win(8, [40, 600]));
+  });
+
+  it('asks on a frame once the chosen interval has passed, one call at a time, and on its timer only when no frame comes', async () => {
+    let answer!: (v: unknown) => void;
+    const { p, asked, timers, next } = polling(all, () => new Promise((ok) => (answer = ok)));
+    await p.start();
+    p.senseMs = 230;
+    answer({ audio: 0, full: false, fg: null, perch: null, mic: false });
+    await flush();
+    expect(asked).toHaveLength(1);
+    // The timer waits out the longest gap between two frames too.
+    expect(timers.map((t) => t.ms)).toEqual([MONITOR_REFRESH_MS, expect.any(Number)]);
+    expect(timers[1]!.ms).toBeGreaterThan(230 + 200);
+    p.tick(0.2, 0);
+    expect(asked).toHaveLength(1);
+    p.tick(0.04, 0);
+    expect(asked).toHaveLength(2);
+    // The frame's call took the timer's place, and the next frames wait for its answer.
+    expect(timers.map((t) => t.ms)).toEqual([MONITOR_REFRESH_MS]);
+    p.tick(0.5, 0);
+    expect(asked).toHaveLength(2);
+    answer({ audio: 0, full: false, fg: null, perch: null, mic: false });
+    await flush();
+    // No frames: the timer asks.
+    await next();
+    expect(asked).toHaveLength(3);
   });
 
   it('drops an answer that comes back after the switches changed, and takes only well-formed windows', async () => {

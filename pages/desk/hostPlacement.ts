@@ -33,6 +33,12 @@ export interface HostPlacementOptions {
 export const MONITOR_REFRESH_MS = 20_000;
 /** A parked window only keeps an eye on the full-screen program. */
 const PARKED_SENSE_MS = 1000;
+/**
+ * The frames ask for the senses when due, on their own wake; a timer asks
+ * only when no frame came this long after (a parked window or a hidden page
+ * runs no frames). Frames are never more than 200 ms apart while they run.
+ */
+const SENSE_TIMER_SLACK_MS = 250;
 /** How far from a page control the cursor counts as near it (logical px). */
 const CONTROL_MARGIN = 22;
 /** How far beyond a monitor's edge another monitor must begin to count as its neighbour (physical px). */
@@ -148,6 +154,10 @@ export class HostPlacement implements PetPlacement {
   private noticeEnd = 0;
   private senseGen = 0;
   private senseTimer: unknown = null;
+  private senseInFlight = false;
+  /** Seconds of frames since the last sense answer, and the wait after it (ms). */
+  private sinceSense = 0;
+  private senseWait = Infinity;
   private monitorTimer: unknown = null;
   private running = false;
   /** Where the pet stood when pressed, to put it back after a tap (none when pressed mid-fall). */
@@ -201,6 +211,8 @@ export class HostPlacement implements PetPlacement {
       this.sincePoll = 0;
       this.pollCursor();
     }
+    this.sinceSense += dt;
+    if (!this.senseInFlight && this.sinceSense * 1000 >= this.senseWait) this.pollSense();
     if (this.held) this.heldTick(dt);
     else if (this.falling) this.fallTick(dt);
     this.relativeCursor();
@@ -687,7 +699,10 @@ export class HostPlacement implements PetPlacement {
   }
 
   private pollSense(): void {
-    if (!this.running) return;
+    if (!this.running || this.senseInFlight) return;
+    if (this.senseTimer !== null) this.options.timers.clearTimeout(this.senseTimer);
+    this.senseTimer = null;
+    this.senseInFlight = true;
     const gen = this.senseGen;
     const sw = this.switches;
     const any = sw.music || sw.calls || sw.windows || sw.fullscreen;
@@ -709,12 +724,15 @@ export class HostPlacement implements PetPlacement {
       })
       .catch(() => undefined)
       .finally(() => {
+        this.senseInFlight = false;
         if (!this.running) return;
         const wait = this.hidden ? Math.max(PARKED_SENSE_MS, this.senseMs) : this.senseMs;
+        this.sinceSense = 0;
+        this.senseWait = wait;
         this.senseTimer = this.options.timers.setTimeout(() => {
           this.senseTimer = null;
           this.pollSense();
-        }, wait);
+        }, this.hidden ? wait : wait + SENSE_TIMER_SLACK_MS);
       });
   }
 }
