@@ -24,18 +24,24 @@ export function guestWidth(size: number): number {
   return Math.round(0.74 * PET_BOX_WIDTH * size);
 }
 
+// The frame loop asks several times a frame, nearly always for the same sizes.
+let last: { size: number; guest: number; menuW: number; menuH: number; fp: Readonly<Footprint> } | null = null;
+
 /**
  * Window and canvas sizes for a pet size, visitor width and the extra room an
  * open menu asks for.
  */
-export function footprint(size: number, guest = 0, menuExtraWidth = 0, menuExtraHeight = 0): Footprint {
+export function footprint(size: number, guest = 0, menuExtraWidth = 0, menuExtraHeight = 0): Readonly<Footprint> {
+  if (last && last.size === size && last.guest === guest && last.menuW === menuExtraWidth && last.menuH === menuExtraHeight) return last.fp;
   const pw = Math.round(PET_BOX_WIDTH * size);
   const ph = Math.round(PET_BOX_HEIGHT * size);
-  return {
+  const fp = Object.freeze({
     pw,
     ph,
     cw: pw + 2 * guest,
     w: Math.max(pw, 300) + 2 * guest + menuExtraWidth,
     h: Math.max(308, ph + 110) + menuExtraHeight,
-  };
+  });
+  last = { size, guest, menuW: menuExtraWidth, menuH: menuExtraHeight, fp };
+  return fp;
 }

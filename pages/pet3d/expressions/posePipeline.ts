@@ -427,6 +427,8 @@ export interface PoseFrameParts {
 }
 
 const ALL_PARTS: PoseFrameParts = Object.freeze({ screen: true, props: true });
+// Refilled for every frame; the lights read it and keep nothing of it.
+const lightsOptions = { together: false, beat: 0, pulse: 0, dim: 0, duet: false, furious: false, cushion: false };
 
 /**
  * Puts one frame on the rig: joints, head, body squash and sway, the face
@@ -457,14 +459,13 @@ export function applyPoseFrame(pet: PosablePet, f: PoseFrame, dt: number, time: 
   f.faceAnimates = pet.face.set(f.faceMood, f.eyeOpen, f.gazeX, f.gazeY, f.faceTime, f.fire);
   // A heartbeat keeps its own quick time; only the slow glow follows the resting beat.
   const beating = f.duet || f.lightPulse > 0 || f.lightBeat > 0;
-  pet.lights(beating ? time : time - f.ambientLag, {
-    together: f.duet,
-    beat: f.lightBeat,
-    pulse: f.lightPulse,
-    dim: f.lightDim,
-    duet: f.duet,
-    furious: f.furious,
-    cushion: f.cushion,
-  });
+  const o = lightsOptions;
+  o.together = o.duet = f.duet;
+  o.beat = f.lightBeat;
+  o.pulse = f.lightPulse;
+  o.dim = f.lightDim;
+  o.furious = f.furious;
+  o.cushion = f.cushion;
+  pet.lights(beating ? time : time - f.ambientLag, o);
   f.fxAlive = pet.tickFx(dt, reduced);
 }

@@ -14,7 +14,8 @@ export function fakePosablePet() {
     face: { showing: null, show: () => {}, set: (...a: unknown[]) => (calls.faces.push(a), true) },
     pose: (p) => calls.poses.push({ ...p }),
     show: (name, on) => calls.shown.push([name, on !== false]),
-    lights: (t, o) => (calls.lightTimes.push(t), calls.lights.push(o)),
+    // A copy: the options record is refilled for every frame.
+    lights: (t, o) => (calls.lightTimes.push(t), calls.lights.push({ ...o })),
     tickFx: () => false,
     emit: (s) => calls.emits.push(s),
   };
