@@ -170,8 +170,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
   let depth = new Float32Array(0);
   let work = new Float32Array(0);
   const sprites: SpriteDraw[] = [];
-  // Little-endian hosts store RGBA bytes as ABGR words; the rest get the byte path.
-  const littleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+  const littleEndian = LITTLE_ENDIAN;
 
   const viewProj = new Matrix4();
   const mvp = new Matrix4();
@@ -839,6 +838,16 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     const tw = tex ? tex.width : 0;
     const th = tex ? tex.height : 0;
     const td = tex ? tex.data : null;
+    // An opaque texel on white corners is the texel itself (the colour comes
+    // within far less than half a level of it), so it is copied as one word.
+    const copy =
+      tex !== null &&
+      opacity === 1 &&
+      alphaTest <= 1 &&
+      r0 === 255 && r1 === 255 && r2 === 255 && g0 === 255 && g1 === 255 && g2 === 255 && b0 === 255 && b1 === 255 && b2 === 255
+        ? texelWords(tex)
+        : null;
+    const W = words;
     const bufW = width;
     const rowBase = minX;
     const px = color;
@@ -900,6 +909,14 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
           else if (tu < 0) tu = 0;
           if (tv > th - 1) tv = th - 1;
           else if (tv < 0) tv = 0;
+          if (copy !== null) {
+            const word = copy[tv * tw + tu]!;
+            if (word >>> 24 === 255) {
+              if (writeDepth) D[p] = z;
+              W[p] = word;
+              continue;
+            }
+          }
           const ti = (tv * tw + tu) * 4;
           alpha *= td[ti + 3]! * INV255;
           if (alpha === 0) continue;
@@ -1075,6 +1092,8 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
 }
 
 const WHITE = new Color(1, 1, 1);
+// Little-endian hosts store RGBA bytes as ABGR words; the rest get the byte path.
+const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
 const NO_NUMBERS = new Float32Array(0);
 // Edge tolerance of the inside test: pixels on an edge shared by two
 // triangles are drawn rather than lost to rounding.
@@ -1243,6 +1262,21 @@ function readTexture(tex: Texture, readPicture: PictureReader): TexturePixels | 
       : readPicture(image);
   if (!pixels || pixels.width <= 0 || pixels.height <= 0) return null;
   return tex.flipY ? pixels : flipRows(pixels);
+}
+
+const texelWordsOf = new WeakMap<TexturePixels, Uint32Array | null>();
+
+/** The texture's RGBA bytes as one word per texel in the picture's own byte order, or null where that view cannot be had. */
+function texelWords(p: TexturePixels): Uint32Array | null {
+  let words = texelWordsOf.get(p);
+  if (words !== undefined) return words;
+  const d = p.data;
+  words =
+    LITTLE_ENDIAN && (d instanceof Uint8ClampedArray || d instanceof Uint8Array) && d.byteOffset % 4 === 0 && d.length >= p.width * p.height * 4
+      ? new Uint32Array(d.buffer, d.byteOffset, p.width * p.height)
+      : null;
+  texelWordsOf.set(p, words);
+  return words;
 }
 
 function flipRows(p: TexturePixels): TexturePixels {
