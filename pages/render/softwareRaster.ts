@@ -123,6 +123,9 @@ interface Drawn {
   refs: unknown[];
   tex: TexturePixels | null;
   wind: number;
+  /** Corners (offsets into `work`) of the triangles that face the eye, three a triangle; `faceCount` of them are in use. */
+  faces: Int32Array;
+  faceCount: number;
   /** Pixels it may cover: x0, y0 inclusive, x1, y1 exclusive. */
   x0: number;
   y0: number;
@@ -330,6 +333,8 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
       refs: [],
       tex: null,
       wind: 1,
+      faces: NO_FACES,
+      faceCount: 0,
       x0: 0,
       y0: 0,
       x1: 0,
@@ -466,8 +471,41 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     let wind = world.determinant() < 0 ? -1 : 1;
     if (m.side === BackSide) wind = -wind;
     d.wind = wind;
+    cullFaces(d, indices(geometry, n), item.start, item.start + item.count - 2, m.side !== DoubleSide);
     coverOf(d, d.work, n, false);
     addChanged(d);
+  }
+
+  /**
+   * Keeps the triangles of `d`'s pose that can draw anything, so each
+   * rectangle and each frame the pose stays on the picture walks only those.
+   */
+  function cullFaces(d: Drawn, idx: Uint32Array, start: number, end: number, cull: boolean): void {
+    const V = d.work!;
+    const wind = d.wind;
+    let F = d.faces;
+    let k = 0;
+    for (let t = start; t < end; t += 3) {
+      const a = idx[t]! * FLOATS_PER_VERTEX;
+      const b = idx[t + 1]! * FLOATS_PER_VERTEX;
+      const c = idx[t + 2]! * FLOATS_PER_VERTEX;
+      const x0 = V[a]!;
+      const y0 = V[a + 1]!;
+      const area = (V[b]! - x0) * (V[c + 1]! - y0) - (V[c]! - x0) * (V[b + 1]! - y0);
+      if (!(Math.abs(area) >= 0.0001)) continue; // also drops poisoned vertices
+      if (cull && area * wind >= 0) continue;
+      if (k + 3 > F.length) {
+        // about half of a closed part faces the eye
+        const grown = new Int32Array(Math.max(k + 3, Math.ceil((end - start + 2) / 3 / 2) * 3, Math.ceil(F.length * 1.5 / 3) * 3));
+        grown.set(F.subarray(0, k));
+        F = d.faces = grown;
+      }
+      F[k] = a;
+      F[k + 1] = b;
+      F[k + 2] = c;
+      k += 3;
+    }
+    d.faceCount = k;
   }
 
   /** Draws a prepared item into the rectangle being redrawn. */
@@ -480,14 +518,12 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     }
     if (d.work.length === 0) return;
     const m = item.material as AnyMaterial;
-    const geometry = item.mesh.geometry;
-    const idx = indices(geometry, geometry.getAttribute('position').count);
     const tex = d.tex;
     const opacity = m.opacity;
     const alphaTest = m.alphaTest;
     if (!tex && opacity === 1 && alphaTest > 1) return; // nothing can pass the test
     const plain = !tex && opacity === 1 && littleEndian;
-    drawTriangles(d.work, idx, item.start, item.start + item.count - 2, d.wind, m.side !== DoubleSide, plain, tex, opacity, alphaTest, m.depthWrite);
+    drawFaces(d.work, d.faces, d.faceCount, plain, tex, opacity, alphaTest, m.depthWrite);
   }
 
   function drawGeometry(geometry: BufferGeometry, m: AnyMaterial, start: number, count: number): void {
@@ -672,6 +708,29 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     }
   }
 
+  /** Rasterises triangles kept by `cullFaces`. */
+  function drawFaces(
+    V: Float32Array,
+    F: Int32Array,
+    n: number,
+    plain: boolean,
+    tex: TexturePixels | null,
+    opacity: number,
+    alphaTest: number,
+    writeDepth: boolean,
+  ): void {
+    for (let i = 0; i < n; i += 3) {
+      const a = F[i]!;
+      const b = F[i + 1]!;
+      const c = F[i + 2]!;
+      const x0 = V[a]!;
+      const y0 = V[a + 1]!;
+      const area = (V[b]! - x0) * (V[c + 1]! - y0) - (V[c]! - x0) * (V[b + 1]! - y0);
+      if (plain) rasterPlain(V, a, b, c, area, writeDepth);
+      else rasterise(V, a, b, c, area, tex, opacity, alphaTest, writeDepth);
+    }
+  }
+
   /**
    * The common case, most of the pet: opaque and untextured. Rows are cut to
    * the exact span inside the triangle, so only depth is tested per pixel.
@@ -692,6 +751,11 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     if (maxX > width - 1) maxX = width - 1;
     if (maxY > height - 1) maxY = height - 1;
     if (minX > maxX || minY > maxY) return;
+    // Inside the buffer now: whole numbers the engine can keep as integers.
+    minX |= 0;
+    maxX |= 0;
+    minY |= 0;
+    maxY |= 0;
     // Only the changed rectangle is drawn. The row's numbers are still worked
     // out from the triangle's own first column and stepped across the part
     // left out, so each pixel gets exactly the value a whole redraw gives it.
@@ -762,16 +826,24 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
       let sr = wa * r0 + wb * r1 + wc * r2 + 0.5;
       let sg = wa * g0 + wb * g1 + wc * g2 + 0.5;
       let sb = wa * b0 + wb * b1 + wc * b2 + 0.5;
-      let s = k0;
+      // 0 <= k0 <= k1 <= span here
+      let s = k0 | 0;
       for (; s < kLo; s++, z += zx, sr += rx, sg += gx, sb += blx);
-      const e = k1 < kHi ? k1 : kHi;
+      const e = k1 < kHi ? k1 | 0 : kHi;
       if (s > e) continue;
       let p = y * bufW + minX + s;
       const end = y * bufW + minX + e;
-      for (; p <= end; p++, z += zx, sr += rx, sg += gx, sb += blx) {
-        if (!(z < D[p]!)) continue;
-        if (writeDepth) D[p] = z;
-        W[p] = 0xff000000 | (sb << 16) | (sg << 8) | sr;
+      if (writeDepth) {
+        for (; p <= end; p++, z += zx, sr += rx, sg += gx, sb += blx) {
+          if (!(z < D[p]!)) continue;
+          D[p] = z;
+          W[p] = 0xff000000 | (sb << 16) | (sg << 8) | sr;
+        }
+      } else {
+        for (; p <= end; p++, z += zx, sr += rx, sg += gx, sb += blx) {
+          if (!(z < D[p]!)) continue;
+          W[p] = 0xff000000 | (sb << 16) | (sg << 8) | sr;
+        }
       }
     }
   }
@@ -802,6 +874,10 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     if (maxX > width - 1) maxX = width - 1;
     if (maxY > height - 1) maxY = height - 1;
     if (minX > maxX || minY > maxY) return;
+    minX |= 0;
+    maxX |= 0;
+    minY |= 0;
+    maxY |= 0;
     // Clipped to the changed rectangle as in rasterPlain.
     if (maxX < cx0 || minX > cx1 || maxY < cy0 || minY > cy1) return;
     const yFrom = minY > cy0 ? minY : cy0;
@@ -888,9 +964,9 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
       let sb = wa * b0 + wb * b1 + wc * b2;
       let su = wa * u0 + wb * u1 + wc * u2;
       let sv = wa * v0 + wb * v1 + wc * v2;
-      let s = k0;
+      let s = k0 | 0;
       for (; s < kLo; s++, wa += ax, wb += bx, wc += cx, z += zx, sr += rx, sg += gx, sb += blx, su += ux, sv += vx);
-      const e = k1 < kHi ? k1 : kHi;
+      const e = k1 < kHi ? k1 | 0 : kHi;
       if (s > e) continue;
       let p = rowBase + y * bufW + s;
       const end = rowBase + y * bufW + e;
@@ -1095,6 +1171,7 @@ const WHITE = new Color(1, 1, 1);
 // Little-endian hosts store RGBA bytes as ABGR words; the rest get the byte path.
 const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
 const NO_NUMBERS = new Float32Array(0);
+const NO_FACES = new Int32Array(0);
 // Edge tolerance of the inside test: pixels on an edge shared by two
 // triangles are drawn rather than lost to rounding.
 const EDGE = -1e-9;
