@@ -396,6 +396,27 @@ describe('software raster: redrawing only what changed', () => {
     }
   });
 
+  it.each([
+    ['wholly hidden', 0.5],
+    ['showing a sliver at its edges', 0.6],
+  ])('draws a part behind one drawn before it as a scene in the other order does, %s', (_name, half) => {
+    const picture = (backFirst: boolean) => {
+      const { raster, scene, camera } = setup();
+      const front = new Mesh(new PlaneGeometry(1, 1), new MeshStandardMaterial({ color: 0x88aaff }));
+      front.position.z = 0.5;
+      const back = new Mesh(new PlaneGeometry(2 * half, 2 * half), new MeshBasicMaterial({ color: 0xff4400 }));
+      scene.add(...(backFirst ? [back, front] : [front, back]));
+      raster.render(scene, camera);
+      return raster;
+    };
+    const later = picture(false);
+    const first = picture(true);
+    expect(Buffer.from(later.color).equals(Buffer.from(first.color))).toBe(true);
+    expect(Buffer.from(later.depth.buffer).equals(Buffer.from(first.depth.buffer))).toBe(true);
+    const orange = (r: SoftwareRaster) => r.color.filter((v, i) => i % 4 === 0 && v === 255).length;
+    expect(orange(later) > 0).toBe(half > 0.55);
+  });
+
   it('draws nothing when nothing changed and only around what moved otherwise', () => {
     const { raster, camera } = setup();
     const p = parts();

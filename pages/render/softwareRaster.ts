@@ -123,7 +123,12 @@ interface Drawn {
   refs: unknown[];
   tex: TexturePixels | null;
   wind: number;
-  /** Corners (offsets into `work`) of the triangles that face the eye, three a triangle; `faceCount` of them are in use. */
+  /** The nearest depth of its vertices; -Infinity where unknown (instanced meshes). */
+  zNear: number;
+  /**
+   * Corners (offsets into `work`) of the triangles that face the eye, three a
+   * triangle; `faceCount` of them are in use, -1 until the pose is first drawn.
+   */
   faces: Int32Array;
   faceCount: number;
   /** Pixels it may cover: x0, y0 inclusive, x1, y1 exclusive. */
@@ -291,16 +296,20 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     let ly = Infinity;
     let hx = -Infinity;
     let hy = -Infinity;
+    let lz = Infinity;
     for (let i = 0; i < n; i++) {
       const o = i * FLOATS_PER_VERTEX;
       const x = V[o]!;
       if (x !== x) continue; // behind the eye: its triangles are dropped
       const y = V[o + 1]!;
+      const z = V[o + 2]!;
       if (x < lx) lx = x;
       if (x > hx) hx = x;
       if (y < ly) ly = y;
       if (y > hy) hy = y;
+      if (z < lz) lz = z;
     }
+    d.zNear = keep ? -Infinity : lz;
     let x0 = Math.max(0, Math.ceil(lx));
     let y0 = Math.max(0, Math.ceil(ly));
     let x1 = Math.min(width, Math.floor(hx) + 1);
@@ -335,6 +344,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
       wind: 1,
       faces: NO_FACES,
       faceCount: 0,
+      zNear: -Infinity,
       x0: 0,
       y0: 0,
       x1: 0,
@@ -471,16 +481,28 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     let wind = world.determinant() < 0 ? -1 : 1;
     if (m.side === BackSide) wind = -wind;
     d.wind = wind;
-    cullFaces(d, indices(geometry, n), item.start, item.start + item.count - 2, m.side !== DoubleSide);
+    d.faceCount = -1;
     coverOf(d, d.work, n, false);
     addChanged(d);
   }
 
   /**
-   * Keeps the triangles of `d`'s pose that can draw anything, so each
-   * rectangle and each frame the pose stays on the picture walks only those.
+   * Draws `d`'s pose for the first time, keeping the triangles that can draw
+   * anything, so each later rectangle and frame that draws the same pose
+   * walks only those.
    */
-  function cullFaces(d: Drawn, idx: Uint32Array, start: number, end: number, cull: boolean): void {
+  function cullAndDraw(
+    d: Drawn,
+    idx: Uint32Array,
+    start: number,
+    end: number,
+    cull: boolean,
+    plain: boolean,
+    tex: TexturePixels | null,
+    opacity: number,
+    alphaTest: number,
+    writeDepth: boolean,
+  ): void {
     const V = d.work!;
     const wind = d.wind;
     let F = d.faces;
@@ -504,8 +526,31 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
       F[k + 1] = b;
       F[k + 2] = c;
       k += 3;
+      if (plain) rasterPlain(V, a, b, c, area, writeDepth);
+      else rasterise(V, a, b, c, area, tex, opacity, alphaTest, writeDepth);
     }
     d.faceCount = k;
+  }
+
+  /**
+   * Whether everything already drawn where `d` reaches into the rectangle
+   * being redrawn lies nearer than any of its vertices, so that no pixel of
+   * it can pass the depth test. The margin covers the rounding of
+   * interpolated and stored depths; it only lets a hidden part be drawn.
+   */
+  function hidden(d: Drawn): boolean {
+    const limit = d.zNear - 1e-6;
+    if (!(limit > -Infinity)) return false;
+    const x0 = d.x0 > cx0 ? d.x0 : cx0;
+    const x1 = d.x1 - 1 < cx1 ? d.x1 - 1 : cx1;
+    const y0 = d.y0 > cy0 ? d.y0 : cy0;
+    const y1 = d.y1 - 1 < cy1 ? d.y1 - 1 : cy1;
+    const D = depth;
+    for (let y = y0; y <= y1; y++) {
+      const row = y * width;
+      for (let p = row + x0, end = row + x1; p <= end; p++) if (D[p]! > limit) return false;
+    }
+    return true;
   }
 
   /** Draws a prepared item into the rectangle being redrawn. */
@@ -516,14 +561,20 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
       drawItem(item);
       return;
     }
-    if (d.work.length === 0) return;
+    if (d.work.length === 0 || hidden(d)) return;
     const m = item.material as AnyMaterial;
     const tex = d.tex;
     const opacity = m.opacity;
     const alphaTest = m.alphaTest;
     if (!tex && opacity === 1 && alphaTest > 1) return; // nothing can pass the test
     const plain = !tex && opacity === 1 && littleEndian;
-    drawFaces(d.work, d.faces, d.faceCount, plain, tex, opacity, alphaTest, m.depthWrite);
+    if (d.faceCount < 0) {
+      const geometry = item.mesh.geometry;
+      const idx = indices(geometry, geometry.getAttribute('position').count);
+      cullAndDraw(d, idx, item.start, item.start + item.count - 2, m.side !== DoubleSide, plain, tex, opacity, alphaTest, m.depthWrite);
+    } else {
+      drawFaces(d.work, d.faces, d.faceCount, plain, tex, opacity, alphaTest, m.depthWrite);
+    }
   }
 
   function drawGeometry(geometry: BufferGeometry, m: AnyMaterial, start: number, count: number): void {
@@ -708,7 +759,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     }
   }
 
-  /** Rasterises triangles kept by `cullFaces`. */
+  /** Rasterises triangles kept by `cullAndDraw`. */
   function drawFaces(
     V: Float32Array,
     F: Int32Array,
