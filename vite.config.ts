@@ -42,7 +42,11 @@ export default defineConfig({
     emptyOutDir: true,
     target: 'es2022',
     assetsInlineLimit: 0,
-    modulePreload: { polyfill: true },
+    // No preload links in the pages: the web engine does not take what a
+    // modulepreload link fetched from the program's own scheme for the import
+    // that follows, so every shared chunk was served and handled twice while
+    // the pet page started. The imports themselves fetch what they need.
+    modulePreload: { polyfill: true, resolveDependencies: (_file, deps, { hostType }) => (hostType === 'html' ? [] : deps) },
     rollupOptions: {
       input: {
         index: resolve(root, 'index.html'),
