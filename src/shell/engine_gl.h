@@ -4,9 +4,9 @@
 
 namespace pomu::shell {
 
-// Sets engineEnvironment() in this process, and emulatedGlEngineEnvironment()
-// when GL is emulated, for the web processes it starts, leaving any value the
-// user set. Call before any thread starts.
+// Sets emulatedGlEngineEnvironment() in this process when GL is emulated, for
+// the web processes it starts, leaving any value the user set. Call before
+// any thread starts.
 void prepareEngineForGl();
 
 // What a web view turns off on this machine. With GL emulated on the

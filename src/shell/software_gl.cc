@@ -29,13 +29,6 @@ GlDevices glFromDevices(std::span<const std::string> renderNodes, bool nvidia, c
   return GlDevices::kAsk;
 }
 
-std::span<const std::pair<const char*, const char*>> engineEnvironment() {
-  static constexpr std::array<std::pair<const char*, const char*>, 1> kEnvironment = {{
-      {"MALLOC_ARENA_MAX", "2"},
-  }};
-  return kEnvironment;
-}
-
 std::span<const std::pair<const char*, const char*>> emulatedGlEngineEnvironment() {
   static constexpr std::array<std::pair<const char*, const char*>, 2> kEnvironment = {{
       {"LP_NUM_THREADS", "0"},

@@ -31,12 +31,6 @@ GlDevices glFromDevices(std::span<const std::string> renderNodes, bool nvidia, c
 // from more, and each wake-up costs), and page painting on the processor.
 std::span<const std::pair<const char*, const char*>> emulatedGlEngineEnvironment();
 
-// Environment for the web engine's processes on every machine: at most two
-// arenas in the C allocator. Each thread that allocates (painting,
-// compositing, compiling, decoding sound) otherwise gets an arena of its own,
-// which keeps its freed memory to itself; a small page gains nothing from them.
-std::span<const std::pair<const char*, const char*>> engineEnvironment();
-
 // The display's GL renderer is emulated. Asked once, before the first web
 // view exists; false when no GL context can be made (the engine then finds
 // its own way).

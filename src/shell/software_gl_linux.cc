@@ -108,7 +108,6 @@ bool softwareGl() {
 }
 
 void prepareEngineForGl() {
-  for (const auto& [name, value] : engineEnvironment()) g_setenv(name, value, FALSE);
   if (!softwareGl()) return;
   for (const auto& [name, value] : emulatedGlEngineEnvironment()) g_setenv(name, value, FALSE);
 }
