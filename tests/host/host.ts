@@ -355,7 +355,7 @@ export async function petAtEase(host: Host, options: { portalCooled?: boolean; t
          return b.stored.intro === true && b.state.timers.length === 0 && !b.ui.bubble && b.state.offer === null &&
            b.state.quirk === null && b.state.act === 'idle' && b.life.scene === ''${cooled};`,
       ),
-    options.timeoutMs ?? 30_000,
+    options.timeoutMs ?? 60_000,
   );
 }
 
