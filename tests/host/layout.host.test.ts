@@ -193,7 +193,10 @@ describe('the desk layout on the desktop', () => {
   it('draws the portal: a strip of it leaving and arriving, played slowly', async () => {
     // A free desk again, the cooldown over; the page's portal runs eight times slower for the pictures.
     await waitFor('no window in front', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.placement.workspace().active === null;'), 8000);
-    await sleep(2500);
+    // The way back to the left corner was itself a passage: within its
+    // cooldown a move happens at once, without a portal, and the cooldown
+    // counts the pet's own frame time, which the slowed portal stretches.
+    await petAtEase(host, { portalCooled: true });
     await host.evaluate(
       'main',
       `const g = globalThis.__pomuDesk.layout.portal;
