@@ -1,8 +1,9 @@
 // The software tier in the engine the program really runs on: WebKitGTK
 // (MiniBrowser driven through WebKitWebDriver under a private Xvfb), default
-// pet at the desk size and lite. The GPU tier there is llvmpipe, measured in
-// the same run as the baseline. Needs the page build; skipped with a note
-// when WebKitGTK's tools are missing.
+// pet at the desk size and lite, with the engine set up as the program sets
+// it up on emulated GL. The GPU tier there is llvmpipe with the engine's own
+// defaults, measured in the same run as the baseline. Needs the page build;
+// skipped with a note when WebKitGTK's tools are missing.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -10,6 +11,14 @@ import { servePages } from '../tests/harness';
 import { median, report } from './report';
 
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+
+// What the program does on emulated GL (src/shell/software_gl.cc): no 2D
+// canvas acceleration, llvmpipe on the compositor's own thread, Skia painting
+// on the CPU. A canvas drawn on llvmpipe costs each put picture about 2 ms more.
+const PROGRAM_ENGINE = {
+  env: { LP_NUM_THREADS: '0', WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1' },
+  args: ['--enable-2d-canvas-acceleration=false'],
+};
 
 function freePort(): Promise<number> {
   return new Promise((ok, fail) => {
@@ -44,8 +53,30 @@ async function main(): Promise<void> {
   }
   const server = await servePages();
   const x = await startXvfb();
+  try {
+    const program = await inBrowser(server.origin, x.display, PROGRAM_ENGINE, ['tier=software', 'tier=software&lite=1']);
+    const defaults = await inBrowser(server.origin, x.display, { env: {}, args: [] }, ['tier=gpu']);
+    const [sw, lite] = program;
+    const [gpu] = defaults;
+    report(`render-webkit-software-${sw!.size}`, sw!.ms, 'ms', 8);
+    report(`render-webkit-software-lite-${lite!.size}`, lite!.ms, 'ms', 3);
+    report(`render-webkit-gpu-llvmpipe-${gpu!.size}`, gpu!.ms, 'ms', 33);
+    report('render-webkit-software-vs-gpu', sw!.ms / gpu!.ms, 'ratio', 2);
+  } finally {
+    x.proc.kill();
+    await server.close();
+  }
+}
+
+/** The median frame time of each dev page query, in one browser started with `engine`'s set-up. */
+async function inBrowser(
+  origin: string,
+  display: string,
+  engine: { env: Record<string, string>; args: string[] },
+  queries: string[],
+): Promise<{ ms: number; size: string }[]> {
   const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: { ...process.env, DISPLAY: x.display }, stdio: 'ignore' });
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: { ...process.env, DISPLAY: display, ...engine.env }, stdio: 'ignore' });
   const base = `http://127.0.0.1:${port}`;
   let session = '';
   try {
@@ -58,12 +89,13 @@ async function main(): Promise<void> {
       }
     }
     const created = (await wd(base, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation', ...engine.args] } } },
     })) as { sessionId: string };
     session = created.sessionId;
-    const measure = async (query: string): Promise<{ ms: number; size: string }> => {
-      await wd(base, 'POST', `/session/${session}/url`, { url: `${server.origin}/dev.html?spin=0&angle=0.35&time=1&${query}` });
-      const out = (await wd(base, 'POST', `/session/${session}/execute/async`, {
+    const out: { ms: number; size: string }[] = [];
+    for (const query of queries) {
+      await wd(base, 'POST', `/session/${session}/url`, { url: `${origin}/dev.html?spin=0&angle=0.35&time=1&${query}` });
+      const got = (await wd(base, 'POST', `/session/${session}/execute/async`, {
         script: `const done = arguments[0];
           const wait = () => {
             const h = window.__pomuDev;
@@ -82,20 +114,12 @@ async function main(): Promise<void> {
           wait();`,
         args: [],
       })) as { samples: number[]; size: string };
-      return { ms: median(out.samples), size: out.size };
-    };
-    const sw = await measure('tier=software');
-    const lite = await measure('tier=software&lite=1');
-    const gpu = await measure('tier=gpu');
-    report(`render-webkit-software-${sw.size}`, sw.ms, 'ms', 8);
-    report(`render-webkit-software-lite-${lite.size}`, lite.ms, 'ms', 3);
-    report(`render-webkit-gpu-llvmpipe-${gpu.size}`, gpu.ms, 'ms', 33);
-    report('render-webkit-software-vs-gpu', sw.ms / gpu.ms, 'ratio', 2);
+      out.push({ ms: median(got.samples), size: got.size });
+    }
+    return out;
   } finally {
     if (session) await wd(base, 'DELETE', `/session/${session}`).catch(() => undefined);
     driver.kill();
-    x.proc.kill();
-    await server.close();
   }
 }
 
