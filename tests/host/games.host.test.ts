@@ -5,7 +5,7 @@
 import { execFileSync } from 'node:child_process';
 import { describe, expect, it } from 'vitest';
 import { waitFor } from './desktop';
-import { restOnThePet } from './host';
+import { petAtEase, restOnThePet } from './host';
 import { useTestDesktop } from './testDesktop';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -129,11 +129,17 @@ describe('toy games and little moments on the desktop', () => {
   }, 90_000);
 
   it('holds up the memory jar with the count on its face, and a milestone with the crown', async () => {
-    await host.evaluate(
-      'main',
-      "const b = globalThis.__pomuDesk.behaviour; b.ctx.hush(); b.mem.bump('pats', 12); b.mem.bump('water', 2); b.life.start('jar'); return 0;",
-    );
-    await sleep(1600);
+    // Each jar starts from a pet at ease: a scene waits while the pet walks, dozes or looks at an offer.
+    const hold = async (arg: string): Promise<void> => {
+      await waitFor('no scene', async () => (await scene()) === '', 10_000);
+      await petAtEase(host);
+      await host.evaluate('main', `const b = globalThis.__pomuDesk.behaviour; b.ctx.hush(); b.state.crownT = 0; b.life.start('jar'${arg}); return 0;`);
+      await waitFor('the jar held up', () => host.evaluate<boolean>('main', "return globalThis.__pomuDesk.behaviour.picture?.name === 'jar';"), 10_000);
+      // Raised into view for the picture.
+      await sleep(1000);
+    };
+    await host.evaluate('main', "const b = globalThis.__pomuDesk.behaviour; b.mem.bump('pats', 12); b.mem.bump('water', 2); return 0;");
+    await hold('');
     const today = await host.evaluate<{ picture: unknown; total: number; pats: number }>(
       'main',
       "const b = globalThis.__pomuDesk.behaviour; const c = b.ctx.jarCounts('today'); return { picture: b.picture, total: Object.values(c).reduce((a, n) => a + n, 0), pats: c.pat };",
@@ -141,9 +147,7 @@ describe('toy games and little moments on the desktop', () => {
     expect(today.pats).toBeGreaterThanOrEqual(12);
     expect(today.picture).toEqual({ name: 'jar', arg: { count: today.total, label: 'TODAY' } });
     await shot('games-host-jar');
-    await waitFor('the jar put away', async () => (await scene()) !== 'jar', 8000);
-    await host.evaluate("main", "const b = globalThis.__pomuDesk.behaviour; b.ctx.hush(); b.state.crownT = 0; b.life.start('jar', { kind: 'hug', n: 1000 }); return 0;");
-    await sleep(1500);
+    await hold(", { kind: 'hug', n: 1000 }");
     const said = await host.evaluate<{ words: string; n: string }>(
       'main',
       "return { words: document.getElementById('words').textContent, n: new Intl.NumberFormat(navigator.language).format(1000) };",
@@ -152,12 +156,10 @@ describe('toy games and little moments on the desktop', () => {
     await shot('games-host-jar-milestone');
     expect(await host.evaluate<string[]>('main', 'return globalThis.__pomuDesk.pet().wearing;')).toContain('crown');
     // The longest label: the days since the jar began.
-    await waitFor('the jar put away', async () => (await scene()) !== 'jar', 8000);
-    await host.evaluate("main", "const b = globalThis.__pomuDesk.behaviour; b.ctx.hush(); b.life.start('jar', { kind: 'days', n: 100 }); return 0;");
-    await sleep(1500);
+    await hold(", { kind: 'days', n: 100 }");
     expect(await host.evaluate<unknown>('main', 'return globalThis.__pomuDesk.behaviour.picture.arg;')).toEqual({ count: 100, label: 'DAYS SINCE THE JAR BEGAN' });
     await shot('games-host-jar-days');
-  }, 60_000);
+  }, 120_000);
 
   it("grows the day's new leaf and keeps it across a restart", async () => {
     await waitFor('no scene', async () => (await scene()) !== 'jar', 8000);
