@@ -106,15 +106,19 @@ describe('handling the pet on the desktop', () => {
   it('throws the pet at the screen edge, where it bounces back and lands', async () => {
     await sleep(800);
     const at = await hoverPet();
-    // The page notes the leftmost point of the flight itself: polling from here
-    // can miss the few milliseconds the pet touches the edge.
+    // The page notes the flight's leftmost point and its fastest leftward speed
+    // itself: polling from here can miss the few milliseconds the pet touches
+    // the edge, and on a busy machine it may have bounced back by the first read.
     await host.evaluate(
       'main',
       `globalThis.__flightMinX = Infinity;
+       globalThis.__flightMinVx = Infinity;
        clearInterval(globalThis.__flightTrack);
        globalThis.__flightTrack = setInterval(() => {
          const p = globalThis.__pomuDesk.placement;
-         if (p.falling && p.x < globalThis.__flightMinX) globalThis.__flightMinX = p.x;
+         if (!p.falling) return;
+         if (p.x < globalThis.__flightMinX) globalThis.__flightMinX = p.x;
+         if (p.vx < globalThis.__flightMinVx) globalThis.__flightMinVx = p.vx;
        }, 2);
        return 0;`,
     );
@@ -126,9 +130,9 @@ describe('handling the pet on the desktop', () => {
     }
     const before = (await lands()).length;
     desk.xdotool('mouseup', '1');
-    const thrown = await host.evaluate<number>('main', 'return globalThis.__pomuDesk.placement.vx;');
-    expect(thrown).toBeLessThan(-300);
     await waitFor('the landing', async () => (await lands()).length > before, 6000);
+    // Thrown to the left, fast.
+    expect(await host.evaluate<number>('main', 'return globalThis.__flightMinVx;')).toBeLessThan(-300);
     const w = await where();
     const lo = await host.evaluate<number>('main', 'const p = globalThis.__pomuDesk.placement; return p.bounds.l - p.edgeMargin;');
     const leftmost = await host.evaluate<number>('main', 'clearInterval(globalThis.__flightTrack); return globalThis.__flightMinX;');
