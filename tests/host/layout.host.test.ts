@@ -193,9 +193,11 @@ describe('the desk layout on the desktop', () => {
   it('draws the portal: a strip of it leaving and arriving, played slowly', async () => {
     // A free desk again, the cooldown over; the page's portal runs eight times slower for the pictures.
     await waitFor('no window in front', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.placement.workspace().active === null;'), 8000);
-    // The way back to the left corner was itself a passage: within its
-    // cooldown a move happens at once, without a portal, and the cooldown
-    // counts the pet's own frame time, which the slowed portal stretches.
+    // With no window in front it goes back to the left corner. That way back
+    // is itself a passage: within its cooldown a move happens at once, without
+    // a portal, and the cooldown counts the pet's own frame time, which the
+    // slowed portal below would stretch.
+    await waitFor('the pet back on the left', async () => (await layout()).corner === 'left' && desk.geometry(xid).x === 0, 15_000);
     await petAtEase(host, { portalCooled: true });
     await host.evaluate(
       'main',
@@ -205,7 +207,7 @@ describe('the desk layout on the desktop', () => {
        return 0;`,
     );
     await petAtEase(host);
-    // With no window in front it went back to the left corner; to the right one now.
+    // To the right corner now.
     expect((await layout()).corner).toBe('left');
     await setDesk({ corner: 'right' });
     const frames: string[] = [];
