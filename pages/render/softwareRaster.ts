@@ -187,10 +187,15 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
   const normalMat = new Matrix3();
   const base = new Color();
   const tmpV = new Vector3();
+  const tmpView = new Vector3();
   const tmpC = new Color();
 
   const opaque: DrawItem[] = [];
   const transparent: DrawItem[] = [];
+  // The draw items of every frame, kept for the next: a frame's items are
+  // the first `itemsUsed` of them.
+  const itemPool: DrawItem[] = [];
+  let itemsUsed = 0;
   const spriteObjects: Sprite[] = [];
   // What each mesh's items drew, for redrawing only what changed.
   const drawnItems = new Map<Mesh, Drawn[]>();
@@ -253,7 +258,21 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     let ordinal = 0;
     const add = (material: Material | undefined, start: number, end: number): void => {
       if (!material || !material.visible || end <= start) return;
-      (material.transparent ? transparent : opaque).push({ mesh, material, start, count: end - start, ordinal: ordinal++, drawn: null });
+      let item = itemPool[itemsUsed];
+      if (item === undefined) {
+        item = { mesh, material, start, count: end - start, ordinal, drawn: null };
+        itemPool.push(item);
+      } else {
+        item.mesh = mesh;
+        item.material = material;
+        item.start = start;
+        item.count = end - start;
+        item.ordinal = ordinal;
+        item.drawn = null;
+      }
+      itemsUsed++;
+      ordinal++;
+      (material.transparent ? transparent : opaque).push(item);
     };
     if (Array.isArray(mesh.material)) {
       for (const g of geometry.groups) {
@@ -282,6 +301,19 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
       base.copy(m.color ?? WHITE);
       drawGeometry(mesh.geometry, m, item.start, item.count);
     }
+  }
+
+  /** Forgets what a mesh drew with items it no longer has, adding where they were to the changed rectangles. */
+  function dropUnseen(list: Drawn[], mesh: Mesh): void {
+    let kept = 0;
+    for (let i = 0; i < list.length; i++) {
+      const d = list[i]!;
+      if (d.seen === frame) kept++;
+      else addChanged(d);
+    }
+    // this frame's items are the first ones (their ordinals), the rest are gone
+    if (kept === 0) drawnItems.delete(mesh);
+    else list.length = kept;
   }
 
   /** Adds what `d` covers to this frame's changed rectangles. */
@@ -526,8 +558,8 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
       F[k + 1] = b;
       F[k + 2] = c;
       k += 3;
-      if (plain) rasterPlain(V, a, b, c, area, writeDepth);
-      else rasterise(V, a, b, c, area, tex, opacity, alphaTest, writeDepth);
+      if (plain) rasterPlain(V, a, b, c, writeDepth);
+      else rasterise(V, a, b, c, tex, opacity, alphaTest, writeDepth);
     }
     d.faceCount = k;
   }
@@ -754,8 +786,8 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
       const area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
       if (!(Math.abs(area) >= 0.0001)) continue; // also drops poisoned vertices
       if (cull && area * wind >= 0) continue;
-      if (plain) rasterPlain(V, a, b, c, area, writeDepth);
-      else rasterise(V, a, b, c, area, tex, opacity, alphaTest, writeDepth);
+      if (plain) rasterPlain(V, a, b, c, writeDepth);
+      else rasterise(V, a, b, c, tex, opacity, alphaTest, writeDepth);
     }
   }
 
@@ -774,11 +806,8 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
       const a = F[i]!;
       const b = F[i + 1]!;
       const c = F[i + 2]!;
-      const x0 = V[a]!;
-      const y0 = V[a + 1]!;
-      const area = (V[b]! - x0) * (V[c + 1]! - y0) - (V[c]! - x0) * (V[b + 1]! - y0);
-      if (plain) rasterPlain(V, a, b, c, area, writeDepth);
-      else rasterise(V, a, b, c, area, tex, opacity, alphaTest, writeDepth);
+      if (plain) rasterPlain(V, a, b, c, writeDepth);
+      else rasterise(V, a, b, c, tex, opacity, alphaTest, writeDepth);
     }
   }
 
@@ -786,13 +815,17 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
    * The common case, most of the pet: opaque and untextured. Rows are cut to
    * the exact span inside the triangle, so only depth is tested per pixel.
    */
-  function rasterPlain(V: Float32Array, a: number, b: number, c: number, area: number, writeDepth: boolean): void {
+  function rasterPlain(V: Float32Array, a: number, b: number, c: number, writeDepth: boolean): void {
     const x0 = V[a]!;
     const y0 = V[a + 1]!;
     const x1 = V[b]!;
     const y1 = V[b + 1]!;
     const x2 = V[c]!;
     const y2 = V[c + 1]!;
+    // Worked out here as the callers do, not passed: a number handed to a call
+    // may arrive as an integer one time and a double the next, and each change
+    // makes the engine compile this function again.
+    const area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
     let minX = Math.ceil(x0 < x1 ? (x0 < x2 ? x0 : x2) : x1 < x2 ? x1 : x2);
     let maxX = Math.floor(x0 > x1 ? (x0 > x2 ? x0 : x2) : x1 > x2 ? x1 : x2);
     let minY = Math.ceil(y0 < y1 ? (y0 < y2 ? y0 : y2) : y1 < y2 ? y1 : y2);
@@ -904,7 +937,6 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     a: number,
     b: number,
     c: number,
-    area: number,
     tex: TexturePixels | null,
     opacity: number,
     alphaTest: number,
@@ -916,6 +948,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     const y1 = V[b + 1]!;
     const x2 = V[c]!;
     const y2 = V[c + 1]!;
+    const area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0); // as in rasterPlain
     let minX = Math.ceil(Math.min(x0, x1, x2));
     let maxX = Math.floor(Math.max(x0, x1, x2));
     let minY = Math.ceil(Math.min(y0, y1, y2));
@@ -1092,7 +1125,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     if (!picture || !mat.visible) return;
     tmpV.setFromMatrixPosition(sprite.matrixWorld);
     const worldScaleX = Math.hypot(sprite.matrixWorld.elements[0]!, sprite.matrixWorld.elements[1]!, sprite.matrixWorld.elements[2]!);
-    const view = tmpV.clone().applyMatrix4(cameraView);
+    const view = tmpView.copy(tmpV).applyMatrix4(cameraView);
     if (view.z >= 0) return; // behind the camera
     const s = (-height * cameraProjY) / (2 * view.z);
     tmpV.applyMatrix4(viewProj);
@@ -1146,29 +1179,22 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
       transparent.length = 0;
       spriteObjects.length = 0;
       sprites.length = 0;
+      itemsUsed = 0;
       scene.traverseVisible(collect);
+      // none kept for a part that is gone
+      if (itemPool.length > itemsUsed) itemPool.length = itemsUsed;
       frame++;
       changed.length = 0;
       for (let i = 0; i < opaque.length; i++) prepare(opaque[i]!, i);
       for (let i = 0; i < transparent.length; i++) prepare(transparent[i]!, i);
-      for (const [mesh, list] of drawnItems) {
-        let kept = 0;
-        for (const d of list) {
-          if (d.seen === frame) kept++;
-          else addChanged(d);
-        }
-        // this frame's items are the first ones (their ordinals), the rest are gone
-        if (kept === 0) drawnItems.delete(mesh);
-        else list.length = kept;
-      }
+      drawnItems.forEach(dropUnseen);
       if (whole) {
         whole = false;
         changed.length = 0;
         changed.push({ x0: 0, y0: 0, x1: width, y1: height });
       }
       mergeRects(changed);
-      // Array.prototype.sort is stable, so equal orders keep scene order.
-      if (changed.length > 0) transparent.sort((p, q) => p.mesh.renderOrder - q.mesh.renderOrder);
+      if (changed.length > 0) transparent.sort(byRenderOrder);
       // Each rectangle is cleared and drawn whole, every part that reaches into it.
       for (const r of changed) {
         clearRect(r.x0, r.y0, r.x1, r.y1);
@@ -1219,6 +1245,8 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
 }
 
 const WHITE = new Color(1, 1, 1);
+// Array.prototype.sort is stable, so equal orders keep scene order.
+const byRenderOrder = (p: DrawItem, q: DrawItem): number => p.mesh.renderOrder - q.mesh.renderOrder;
 // Little-endian hosts store RGBA bytes as ABGR words; the rest get the byte path.
 const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
 const NO_NUMBERS = new Float32Array(0);
@@ -1384,11 +1412,14 @@ function readTexture(tex: Texture, readPicture: PictureReader): TexturePixels | 
   if (!image) return null;
   // Bytes are read as the same array type as pictures' pixels (a view, not a copy).
   const data = image.data instanceof Uint8Array ? new Uint8ClampedArray(image.data.buffer, image.data.byteOffset, image.data.byteLength) : image.data;
-  const pixels =
+  const read =
     ArrayBuffer.isView(data) && typeof image.width === 'number' && typeof image.height === 'number'
       ? { data: data as unknown as ArrayLike<number>, width: image.width, height: image.height }
       : readPicture(image);
-  if (!pixels || pixels.width <= 0 || pixels.height <= 0) return null;
+  if (!read || read.width <= 0 || read.height <= 0) return null;
+  // Always a record of this one kind (a picture's read is an ImageData), so
+  // the rasteriser's loops see one kind of texture object.
+  const pixels: TexturePixels = { data: read.data, width: read.width, height: read.height };
   return tex.flipY ? pixels : flipRows(pixels);
 }
 

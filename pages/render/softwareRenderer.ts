@@ -108,7 +108,7 @@ export function createSoftwareRenderer(canvas: HTMLCanvasElement, ctx: CanvasRen
       for (let i = 0; i < now.length; i++) {
         if (drawnAgain[i]) continue;
         const r = spriteRect(now[i]!);
-        if (!r || !areas.some((q) => r.x0 < q.x1 && q.x0 < r.x1 && r.y0 < q.y1 && q.y0 < r.y1)) continue;
+        if (!r || !overlapsAny(r, areas)) continue;
         drawnAgain[i] = grown = true;
         areas.push(r);
       }
@@ -156,6 +156,14 @@ function sameSprite(a: SpriteDraw, b: SpriteDraw): boolean {
     a.version === b.version &&
     (a.tint === b.tint || (a.tint !== null && b.tint !== null && a.tint[0] === b.tint[0] && a.tint[1] === b.tint[1] && a.tint[2] === b.tint[2]))
   );
+}
+
+function overlapsAny(r: PixelRect, areas: readonly PixelRect[]): boolean {
+  for (let i = 0; i < areas.length; i++) {
+    const q = areas[i]!;
+    if (r.x0 < q.x1 && q.x0 < r.x1 && r.y0 < q.y1 && q.y0 < r.y1) return true;
+  }
+  return false;
 }
 
 function isDrawable(p: unknown): p is CanvasImageSource {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { FaceRecorder } from '../testing/faceRecorder';
 import { badgesDraw, BADGE_KINDS } from './badgesDraw';
-import { chestLights, type Rgb } from './chestLights';
+import { chestLights, chestLightsFrame, type Rgb } from './chestLights';
 
 const ACCENT: Rgb = [0.7, 0.6, 0.9];
 const BODY: Rgb = [1, 1, 1];
@@ -42,6 +42,22 @@ describe('chest lights', () => {
   it('dims the untinted glow', () => {
     const c = { accent: ACCENT, body: BODY, mood: null };
     expect(chestLights(0, { dim: 1 }, c).glowOpacity).toBeCloseTo(chestLights(0, {}, c).glowOpacity * 0.4);
+  });
+
+  it('fills a kept frame with exactly what a fresh one gets, whatever the frame before', () => {
+    const plain = { accent: ACCENT, body: BODY, mood: null };
+    const badged = { accent: ACCENT, body: BODY, mood: MOOD };
+    const kept = chestLightsFrame();
+    for (const [t, o, c] of [
+      [0.3, { furious: true, dim: 0.5 }, plain],
+      [1.1, {}, plain],
+      [2.0, { together: true, beat: 0.4 }, badged],
+      [0.7, { pulse: 0.6, dim: 0.2 }, plain],
+      [1.9, { beat: 1 }, badged],
+      [0.2, {}, plain],
+    ] as const) {
+      expect(chestLights(t, o, c, kept)).toEqual(chestLights(t, o, c));
+    }
   });
 });
 

@@ -1,7 +1,7 @@
 import { Color, SRGBColorSpace, type Texture } from 'three';
 import type { RandomSource } from '../../shared';
 import { badgeKind, DEFAULT_BADGE_COLOUR, moodBadgeTexture } from './badgesTexture';
-import { chestLights, type ChestLightsOptions, type Rgb } from './chestLights';
+import { chestLights, chestLightsFrame, type ChestLightsOptions, type Rgb } from './chestLights';
 import { faceCanvasColour } from '../face/faceCanvasColour';
 import type { RigFx, RigFxParts } from '../rig/rigParts';
 import { SymbolPool } from './symbols';
@@ -9,6 +9,7 @@ import { symbolTexture } from './symbolsTexture';
 
 /** Badge pictures kept at once; the colours come from a partner, so the cache is bounded. */
 const BADGE_CACHE = 12;
+const NO_LIGHT_OPTIONS: ChestLightsOptions = Object.freeze({});
 
 function rgb(colour: string): Rgb {
   const out = { r: 0, g: 0, b: 0 };
@@ -52,6 +53,8 @@ export function expressionsFx(parts: RigFxParts, options: { random?: RandomSourc
   };
 
   const colours = { accent: rgb(kit.colors.accent), body: rgb(kit.colors.body), mood: null as Rgb | null };
+  // The chest is lit every frame: one frame record, filled each time.
+  const lightsFrame = chestLightsFrame();
   const heartMat = body.chestHeart.material;
   const badgeMat = body.chestBadge.material;
   const glowMat = body.chestGlow.material;
@@ -79,7 +82,7 @@ export function expressionsFx(parts: RigFxParts, options: { random?: RandomSourc
       }
     },
     lights(t, o) {
-      const f = chestLights(t, (o ?? {}) as ChestLightsOptions, colours);
+      const f = chestLights(t, (o ?? NO_LIGHT_OPTIONS) as ChestLightsOptions, colours, lightsFrame);
       heartMat.color.setRGB(f.heart[0], f.heart[1], f.heart[2], SRGBColorSpace);
       body.chestHeart.scale.setScalar(f.heartScale);
       badgeMat.color.setRGB(f.badge[0], f.badge[1], f.badge[2], SRGBColorSpace);
