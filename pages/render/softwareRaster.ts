@@ -253,8 +253,11 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     const position = geometry.getAttribute('position');
     if (!position) return;
     const total = index ? index.count : position.count;
-    const rangeStart = Math.max(0, geometry.drawRange.start);
-    const rangeEnd = Math.min(total, rangeStart + geometry.drawRange.count);
+    // Whole numbers kept as integers (`| 0`): the draw range's count is
+    // Infinity by default, and the minimum worked out in doubles would make
+    // the items' fields doubles one frame and integers the next.
+    const rangeStart = Math.max(0, geometry.drawRange.start) | 0;
+    const rangeEnd = Math.min(total, rangeStart + geometry.drawRange.count) | 0;
     let ordinal = 0;
     const add = (material: Material | undefined, start: number, end: number): void => {
       if (!material || !material.visible || end <= start) return;
@@ -276,8 +279,8 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     };
     if (Array.isArray(mesh.material)) {
       for (const g of geometry.groups) {
-        const s = Math.max(rangeStart, g.start);
-        add(mesh.material[g.materialIndex ?? 0], s, Math.min(rangeEnd, g.start + g.count));
+        const s = Math.max(rangeStart, g.start) | 0;
+        add(mesh.material[g.materialIndex ?? 0], s, Math.min(rangeEnd, g.start + g.count) | 0);
       }
     } else {
       add(mesh.material, rangeStart, rangeEnd);
@@ -371,7 +374,8 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
       world: new Float64Array(16),
       mvp: new Float64Array(16),
       state: new Float64Array(STATE).fill(NaN),
-      refs: [],
+      // as long as `refsNow` from the start, so that filling it never changes its kind
+      refs: [null, null, null, null, null, null, null],
       tex: null,
       wind: 1,
       faces: NO_FACES,
@@ -830,10 +834,19 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     let maxX = Math.floor(x0 > x1 ? (x0 > x2 ? x0 : x2) : x1 > x2 ? x1 : x2);
     let minY = Math.ceil(y0 < y1 ? (y0 < y2 ? y0 : y2) : y1 < y2 ? y1 : y2);
     let maxY = Math.floor(y0 > y1 ? (y0 > y2 ? y0 : y2) : y1 > y2 ? y1 : y2);
+    // The outer numbers are read once here: read first in a branch rarely
+    // taken, each would send the engine back from its optimised code.
+    const lastX = width - 1;
+    const lastY = height - 1;
+    const rx0 = cx0;
+    const ry0 = cy0;
+    const rx1 = cx1;
+    const ry1 = cy1;
+    const edge = EDGE;
     if (minX < 0) minX = 0;
     if (minY < 0) minY = 0;
-    if (maxX > width - 1) maxX = width - 1;
-    if (maxY > height - 1) maxY = height - 1;
+    if (maxX > lastX) maxX = lastX;
+    if (maxY > lastY) maxY = lastY;
     if (minX > maxX || minY > maxY) return;
     // Inside the buffer now: whole numbers the engine can keep as integers.
     minX |= 0;
@@ -843,11 +856,11 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     // Only the changed rectangle is drawn. The row's numbers are still worked
     // out from the triangle's own first column and stepped across the part
     // left out, so each pixel gets exactly the value a whole redraw gives it.
-    if (maxX < cx0 || minX > cx1 || maxY < cy0 || minY > cy1) return;
-    const yFrom = minY > cy0 ? minY : cy0;
-    const yTo = maxY < cy1 ? maxY : cy1;
-    const kLo = cx0 - minX;
-    const kHi = cx1 - minX;
+    if (maxX < rx0 || minX > rx1 || maxY < ry0 || minY > ry1) return;
+    const yFrom = minY > ry0 ? minY : ry0;
+    const yTo = maxY < ry1 ? maxY : ry1;
+    const kLo = rx0 - minX;
+    const kHi = rx1 - minX;
     const inv = 1 / area;
     const ax = (y1 - y2) * inv;
     const bx = (y2 - y0) * inv;
@@ -882,26 +895,26 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
       let k0 = 0;
       let k1 = span;
       if (ax > 0) {
-        const k = Math.ceil((EDGE - ra) * iax);
+        const k = Math.ceil((edge - ra) * iax);
         if (k > k0) k0 = k;
       } else if (ax < 0) {
-        const k = Math.floor((EDGE - ra) * iax);
+        const k = Math.floor((edge - ra) * iax);
         if (k < k1) k1 = k;
-      } else if (ra < EDGE) continue;
+      } else if (ra < edge) continue;
       if (bx > 0) {
-        const k = Math.ceil((EDGE - rb) * ibx);
+        const k = Math.ceil((edge - rb) * ibx);
         if (k > k0) k0 = k;
       } else if (bx < 0) {
-        const k = Math.floor((EDGE - rb) * ibx);
+        const k = Math.floor((edge - rb) * ibx);
         if (k < k1) k1 = k;
-      } else if (rb < EDGE) continue;
+      } else if (rb < edge) continue;
       if (cx > 0) {
-        const k = Math.ceil((EDGE - rc) * icx);
+        const k = Math.ceil((edge - rc) * icx);
         if (k > k0) k0 = k;
       } else if (cx < 0) {
-        const k = Math.floor((EDGE - rc) * icx);
+        const k = Math.floor((edge - rc) * icx);
         if (k < k1) k1 = k;
-      } else if (rc < EDGE) continue;
+      } else if (rc < edge) continue;
       if (k0 > k1) continue;
       const wa = ra + ax * k0;
       const wb = rb + bx * k0;
@@ -953,21 +966,31 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     let maxX = Math.floor(Math.max(x0, x1, x2));
     let minY = Math.ceil(Math.min(y0, y1, y2));
     let maxY = Math.floor(Math.max(y0, y1, y2));
+    // The outer numbers are read once here: read first in a branch rarely
+    // taken, each would send the engine back from its optimised code.
+    const lastX = width - 1;
+    const lastY = height - 1;
+    const rx0 = cx0;
+    const ry0 = cy0;
+    const rx1 = cx1;
+    const ry1 = cy1;
+    const edge = EDGE;
+    const inv255 = INV255;
     if (minX < 0) minX = 0;
     if (minY < 0) minY = 0;
-    if (maxX > width - 1) maxX = width - 1;
-    if (maxY > height - 1) maxY = height - 1;
+    if (maxX > lastX) maxX = lastX;
+    if (maxY > lastY) maxY = lastY;
     if (minX > maxX || minY > maxY) return;
     minX |= 0;
     maxX |= 0;
     minY |= 0;
     maxY |= 0;
     // Clipped to the changed rectangle as in rasterPlain.
-    if (maxX < cx0 || minX > cx1 || maxY < cy0 || minY > cy1) return;
-    const yFrom = minY > cy0 ? minY : cy0;
-    const yTo = maxY < cy1 ? maxY : cy1;
-    const kLo = cx0 - minX;
-    const kHi = cx1 - minX;
+    if (maxX < rx0 || minX > rx1 || maxY < ry0 || minY > ry1) return;
+    const yFrom = minY > ry0 ? minY : ry0;
+    const yTo = maxY < ry1 ? maxY : ry1;
+    const kLo = rx0 - minX;
+    const kHi = rx1 - minX;
 
     const inv = 1 / area;
     // Step of each vertex weight from one pixel to the next along a row.
@@ -1029,15 +1052,15 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
       // keeps pixels on a shared edge; the test below still checks each one.
       let k0 = 0;
       let k1 = maxX - minX;
-      if (ax > 0) k0 = Math.max(k0, Math.ceil((EDGE - ra) * iax));
-      else if (ax < 0) k1 = Math.min(k1, Math.floor((EDGE - ra) * iax));
-      else if (ra < EDGE) continue;
-      if (bx > 0) k0 = Math.max(k0, Math.ceil((EDGE - rb) * ibx));
-      else if (bx < 0) k1 = Math.min(k1, Math.floor((EDGE - rb) * ibx));
-      else if (rb < EDGE) continue;
-      if (cx > 0) k0 = Math.max(k0, Math.ceil((EDGE - rc) * icx));
-      else if (cx < 0) k1 = Math.min(k1, Math.floor((EDGE - rc) * icx));
-      else if (rc < EDGE) continue;
+      if (ax > 0) k0 = Math.max(k0, Math.ceil((edge - ra) * iax));
+      else if (ax < 0) k1 = Math.min(k1, Math.floor((edge - ra) * iax));
+      else if (ra < edge) continue;
+      if (bx > 0) k0 = Math.max(k0, Math.ceil((edge - rb) * ibx));
+      else if (bx < 0) k1 = Math.min(k1, Math.floor((edge - rb) * ibx));
+      else if (rb < edge) continue;
+      if (cx > 0) k0 = Math.max(k0, Math.ceil((edge - rc) * icx));
+      else if (cx < 0) k1 = Math.min(k1, Math.floor((edge - rc) * icx));
+      else if (rc < edge) continue;
       if (k0 > k1) continue;
       let wa = ra + ax * k0;
       let wb = rb + bx * k0;
@@ -1055,7 +1078,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
       let p = rowBase + y * bufW + s;
       const end = rowBase + y * bufW + e;
       for (; p <= end; p++, wa += ax, wb += bx, wc += cx, z += zx, sr += rx, sg += gx, sb += blx, su += ux, sv += vx) {
-        if (wa < EDGE || wb < EDGE || wc < EDGE) continue;
+        if (wa < edge || wb < edge || wc < edge) continue;
         if (!(z < D[p]!)) continue;
         let r = sr;
         let g = sg;
@@ -1078,11 +1101,11 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
             }
           }
           const ti = (tv * tw + tu) * 4;
-          alpha *= td[ti + 3]! * INV255;
+          alpha *= td[ti + 3]! * inv255;
           if (alpha === 0) continue;
-          r *= td[ti]! * INV255;
-          g *= td[ti + 1]! * INV255;
-          bl *= td[ti + 2]! * INV255;
+          r *= td[ti]! * inv255;
+          g *= td[ti + 1]! * inv255;
+          bl *= td[ti + 2]! * inv255;
         }
         if (alpha < alphaTest || alpha <= 0) continue;
         if (writeDepth) D[p] = z;
@@ -1095,7 +1118,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
           continue;
         }
         // Blend over what is there, on the encoded values.
-        const k = (1 - alpha) * (px[q + 3]! * INV255);
+        const k = (1 - alpha) * (px[q + 3]! * inv255);
         const out = alpha + k;
         if (out <= 0) continue;
         const io = 1 / out;
