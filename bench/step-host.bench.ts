@@ -44,6 +44,10 @@ const sumCpu = (pids: number[]) =>
     }
   }, 0);
 
+// The bench keeps its own state on the page's handle (`__pomuDesk`), never
+// as new properties of the page's global object: each one added changes that
+// object's shape, and the engine then drops the optimised code of every hot
+// function that reads a global such as Math, in the middle of a measurement.
 async function measure(host: Host, web: number[], tree: number[], setUp: string): Promise<Figures> {
   await host.evaluate('main', setUp);
   // Let the new state take hold (the nap's lying down, the first strides).
@@ -53,7 +57,7 @@ async function measure(host: Host, web: number[], tree: number[], setUp: string)
       'main',
       'const d = globalThis.__pomuDesk; return { renders: d.renders, sprites: d.spriteFrames, steps: d.steps, at: performance.now() };',
     );
-  await host.evaluate('main', 'globalThis.__stepBenchLog = globalThis.__pomuDesk.recordFrames(); return 0;');
+  await host.evaluate('main', 'globalThis.__pomuDesk.benchLog = globalThis.__pomuDesk.recordFrames(); return 0;');
   const cpu0 = sumCpu(web);
   const tree0 = sumCpu(tree);
   const a = await read();
@@ -63,7 +67,7 @@ async function measure(host: Host, web: number[], tree: number[], setUp: string)
   const tree1 = sumCpu(tree);
   const shape = await host.evaluate<{ frames: number[]; canvas: number[]; css: number[]; window: number[] }>(
     'main',
-    `const frames = globalThis.__stepBenchLog();
+    `const frames = globalThis.__pomuDesk.benchLog();
      const c = globalThis.__pomuDesk.renderer.canvas;
      return { frames, canvas: [c.width, c.height], css: [c.offsetWidth, c.offsetHeight], window: [innerWidth, innerHeight] };`,
   );
@@ -124,7 +128,7 @@ const WALK = `
   const d = globalThis.__pomuDesk;
   const b = d.behaviour;
   b.life.stop();
-  globalThis.__stepBenchWalk = setInterval(() => {
+  d.benchWalk = setInterval(() => {
     b.life.stop();
     if (b.state.walk === 0) {
       const w = d.placement.where();
@@ -139,17 +143,18 @@ const WALK = `
 // scheduler keeps its clock and needs but starts nothing, not even a
 // fidget's quirk in the moment between two stops.
 const SETTLED = `
-  clearInterval(globalThis.__stepBenchWalk);
-  const b = globalThis.__pomuDesk.behaviour;
+  const d = globalThis.__pomuDesk;
+  clearInterval(d.benchWalk);
+  const b = d.behaviour;
   const tick = b.life.tick.bind(b.life);
-  globalThis.__stepBenchTick = tick;
+  d.benchTick = tick;
   b.life.tick = (dt, allowed, asleep) => tick(dt, false, asleep);
   const hold = () => {
     b.life.stop();
     b.state.walk = 0;
   };
   hold();
-  globalThis.__stepBenchWalk = setInterval(hold, 250);
+  d.benchWalk = setInterval(hold, 250);
   b.setAct('idle');
   return 0;`;
 
@@ -192,9 +197,10 @@ function reasons(counts: Record<string, number>): string {
 }
 
 const SLEEP = `
-  clearInterval(globalThis.__stepBenchWalk);
-  const b = globalThis.__pomuDesk.behaviour;
-  if (globalThis.__stepBenchTick) b.life.tick = globalThis.__stepBenchTick;
+  const d = globalThis.__pomuDesk;
+  clearInterval(d.benchWalk);
+  const b = d.behaviour;
+  if (d.benchTick) b.life.tick = d.benchTick;
   b.state.walk = 0;
   b.sleep(1e9);
   return 0;`;
