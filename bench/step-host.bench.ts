@@ -1,6 +1,7 @@
 // The living pet on the real program under Xvfb (llvmpipe, no GPU), 60 s in
 // each of three states with the cursor parked far away: walking up and down
-// its range, settled where it stands, and asleep. Figures: the web process's
+// its range, settled where it stands, and asleep, each after a first visit
+// of STEP_BENCH_WARM_SECONDS (30) to every state. Figures: the web process's
 // CPU (% of one core) against the budgets, steps and frames drawn per second,
 // and what made the drawn frames differ.
 //
@@ -20,6 +21,7 @@ import { startDesktop, waitFor, type Desktop } from '../tests/host/desktop';
 import { cpuSeconds, descendants, emptyViewBinary, hostBinary, newProfile, processTree, profileEnv, petDrawn, startHost, type Host } from '../tests/host/host';
 
 const SECONDS = Number(process.env['STEP_BENCH_SECONDS'] ?? 60);
+const WARM_SECONDS = Number(process.env['STEP_BENCH_WARM_SECONDS'] ?? 30);
 const program = process.env['POMU_PROGRAM'] ?? hostBinary;
 
 interface Figures {
@@ -123,11 +125,15 @@ async function floor(desk: Desktop, plan: object): Promise<{ cpu: number; treeCp
   }
 }
 
-// Keeps the pet walking from end to end, with no scenes in between.
+// Keeps the pet walking from end to end, with no scenes in between (awake
+// again, should it be asleep from the warm-up).
 const WALK = `
   const d = globalThis.__pomuDesk;
+  clearInterval(d.benchWalk);
   const b = d.behaviour;
+  if (d.benchTick) b.life.tick = d.benchTick;
   b.life.stop();
+  if (b.state.act !== 'idle') b.setAct('idle');
   d.benchWalk = setInterval(() => {
     b.life.stop();
     if (b.state.walk === 0) {
@@ -221,6 +227,14 @@ async function main(): Promise<void> {
       await petDrawn(host);
       const web = descendants(host.proc.pid!, /WebKitWebProces/);
       const tree = processTree(host.proc.pid!);
+      // The pet runs all day: what each state costs is what it costs once the
+      // engine has compiled the code it runs. Its first visit to a state
+      // compiles the rest (about 10 ms/s on the compiler's thread for the
+      // first minute, and slower code on the page meanwhile), once per run.
+      for (const setUp of [WALK, SETTLED, SLEEP]) {
+        await host.evaluate('main', setUp);
+        await new Promise((r) => setTimeout(r, WARM_SECONDS * 1000));
+      }
       walking = await measure(host, web, tree, WALK);
       settled = await measure(host, web, tree, SETTLED);
       const settledWhy = await host.evaluate<Record<string, number>>('main', REASONS);
