@@ -147,7 +147,9 @@ const WALK = `
 // Awake and idle where it stands: no scene and no walk (held off all along:
 // the life scheduler and the desk layout would soon start one). The
 // scheduler keeps its clock and needs but starts nothing, not even a
-// fidget's quirk in the moment between two stops.
+// fidget's quirk in the moment between two stops. The owner has been still
+// for a minute, long enough to be far from the pet's mind and short of the
+// minutes after which it dozes off.
 const SETTLED = `
   const d = globalThis.__pomuDesk;
   clearInterval(d.benchWalk);
@@ -158,6 +160,7 @@ const SETTLED = `
   const hold = () => {
     b.life.stop();
     b.state.walk = 0;
+    b.state.still = Math.min(b.state.still, 60);
   };
   hold();
   d.benchWalk = setInterval(hold, 250);
