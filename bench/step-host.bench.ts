@@ -125,13 +125,17 @@ async function floor(desk: Desktop, plan: object): Promise<{ cpu: number; treeCp
   }
 }
 
+// Each state's script first lets go of the one before: its interval, and
+// the life scheduler's own tick should the settled state have held it.
+const RELEASE = `
+  const d = globalThis.__pomuDesk;
+  const b = d.behaviour;
+  clearInterval(d.benchWalk);
+  if (d.benchTick) b.life.tick = d.benchTick;`;
+
 // Keeps the pet walking from end to end, with no scenes in between (awake
 // again, should it be asleep from the warm-up).
-const WALK = `
-  const d = globalThis.__pomuDesk;
-  clearInterval(d.benchWalk);
-  const b = d.behaviour;
-  if (d.benchTick) b.life.tick = d.benchTick;
+const WALK = `${RELEASE}
   b.life.stop();
   if (b.state.act !== 'idle') b.setAct('idle');
   d.benchWalk = setInterval(() => {
@@ -150,10 +154,7 @@ const WALK = `
 // fidget's quirk in the moment between two stops. The owner has been still
 // for a minute, long enough to be far from the pet's mind and short of the
 // minutes after which it dozes off.
-const SETTLED = `
-  const d = globalThis.__pomuDesk;
-  clearInterval(d.benchWalk);
-  const b = d.behaviour;
+const SETTLED = `${RELEASE}
   const tick = b.life.tick.bind(b.life);
   d.benchTick = tick;
   b.life.tick = (dt, allowed, asleep) => tick(dt, false, asleep);
@@ -205,11 +206,7 @@ function reasons(counts: Record<string, number>): string {
     .join(', ');
 }
 
-const SLEEP = `
-  const d = globalThis.__pomuDesk;
-  clearInterval(d.benchWalk);
-  const b = d.behaviour;
-  if (d.benchTick) b.life.tick = d.benchTick;
+const SLEEP = `${RELEASE}
   b.state.walk = 0;
   b.sleep(1e9);
   return 0;`;

@@ -131,7 +131,6 @@ describe('toy games and little moments on the desktop', () => {
   it('holds up the memory jar with the count on its face, and a milestone with the crown', async () => {
     // Each jar starts from a pet at ease: a scene waits while the pet walks, dozes or looks at an offer.
     const hold = async (arg: string): Promise<void> => {
-      await waitFor('no scene', async () => (await scene()) === '', 10_000);
       await petAtEase(host);
       await host.evaluate('main', `const b = globalThis.__pomuDesk.behaviour; b.ctx.hush(); b.state.crownT = 0; b.life.start('jar'${arg}); return 0;`);
       await waitFor('the jar held up', () => host.evaluate<boolean>('main', "return globalThis.__pomuDesk.behaviour.picture?.name === 'jar';"), 10_000);
