@@ -5,8 +5,8 @@
 #   RELAY_PORT (default 8787), AUTH_PORT (default 54321),
 #   APP_ORIGINS (default: the program's page origin and the Vite dev server),
 #   SUPABASE_URL (used when there is no stand-in),
-#   RELAY_STATE (default build/relay-state: the relay's storage and the
-#   stand-in's keys and accounts, kept between runs).
+#   RELAY_STATE (default build/relay-state: the relay's storage and ticket
+#   key, and the stand-in's keys and accounts, kept between runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -66,12 +66,21 @@ elif [ -z "$auth_url" ]; then
   echo "No auth stand-in here and no SUPABASE_URL set: every sign-in will be refused." >&2
 fi
 
+# The key that signs socket tickets, made once and kept with the state, so no
+# refused upgrade reaches an object; a file rather than the command line,
+# which every local user can read.
+secrets="$state/relay-secrets.env"
+if [ ! -s "$secrets" ]; then
+  (umask 077 && echo "TICKET_SECRET=$(head -c 32 /dev/urandom | base64 | tr -d '=+/')" > "$secrets.new")
+  mv "$secrets.new" "$secrets"
+fi
+
 # Wrangler would otherwise reach out for request metadata, metrics and error reports.
 export CLOUDFLARE_CF_FETCH_ENABLED=false WRANGLER_SEND_METRICS=false WRANGLER_SEND_ERROR_REPORTS=false CLOUDFLARE_TELEMETRY_DISABLED=1
 (
   cd relay
   exec setsid node_modules/.bin/wrangler dev --ip 127.0.0.1 --port "$relay_port" \
-    --persist-to "$state" --show-interactive-dev-session=false --log-level warn \
+    --persist-to "$state" --env-file "$secrets" --show-interactive-dev-session=false --log-level warn \
     --var "SUPABASE_URL:$auth_url" --var "APP_ORIGINS:$origins"
 ) &
 relay_pid=$!
