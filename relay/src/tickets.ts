@@ -39,15 +39,20 @@ export async function mintTicket(key: CryptoKey, pair: string, expires: number):
 }
 
 // The ticket's pair and secret when this relay minted it and it has not
-// expired; null for anything else.
-export async function checkTicket(key: CryptoKey, ticket: string, now = Date.now()): Promise<{ pair: string; secret: string } | null> {
+// expired; null for anything else. The key is asked for only when the
+// ticket has a ticket's shape.
+export async function checkTicket(
+  key: () => Promise<CryptoKey>,
+  ticket: string,
+  now = Date.now(),
+): Promise<{ pair: string; secret: string } | null> {
   const m = shape.exec(ticket);
   if (!m) return null;
   const [, pair, secret] = m as unknown as [string, string, string];
   const raw = fromB64url(secret);
   const head = raw.slice(0, 16);
-  if (!sameBytes(await tag(key, pair, head), raw.slice(16))) return null;
   let expires = 0;
   for (let i = 0; i < 6; i++) expires = expires * 256 + head[i]!;
-  return expires > now ? { pair, secret } : null;
+  if (expires <= now) return null;
+  return sameBytes(await tag(await key(), pair, head), raw.slice(16)) ? { pair, secret } : null;
 }

@@ -288,7 +288,7 @@ async function handleSocket(request: Request, env: Env): Promise<Response> {
   upgradeOnly(request);
   const offered = (request.headers.get('Sec-WebSocket-Protocol') ?? '').split(',').map((p) => p.trim());
   const candidate = offered.find((p) => p.includes('.'));
-  const ticket = offered.includes('nibbo-v2') && candidate ? await checkTicket(await ticketKey(env), candidate) : null;
+  const ticket = offered.includes('nibbo-v2') && candidate ? await checkTicket(() => ticketKey(env), candidate) : null;
   if (!ticket) return refuseSocket(request, 401, 'ticket_invalid', 'Open the socket with the subprotocols "nibbo-v2" and a live ticket.');
   const headers = new Headers(request.headers);
   headers.set('X-Ticket-Hash', await sha256Hex(ticket.secret));

@@ -28,13 +28,18 @@ function databases(root: string, found = new Map<string, number>()): Map<string,
 const b64 = (n: number) => randomBytes(n).toString('base64url');
 
 // Upgrades nobody was given a ticket for: random pairs, a known pair with a
-// made-up secret, a lapsed or reshaped ticket, no ticket, no "nibbo-v2".
+// made-up secret, a real one moved to another pair, reshaped or lengthened,
+// no ticket, no "nibbo-v2".
 function forgedUpgrades(pair: string, ticket: string): string[][] {
   const list: string[][] = [];
   for (let i = 0; i < 24; i++) list.push(['nibbo-v2', `${crypto.randomUUID()}.${b64(32)}`]);
   list.push(['nibbo-v2', `${pair}.${b64(32)}`]);
   list.push(['nibbo-v2', `${crypto.randomUUID()}.${ticket.split('.')[1]}`]);
   list.push(['nibbo-v2', `${ticket}x`]);
+  // The same ticket made to last longer.
+  const raw = Buffer.from(ticket.split('.')[1]!, 'base64url');
+  raw[4] = (raw[4]! + 1) % 256;
+  list.push(['nibbo-v2', `${pair}.${raw.toString('base64url')}`]);
   list.push(['nibbo-v2']);
   list.push([ticket]);
   list.push([]);
