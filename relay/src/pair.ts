@@ -10,7 +10,9 @@ import { limits, RateLimiter, ratePerMinute } from './limits';
 import type { Body } from './calls';
 import type { Settings } from './env';
 
-export type DeviceState = 'pending' | 'approved' | 'recovering' | 'trusted' | 'revoked';
+import type { DeviceState } from '../../protocol/relayCalls';
+
+export type { DeviceState };
 
 export interface Caller {
   account: string;
@@ -674,7 +676,7 @@ export class PairObject extends DurableObject<Settings> {
       this.device(caller, ['trusted']);
       this.limit(caller);
       this.sql.exec('UPDATE meta SET recovery_hash = ?, recovery_cipher = ?', proofHash, cipher);
-      return { recovery: true };
+      return { recovery: true as const };
     });
   }
 
