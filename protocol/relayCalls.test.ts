@@ -16,7 +16,7 @@ describe('call bodies', () => {
     ['too many events', 'append', { generation: pair, events: Array(25).fill({ id: pair, cipher: 'A'.repeat(40) }) }, 'Invalid events: at most 24 entries.'],
     ['a fraction', 'history', { after: 1.5 }, 'Invalid after: a whole number from 0 to 9007199254740991.'],
   ] as const)('refuses %s', (_name, call, body, message) => {
-    const r = checked(RELAY_CALLS[call].body, body);
+    const r = checked<unknown>(RELAY_CALLS[call].body, body);
     expect(r.ok).toBe(false);
     expect(!r.ok && r.error.message).toBe(message);
   });
