@@ -6,11 +6,11 @@
 //   from the invitation to the partner's first computer trusted with the root.
 import { startWorkerd } from '../relay/test/workerd';
 import type { Relay } from '../relay/test/harness';
+import { inPage, openComputer } from '../pages/cloud/testing/browserComputers';
 import { BLANK_PATH, closeHarness, openPage, type PageHandle } from '../tests/harness';
 import { startAuthStandIn } from '../tools/auth-standin';
 import { median, report } from './report';
 
-const MODULE = 'pages/cloud/testing/pageComputer.ts';
 const SEAL_ROUNDS = 400;
 const PAIR_ROUNDS = 7;
 
@@ -39,19 +39,11 @@ try {
   }, SEAL_ROUNDS)) as number[];
   report('cloud-seal-open-1k-median', median(seal), 'ms', 0.3);
 
-  relay = await startWorkerd({ supabaseUrl: auth.origin, origins: h.origin });
-  const service = JSON.stringify({ relay: relay.url, auth: auth.origin, key: auth.key, label: 'Bench' });
-  const computer = async (email: string): Promise<PageHandle> => {
-    const p = await openPage(BLANK_PATH, { bridge: false });
-    await p.load(MODULE);
-    await p.page.evaluate(
-      ([m, s, t, e]) => (globalThis as unknown as { __mods: Record<string, typeof import('../pages/cloud/testing/pageComputer')> }).__mods[m]!.signIn(s, JSON.parse(t), e),
-      [MODULE, service, JSON.stringify(auth.signIn(email)), email] as const,
-    );
-    return p;
-  };
-  const run = <T>(p: PageHandle, body: string, arg: unknown = null) =>
-    p.page.evaluate(`(async (arg) => { const devices = globalThis.__mods['${MODULE}'].devices(); ${body} })(${JSON.stringify(arg)})`) as Promise<T>;
+  const started = await startWorkerd({ supabaseUrl: auth.origin, origins: h.origin });
+  relay = started;
+  const service = async () => JSON.stringify({ relay: started.url, auth: auth.origin, key: auth.key, label: 'Bench' });
+  const computer = (email: string): Promise<PageHandle> => openComputer(service, auth.signIn(email), email);
+  const run = inPage;
 
   const pairing: number[] = [];
   for (let round = 0; round < PAIR_ROUNDS + 1; round++) {
