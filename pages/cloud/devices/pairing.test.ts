@@ -93,6 +93,27 @@ describe('pairing two accounts', () => {
     // And a revoked trusted computer is shut out.
     await b.devices.revokeDevice(p2.device!.id);
     expect(await failure(b2.devices.relay.call('ticket-mint', {}, p2.device!))).toEqual({ code: 'device_required', status: 403 });
+    // It forgets the root, and asking again makes a new device that waits for the owner.
+    await b2.devices.refreshConnection();
+    const again = await profileOf(b2);
+    expect(again).toMatchObject({ pair: pa.pair, trusted: false });
+    expect(again.root).toBeUndefined();
+    expect(again.device!.id).not.toBe(p2.device!.id);
+    expect(JSON.stringify(await rawProfile(b2, again))).not.toContain(pa.root!);
+  });
+
+  it('withdraws and declines connection requests', async () => {
+    const a = await world.computer(address('a'));
+    const bEmail = address('b');
+    const b = await world.computer(bEmail);
+    const sent = await a.devices.sendConnectionRequest(bEmail);
+    expect((await a.devices.connectionState()).remote.outgoing).toEqual({ id: sent.id, recipient: bEmail });
+    expect(await a.devices.dismissConnectionRequest(sent.id)).toBe(true);
+    expect((await b.devices.connectionState()).remote.incoming).toEqual([]);
+    const again = await a.devices.sendConnectionRequest(bEmail);
+    expect(await b.devices.dismissConnectionRequest(again.id)).toBe(true);
+    expect((await a.devices.connectionState()).remote.outgoing).toBeUndefined();
+    expect(await failure(b.devices.acceptConnectionRequest(again.id))).toEqual({ code: 'connection_unavailable', status: 409 });
   });
 
   it('never approves an extra pending device a relay lists without the owner', async () => {

@@ -139,6 +139,12 @@ export class CloudDevices {
       await this.removeLocally(local);
       local = null;
     }
+    if (local && remote.deviceState === 'revoked' && (local.root !== undefined || local.trusted)) {
+      // The owner took this computer out of the pair: it keeps no key to the archive.
+      const { root: _gone, ...rest } = local;
+      local = { ...rest, trusted: false };
+      await this.save(local);
+    }
     return { login, local, remote, sync: local?.pair ? await this.syncSummary(local) : null };
   }
 
@@ -344,7 +350,8 @@ export class CloudDevices {
       async () => {
         let state = await this.connectionState();
         if (state.remote.emailRequests !== true || !state.remote.pair) return { ...state, restored: false };
-        if (!state.local?.device || state.local.pair !== state.remote.pair || !state.remote.deviceState) {
+        const known = state.remote.deviceState !== undefined && state.remote.deviceState !== 'revoked';
+        if (!state.local?.device || state.local.pair !== state.remote.pair || !known) {
           await this.registerDevice(state);
           state = await this.connectionState();
         }
