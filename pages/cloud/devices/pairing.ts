@@ -127,6 +127,15 @@ export class CloudDevices {
     return p as PairProfile & Required<Pick<PairProfile, 'device'>>;
   }
 
+  /**
+   * Runs `work` under the signed-in account's connection lock, so the two
+   * windows never make devices or profiles for one account at once. The
+   * locked steps call each other only through their `…Held` forms.
+   */
+  private async held<T>(work: () => Promise<T>): Promise<T> {
+    return withLock(connectionLock(this.account.require().user), work, this.locks);
+  }
+
   private status(profile: PairProfile | null): Promise<StatusAnswer> {
     return this.relay.call('status', {}, profile?.device ?? null);
   }
@@ -172,7 +181,11 @@ export class CloudDevices {
   }
 
   /** This account makes a pair and becomes its role "a". */
-  async createPair(): Promise<PairProfile> {
+  createPair(): Promise<PairProfile> {
+    return this.held(() => this.createPairHeld());
+  }
+
+  private async createPairHeld(): Promise<PairProfile> {
     const login = this.account.require();
     if (!ownerAllows(this.store, login.user)) throw new Error(MSG_OWNER_PAIR);
     let local = await this.profiles.load(this.keyOf(login.user));
@@ -198,10 +211,14 @@ export class CloudDevices {
   }
 
   /** Invites the partner's account by its sign-in address, making the pair first when there is none. */
-  async sendConnectionRequest(address: string): Promise<CallAnswer<'connect-request'>> {
+  sendConnectionRequest(address: string): Promise<CallAnswer<'connect-request'>> {
+    return this.held(() => this.sendHeld(address));
+  }
+
+  private async sendHeld(address: string): Promise<CallAnswer<'connect-request'>> {
     const state = await this.connectionState();
     if (state.remote.emailRequests !== true) throw new Error(MSG_RELAY_UPDATE);
-    if (!state.remote.pair) await this.createPair();
+    if (!state.remote.pair) await this.createPairHeld();
     const profile = await this.requireDevice();
     const answer = await this.relay.call('connect-request', { recipient: address.trim().toLowerCase() }, profile.device);
     await this.save({ ...profile, invited: { id: answer.id, recipient: answer.recipient } });
@@ -214,7 +231,11 @@ export class CloudDevices {
    * before the relay is asked and used again by a retry of the same
    * invitation, so an answer lost on the way leaves no second device.
    */
-  async acceptConnectionRequest(id: string): Promise<PairProfile> {
+  acceptConnectionRequest(id: string): Promise<PairProfile> {
+    return this.held(() => this.acceptHeld(id));
+  }
+
+  private async acceptHeld(id: string): Promise<PairProfile> {
     const login = this.account.require();
     if (!ownerAllows(this.store, login.user)) throw new Error(MSG_OWNER_ACCEPT);
     const local = await this.profiles.load(this.keyOf(login.user));
@@ -322,7 +343,11 @@ export class CloudDevices {
   }
 
   /** On the approved computer: opens the root sealed to it and activates the device. */
-  async finishApproval(): Promise<PairProfile> {
+  finishApproval(): Promise<PairProfile> {
+    return this.held(() => this.finishHeld());
+  }
+
+  private async finishHeld(): Promise<PairProfile> {
     let p: PairProfile = await this.requireDevice();
     const device = p.device!;
     const st = await this.status(p);
@@ -343,30 +368,25 @@ export class CloudDevices {
   }
 
   /** The Connect page's refresh: registers, approves and finishes what the relay's status calls for. */
-  async refreshConnection(): Promise<ConnectionState & { restored: boolean }> {
-    const login = this.account.require();
-    return withLock(
-      connectionLock(login.user),
-      async () => {
-        let state = await this.connectionState();
-        if (state.remote.emailRequests !== true || !state.remote.pair) return { ...state, restored: false };
-        const known = state.remote.deviceState !== undefined && state.remote.deviceState !== 'revoked';
-        if (!state.local?.device || state.local.pair !== state.remote.pair || !known) {
-          await this.registerDevice(state);
-          state = await this.connectionState();
-        }
-        if (state.local?.trusted && state.local.root) state = { ...state, local: await this.automaticApproval(state.local, state.remote) };
-        let restored = false;
-        if (state.remote.deviceState === 'approved') {
-          restored = await this.archive.restore(await this.finishApproval());
-          state = await this.connectionState();
-        } else if (state.remote.deviceState === 'trusted' && state.local?.root && !state.sync?.choice && !state.sync?.paused) {
-          restored = await this.archive.restore(state.local);
-        }
-        return { ...state, restored };
-      },
-      this.locks,
-    );
+  refreshConnection(): Promise<ConnectionState & { restored: boolean }> {
+    return this.held(async () => {
+      let state = await this.connectionState();
+      if (state.remote.emailRequests !== true || !state.remote.pair) return { ...state, restored: false };
+      const known = state.remote.deviceState !== undefined && state.remote.deviceState !== 'revoked';
+      if (!state.local?.device || state.local.pair !== state.remote.pair || !known) {
+        await this.registerDevice(state);
+        state = await this.connectionState();
+      }
+      if (state.local?.trusted && state.local.root) state = { ...state, local: await this.automaticApproval(state.local, state.remote) };
+      let restored = false;
+      if (state.remote.deviceState === 'approved') {
+        restored = await this.archive.restore(await this.finishHeld());
+        state = await this.connectionState();
+      } else if (state.remote.deviceState === 'trusted' && state.local?.root && !state.sync?.choice && !state.sync?.paused) {
+        restored = await this.archive.restore(state.local);
+      }
+      return { ...state, restored };
+    });
   }
 
   /** The pair's devices with their verification codes, as the Connect page lists them. */
