@@ -291,7 +291,11 @@ export class CloudDevices {
    * before the root is sealed to it); every further computer waits for the
    * owner to compare codes and approve it.
    */
-  async automaticApproval(profile: PairProfile, status: StatusAnswer): Promise<PairProfile> {
+  automaticApproval(profile: PairProfile, status: StatusAnswer): Promise<PairProfile> {
+    return this.held(() => this.autoApproveHeld(profile, status));
+  }
+
+  private async autoApproveHeld(profile: PairProfile, status: StatusAnswer): Promise<PairProfile> {
     if (!profile.trusted || !profile.root || !profile.device || status.pair !== profile.pair || status.deviceState !== 'trusted') return profile;
     let p = profile;
     if (p.connected === false && status.peers?.length === 2) {
@@ -377,7 +381,7 @@ export class CloudDevices {
         await this.registerDevice(state);
         state = await this.connectionState();
       }
-      if (state.local?.trusted && state.local.root) state = { ...state, local: await this.automaticApproval(state.local, state.remote) };
+      if (state.local?.trusted && state.local.root) state = { ...state, local: await this.autoApproveHeld(state.local, state.remote) };
       let restored = false;
       if (state.remote.deviceState === 'approved') {
         restored = await this.archive.restore(await this.finishHeld());
