@@ -295,7 +295,10 @@ export class CloudDevices {
     return this.held(() => this.autoApproveHeld(profile, status));
   }
 
-  private async autoApproveHeld(profile: PairProfile, status: StatusAnswer): Promise<PairProfile> {
+  private async autoApproveHeld(seen: PairProfile, status: StatusAnswer): Promise<PairProfile> {
+    // Read again inside the lock: the other window may have changed it meanwhile.
+    const profile = await this.profiles.load(this.keyOf(seen.account));
+    if (!profile) return seen;
     if (!profile.trusted || !profile.root || !profile.device || status.pair !== profile.pair || status.deviceState !== 'trusted') return profile;
     let p = profile;
     if (p.connected === false && status.peers?.length === 2) {
