@@ -35,9 +35,12 @@ const role = oneOf('a', 'b');
 
 // Answers are read by the pages, which drop members they do not know (a newer
 // relay may add some). Texts that the pages open or decode themselves (keys,
-// seals) are only texts here: the sealing operations check them with their
-// own rules and messages.
-const anyText = text();
+// seals) are only bounded texts here: the sealing operations check them with
+// their own rules and messages, so the bounds leave room above the real
+// limits and only stop what no relay would send.
+const anyText = text({ max: 1024 });
+const eventSeal = text({ max: 4 * relayLimits.eventCipher });
+const snapshotSeal = text({ max: 2 * relayLimits.snapshotCipher });
 const joined = object({ pair: uuid, role, deviceState }, 'drop');
 
 const statusAnswer = object(
@@ -152,7 +155,7 @@ export const RELAY_CALLS = {
       {
         generation: uuid,
         // Rows keep every member the relay sent.
-        events: list(object({ seq: integer(1), id: uuid, actor: uuid, cipher: anyText, stored: count }, 'keep'), relayLimits.historyPage),
+        events: list(object({ seq: integer(1), id: uuid, actor: uuid, cipher: eventSeal, stored: count }, 'keep'), relayLimits.historyPage),
         after: count,
         more: boolean,
       },
@@ -163,7 +166,7 @@ export const RELAY_CALLS = {
   ),
   snapshot: row(
     empty,
-    object({ generation: uuid, snapshot: nullable(object({ id: uuid, rev: count, cipher: anyText, stored: count }, 'drop')) }, 'drop'),
+    object({ generation: uuid, snapshot: nullable(object({ id: uuid, rev: count, cipher: snapshotSeal, stored: count }, 'drop')) }, 'drop'),
     'required',
     ['pair_ended'],
   ),

@@ -237,6 +237,8 @@ describe('ending', () => {
 describe('untrusted answers', () => {
   it.each([
     ['a wrong type', (body: Record<string, unknown>) => ({ ...body, canLeave: 'yes' }), { code: 'invalid_answer', status: 502 }],
+    ['an address longer than any', (body: Record<string, unknown>) => ({ ...body, peers: [{ account: crypto.randomUUID(), email: 'x'.repeat(1025) }] }), { code: 'invalid_answer', status: 502 }],
+    ['an answer over 4 MB', (body: Record<string, unknown>) => ({ ...body, padding: 'x'.repeat(4 * 1024 * 1024) }), { code: 'cloud_unavailable', status: 200 }],
     ['a wrapped root over 80 characters', (body: Record<string, unknown>) => ({ ...body, wrapped: { ...(body.wrapped as object), cipher: 'A'.repeat(84) } }), 'Invalid encrypted data.'],
     ['a wrapped key with stray bits', (body: Record<string, unknown>) => ({ ...body, wrapped: { ...(body.wrapped as object), publicKey: 'B'.repeat(86) + 'B' } }), 'Invalid encoded data.'],
   ])('refuses %s and stores nothing', async (_name, change, expected) => {
