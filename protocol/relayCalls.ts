@@ -80,6 +80,7 @@ export interface CallRow<B = unknown, A = unknown> {
   errors: readonly RelayErrorCode[];
 }
 
+/* @__NO_SIDE_EFFECTS__ */
 function row<B, A>(body: Shape<B>, answer: Shape<A>, device: DeviceUse, errors: readonly RelayErrorCode[] = [], more: { mfa?: boolean; bodyBytes?: number } = {}): CallRow<B, A> {
   return { body, answer, device, mfa: more.mfa ?? false, bodyBytes: more.bodyBytes ?? relayLimits.bodyBytes, errors };
 }
@@ -210,7 +211,7 @@ export type CallBody<C extends CallName> = Infer<RowOf<C>['body']>;
 /** The answer a call gives. */
 export type CallAnswer<C extends CallName> = Infer<RowOf<C>['answer']>;
 
-export const CALL_NAMES = Object.keys(RELAY_CALLS) as CallName[];
+export const CALL_NAMES = /* @__PURE__ */ Object.keys(RELAY_CALLS) as CallName[];
 
 export const isCallName = (name: string): name is CallName => Object.hasOwn(RELAY_CALLS, name);
 
