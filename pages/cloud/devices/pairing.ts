@@ -322,7 +322,8 @@ export class CloudDevices {
   }
 
   private partnersFirstDevice(p: PairProfile, status: StatusAnswer): StatusDevice | null {
-    if (!p.invited) return null;
+    // The invitation this device sent must be the one taken: the relay lists it no longer, and its address joined.
+    if (!p.invited || status.outgoing?.id === p.invited.id) return null;
     const partner = status.peers?.find((peer) => peer.account !== p.account);
     if (!partner || partner.email.toLowerCase() !== p.invited.recipient.toLowerCase()) return null;
     const theirs = (status.devices ?? []).filter((d) => d.account === partner.account);
