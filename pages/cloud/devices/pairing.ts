@@ -12,6 +12,7 @@ import { archiveLock, connectionLock, withLock, type LockManagerLike } from '../
 import { RelayClient, type CallAnswer, type StatusAnswer } from '../relayClient';
 import { newSecret32 } from '../seal';
 import { pageAccount, type CloudAccount, type SessionRecord } from '../session';
+import { partnersFirstDevice } from './autoApproval';
 import { codeDigits, deviceCode } from './deviceCode';
 import { newDevice } from './identity';
 import { MSG_OWNER_ACCEPT, MSG_OWNER_PAIR, ownerAllows, removePairRecords, writeChangeSignal, writeProfilePointer } from './pointer';
@@ -78,8 +79,6 @@ export interface DeviceView {
   thisDevice: boolean;
   ownAccount: boolean;
 }
-
-type StatusDevice = NonNullable<StatusAnswer['devices']>[number];
 
 export class CloudDevices {
   readonly account: CloudAccount;
@@ -306,7 +305,7 @@ export class CloudDevices {
       await this.save(p);
       writeProfilePointer(this.store, this.relayOrigin(), p);
     }
-    const target = this.partnersFirstDevice(p, status);
+    const target = partnersFirstDevice(p, status);
     if (!target) return p;
     if (!p.autoApproved) {
       p = { ...p, autoApproved: { id: target.id, publicKey: target.publicKey } };
@@ -321,17 +320,7 @@ export class CloudDevices {
     return p;
   }
 
-  private partnersFirstDevice(p: PairProfile, status: StatusAnswer): StatusDevice | null {
-    // The invitation this device sent must be the one taken: the relay lists it no longer, and its address joined.
-    if (!p.invited || status.outgoing?.id === p.invited.id) return null;
-    const partner = status.peers?.find((peer) => peer.account !== p.account);
-    if (!partner || partner.email.toLowerCase() !== p.invited.recipient.toLowerCase()) return null;
-    const theirs = (status.devices ?? []).filter((d) => d.account === partner.account);
-    const [first] = theirs;
-    if (theirs.length !== 1 || !first || first.state !== 'pending' || !first.initial) return null;
-    if (p.autoApproved && (p.autoApproved.id !== first.id || p.autoApproved.publicKey !== first.publicKey)) return null;
-    return first;
-  }
+
 
   /**
    * The owner approves a waiting computer after comparing its code here
