@@ -58,6 +58,7 @@ describe('pairing two accounts', () => {
     expect((await profileOf(a)).connected).toBe(true);
     expect(JSON.parse(a.store.getItem('nibbo.cloud.profile')!)).toMatchObject({ pair: pa.pair, role: 'a', connected: true });
     expect(JSON.parse(b.store.getItem('nibbo.cloud.owner')!)).toBe(pb.account);
+    expect(b.devices.pointer()).toEqual({ relay: world.relay.url, pair: pa.pair, account: pb.account, role: 'b', connected: true });
 
     // The partner's second computer waits for its owner.
     const b2 = await world.computer(bEmail);
@@ -175,6 +176,16 @@ describe('pairing two accounts', () => {
     const pb = await profileOf(b);
     expect(remote.devices!.filter((d) => d.account === pb.account)).toEqual([expect.objectContaining({ id: saved.device!.id, state: 'trusted' })]);
     expect(pb.trusted).toBe(true);
+  });
+
+  it('does not pass a pair off as made when the pointer could not be stored, and a second try repairs it', async () => {
+    const a = await world.computer(address('a'));
+    a.store.quota = 0;
+    expect(await failure(a.devices.createPair())).toEqual({ code: 'local_storage_unavailable', status: 507 });
+    a.store.quota = Infinity;
+    const p = await a.devices.createPair();
+    expect(a.devices.pointer()).toMatchObject({ pair: p.pair, role: 'a', connected: false });
+    expect(a.calls.filter((c) => c === 'create')).toHaveLength(1);
   });
 
   it('refuses to accept for another account than the one owning this computer, before asking the relay', async () => {

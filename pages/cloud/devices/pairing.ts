@@ -5,7 +5,7 @@
 // computer. Every step first asks the relay where things stand, so a flow
 // cut short continues from there when it runs again.
 import { hostBridge, pageStorage, type StorageLike } from '../../shared';
-import { isCloudError } from '../cloudError';
+import { CloudError, isCloudError } from '../cloudError';
 import { CloudDb, PROFILES, ROWS, SYNC, pageCloudDb, requested } from '../cloudDb';
 import { hostLocalSecret, type LocalSecret } from '../localSecret';
 import { archiveLock, connectionLock, withLock, type LockManagerLike } from '../locks';
@@ -15,7 +15,7 @@ import { pageAccount, type CloudAccount, type SessionRecord } from '../session';
 import { partnersFirstDevice } from './autoApproval';
 import { codeDigits, deviceCode } from './deviceCode';
 import { newDevice } from './identity';
-import { MSG_OWNER_ACCEPT, MSG_OWNER_PAIR, ownerAllows, removePairRecords, writeChangeSignal, writeProfilePointer } from './pointer';
+import { MSG_OWNER_ACCEPT, MSG_OWNER_PAIR, ownerAllows, readProfilePointer, removePairRecords, writeChangeSignal, writeProfilePointer, type ProfilePointer } from './pointer';
 import { profileKey, readStoredProfile, scopeOf, type PairProfile } from './profile';
 import { ProfileStore } from './profileStore';
 import { unwrapRoot, wrapRoot, type WrapTarget } from './rootWrap';
@@ -135,6 +135,16 @@ export class CloudDevices {
     return withLock(connectionLock(this.account.require().user), work, this.locks);
   }
 
+  /** The active pair for every page, when it counts (this relay, the signed-in account). */
+  pointer(): ProfilePointer | null {
+    return readProfilePointer(this.store, this.account.service.settings?.relay ?? null, this.account.current()?.user ?? null);
+  }
+
+  /** Makes `profile` the active pair; a pointer that did not reach storage must not pass for one (running the step again repairs it). */
+  private point(profile: PairProfile): void {
+    if (!writeProfilePointer(this.store, this.relayOrigin(), profile)) throw new CloudError('local_storage_unavailable', 507);
+  }
+
   private status(profile: PairProfile | null): Promise<StatusAnswer> {
     return this.relay.call('status', {}, profile?.device ?? null);
   }
@@ -203,7 +213,7 @@ export class CloudDevices {
     if (!remote.pair) await this.relay.call('create', { pair: local.pair!, publicKey: local.device!.publicKey }, local.device!);
     local = { ...local, trusted: true };
     await this.save(local);
-    writeProfilePointer(this.store, this.relayOrigin(), local);
+    this.point(local);
     await this.archive.keep(local);
     writeChangeSignal(this.store);
     return local;
@@ -359,7 +369,7 @@ export class CloudDevices {
     if (st.deviceState !== 'trusted') await this.relay.call('activate', {}, device);
     p = { ...p, trusted: true };
     await this.save(p);
-    writeProfilePointer(this.store, this.relayOrigin(), p);
+    this.point(p);
     writeChangeSignal(this.store);
     return p;
   }
