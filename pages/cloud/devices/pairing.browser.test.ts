@@ -33,7 +33,7 @@ async function computer(email: string, aal2 = false): Promise<PageHandle> {
 
 const run = inPage;
 
-it('pairs two accounts, approves a second computer with matching codes and shuts out a revoked one', async () => {
+it('pairs two accounts, approves a second computer with matching codes, shuts out a revoked one and ends the pairing', async () => {
   const aEmail = `a.${Date.now()}@example.test`;
   const bEmail = `b.${Date.now()}@example.test`;
   const a = await computer(aEmail);
@@ -61,4 +61,9 @@ it('pairs two accounts, approves a second computer with matching codes and shuts
 
   await run(b, 'await devices.revokeDevice(arg);', deviceId);
   expect(await run(b2, "try { const p = await devices.profile(); await devices.relay.call('ticket-mint', {}, p.device); return 'minted'; } catch (e) { return e.code; }")).toBe('device_required');
+
+  // Ending the pairing removes it from both profiles: the database, the pointer.
+  await run(b, 'await devices.endPairing();');
+  expect(await run(a, "const st = await devices.connectionState(); return [st.local, localStorage.getItem('nibbo.cloud.profile'), await devices.profile()];")).toEqual([null, null, null]);
+  expect(await run(b, "return [await devices.profile(), localStorage.getItem('nibbo.cloud.profile')];")).toEqual([null, null]);
 });
