@@ -41,8 +41,4 @@ bridge::CallResult localSecretCommand(MasterKeySource& keys, const nlohmann::jso
   return bridge::CallResult::ok(std::move(value));
 }
 
-bridge::CallResult localSecretCommand(bridge::CallContext& context, const nlohmann::json& args) {
-  return localSecretCommand(context.host.masterKey(), args);
-}
-
 }  // namespace pomu::secret

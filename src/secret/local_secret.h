@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "bridge/call_result.h"
-#include "bridge/host_services.h"
 #include "secret/secure_bytes.h"
 
 namespace pomu::secret {
@@ -42,6 +41,5 @@ SecretOutcome runLocalSecret(MasterKeySource& keys, SecureBytes data, std::strin
 
 // The command as the bridge calls it: args {data: [0-255...], binding, protect}.
 bridge::CallResult localSecretCommand(MasterKeySource& keys, const nlohmann::json& args);
-bridge::CallResult localSecretCommand(bridge::CallContext& context, const nlohmann::json& args);
 
 }  // namespace pomu::secret
