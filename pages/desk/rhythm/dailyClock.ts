@@ -3,7 +3,7 @@
 // nudges, check-ins and gift letters. One check decides it all; the step
 // runs it every 4 s while the owner is about. The daily fields live in the
 // stored state record, so each greeting comes once a day across restarts.
-import { todayKey, type PetConfig, type PetStateRecord } from '../../shared';
+import { giftLetterText, todayKey, type PetConfig, type PetStateRecord } from '../../shared';
 import type { Behaviour } from '../behaviourTypes';
 import type { Offer, Offers } from '../offers';
 import { after, nightKey, setMood } from '../petState';
@@ -107,9 +107,7 @@ export function installRhythm(b: Behaviour, d: RhythmDeps): Rhythm {
   };
 
   const celebrate = (label: string) => {
-    // The label is the owner's own words, shown as typed.
-    if (label) ctx.say(label, 9, { literal: true });
-    else ctx.say('happy day, {owner}!', 9);
+    ctx.say(label || 'happy day, {owner}!', 9);
     ctx.setMood('excited', 5);
     ctx.quirk('cheer');
     ctx.sfx('hello');
@@ -296,12 +294,12 @@ export function installRhythm(b: Behaviour, d: RhythmDeps): Rhythm {
     open(o) {
       if (!isLetter(o)) return note.open?.(o);
       const text = typeof o['text'] === 'string' ? o['text'] : '';
-      const from = d.cfg().giftFrom;
       st.noteAt = now();
       d.saveState();
       d.offers.clear();
       S.flowerT = Math.max(S.flowerT, LETTER_FLOWER_S);
-      const words = from ? `${text}\n— ${from}` : text;
+      // Filled here with the letter's own names; literal, so the partner's name never stands in for the signer.
+      const words = text ? giftLetterText(text, d.cfg()) : '';
       if (words) d.speech.say(words, Math.max(6, 1.4 + 0.075 * words.length), { force: true, kind: 'note', literal: true, head: 'Gift letter' });
       return true;
     },
