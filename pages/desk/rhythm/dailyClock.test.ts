@@ -152,8 +152,18 @@ describe('the night key', () => {
     r.live(10);
     r.visit(local(3, 5, 23, 40));
     expect(r.pet.b.state.windDown).toBe(true);
+    expect(r.pet.b.life.scene).toBe('winddown');
     r.rhythm.goodNight();
+    // The wind-down ends at once and the good night plays in its place.
+    expect(r.pet.b.life.scene).toBe('goodnight');
+    expect(r.pet.b.state.windDown).toBe(false);
+    expect(r.pet.b.state.cushion).toBe(false);
+    r.live(1);
     expect(r.pet.b.state.capT).toBeGreaterThan(7 * 3600);
+    expect(r.pet.b.state.mood).toBe('sleepy');
+    r.live(5);
+    expect(r.pet.b.life.scene).toBe('');
+    expect(r.pet.emotes).toContain('moon');
     r.events.length = 0;
     for (const [h, d] of [[0, 6], [2, 6], [5, 6]] as const) r.visit(local(3, d, h, 15), 40);
     expect(r.events.filter((e) => e.name === 'winddown')).toEqual([]);
