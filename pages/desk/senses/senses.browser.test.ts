@@ -36,11 +36,12 @@ const SENSE_IN_PAGE = `(() => {
   };
 })();`;
 
-async function openDesk(options: { init?: string; sense?: Record<string, unknown> } = {}): Promise<Desk> {
+async function openDesk(options: { init?: string; sense?: Record<string, unknown>; storage?: Record<string, string> } = {}): Promise<Desk> {
   const h = await openPage('/index.html', {
     viewport: { width: 300, height: 308 },
     transparent: true,
     clockAt: START,
+    ...(options.storage ? { storage: options.storage } : {}),
     init: SENSE_IN_PAGE + (options.init ?? ''),
     bridge: { 'window.cursor_position': { x: 900, y: 700 } },
   });
@@ -184,6 +185,15 @@ describe('desk senses in the pet page', () => {
     await d.h.screenshot('senses-long-break');
     expect(JSON.parse((await d.h.storage())['nibbo.focus']!)).toMatchObject({ phase: 'break', n: 4 });
   }, 180_000);
+
+  it('a corrupt stored focus session shows no pill and is removed at start', async () => {
+    const d = await openDesk({ storage: { 'nibbo.focus': JSON.stringify({ phase: 'focus', until: 1e20, len: -5e6, n: 0 }) } });
+    await d.run(1000, 50);
+    expect(await d.desk('[S.focus, b.ctx.mode(), b.life.scene]')).toEqual([null, '', '']);
+    expect(await d.h.page.locator('#timer').isHidden()).toBe(true);
+    expect(Object.hasOwn(await d.h.storage(), 'nibbo.focus')).toBe(false);
+    await d.h.screenshot('senses-focus-corrupt');
+  });
 
   it('do-not-disturb switched on in the editor starts "nest" within one frame; off ends it', async () => {
     const d = await openDesk();
