@@ -3,17 +3,9 @@
 // letter in the owner's and the giver's words, and "Night" chosen from the
 // menu while the pet winds down for bed.
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
-import { closeHarness, openPage, type PageHandle } from '../harness';
+import { closeHarness, openPage, pauseClock, type PageHandle } from '../harness';
 
 afterAll(closeHarness);
-
-const MONITOR = {
-  name: 'Test-1',
-  position: { x: 0, y: 0 },
-  size: { width: 1920, height: 1080 },
-  scaleFactor: 1,
-  workArea: { position: { x: 0, y: 0 }, size: { width: 1920, height: 1032 } },
-};
 
 /** A local time in March 2024; the owner's special day is the 5th. */
 const MARCH = (d: number, h: number, min: number) => new Date(2024, 2, d, h, min).getTime();
@@ -52,21 +44,11 @@ async function openDesk(at: number, state: Record<string, unknown>): Promise<Des
     transparent: true,
     clockAt: at,
     storage: { 'nibbo.cfg': JSON.stringify(CFG), 'nibbo.state': JSON.stringify({ born: at - 3 * 86_400_000, intro: true, noteAt: at, ...state }) },
-    bridge: { 'window.available_monitors': [MONITOR], 'window.current_monitor': MONITOR, 'window.cursor_position': { x: 5, y: 5 } },
+    bridge: { 'window.cursor_position': { x: 5, y: 5 } },
   });
   open = h;
   await h.page.waitForFunction(() => (globalThis.__pomuDesk?.renders ?? 0) > 0);
-  // From here on the page's time moves only when the test runs it. Under load
-  // the page's clock may pass the chosen moment before the call lands: try again.
-  for (let tries = 0; ; tries++) {
-    const now = await h.page.evaluate(() => Date.now());
-    try {
-      await h.page.clock.pauseAt(now + 200);
-      break;
-    } catch (err) {
-      if (tries >= 4) throw err;
-    }
-  }
+  await pauseClock(h);
   const desk = <T>(fn: string): Promise<T> =>
     h.page.evaluate(`(() => { const d = globalThis.__pomuDesk; const b = d.behaviour; const S = b.state; return (${fn}); })()`);
   const run = async (ms: number, step = 50) => {

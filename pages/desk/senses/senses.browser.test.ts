@@ -3,7 +3,7 @@
 // far as the test runs it. `sense` is answered inside the page, so an answer
 // takes no real time and a reading changes exactly when the test says.
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
-import { BLANK_PATH, closeHarness, openPage, QUIET_SENSE, type PageHandle } from '../../../tests/harness';
+import { BLANK_PATH, closeHarness, openPage, pauseClock, QUIET_SENSE, type PageHandle } from '../../../tests/harness';
 
 afterAll(closeHarness);
 
@@ -59,17 +59,7 @@ async function openDesk(options: { init?: string; sense?: Record<string, unknown
     const fire = b.ctx.fire;
     b.ctx.fire = (t, always) => (w.__fired.push(t), fire(t, always));
   });
-  // From here on the page's time moves only when the test runs it. Under load
-  // the page's clock may pass the chosen moment before the call lands: try again.
-  for (let tries = 0; ; tries++) {
-    const now = await h.page.evaluate(() => Date.now());
-    try {
-      await h.page.clock.pauseAt(now + 200);
-      break;
-    } catch (err) {
-      if (tries >= 4) throw err;
-    }
-  }
+  await pauseClock(h);
   d.sense = (reading) =>
     h.page.evaluate((r) => {
       const v = { audio: 0, full: false, fg: null, perch: null, mic: false, ...r };
