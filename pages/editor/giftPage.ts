@@ -95,7 +95,6 @@ function prepareMode(ed: Editor, box: HTMLElement): void {
       textField(label, 24, () => String(draft[key] ?? ''), (v) => {
         draft[key] = v;
         touched(key === 'name');
-        if (key === 'name') (ed.doc.getElementById('petname') as HTMLElement).textContent = v;
       });
     if (!draft.colors || typeof draft.colors !== 'object') draft.colors = shown().colors;
     if (!draft.look || typeof draft.look !== 'object') draft.look = shown().look;
