@@ -36,7 +36,7 @@ describe('gifts', () => {
     const [download] = await Promise.all([p.waitForEvent('download'), p.click('button:has-text("Save gift file")')]);
     expect(download.suggestedFilename()).toBe('Pomu-gift.tandrel-gift');
     const file = await readFile((await download.path())!, 'utf8');
-    expect(await status(p)).toBe('Gift file saved. Send it with the Pomu installer.');
+    await expect.poll(() => status(p)).toBe('Gift file saved. Send it with the Pomu installer.');
     // The owner's own pet is untouched by the draft.
     expect(JSON.parse((await giver.storage())['nibbo.cfg'] ?? '{"name":"Nibbo"}').name).toBe('Nibbo');
     await giver.close();
@@ -92,6 +92,39 @@ describe('gifts', () => {
     expect(getter.errors).toEqual([]);
     await pet.close();
   }, 120_000);
+
+  it('says the gift file is saved only once the Save dialog has written it', async () => {
+    const h = await openPage('/editor.html', { viewport: VIEW, downloads: 'hold' });
+    const p = h.page;
+    await p.waitForFunction(() => globalThis.__pomuEditor?.preview.ready === true);
+    await p.click('#tabs button:has-text("Gift")');
+    await p.click('.gift-steps button:has-text("Ready")');
+    const save = async () => {
+      const [d] = await Promise.all([p.waitForEvent('download'), p.click('button:has-text("Save gift file")')]);
+      return d.url();
+    };
+    // Each answer of the dialog, with what the page says meanwhile and after.
+    for (const [outcome, says] of [
+      ['cancelled', ''],
+      ['saved', 'Gift file saved. Send it with the Pomu installer.'],
+      ['failed', 'The gift file could not be saved.'],
+      ['cancelled', ''],
+    ] as const) {
+      const url = await save();
+      expect(await status(p), `${outcome}: dialog open`).toBe('');
+      await h.reportDownload(url, outcome);
+      await expect.poll(() => status(p), outcome).toBe(says);
+      expect(await p.locator('.gift .status').evaluate((e) => e.classList.contains('problem'))).toBe(outcome === 'failed');
+    }
+    // Reports of other files are not this file's: only its own answer counts.
+    const url = await save();
+    await h.reportDownload('blob:elsewhere', 'saved');
+    await h.reportDownload(`${url}0`, 'saved');
+    await h.reportDownload(url, 'failed');
+    await expect.poll(() => status(p)).toBe('The gift file could not be saved.');
+    expect(h.errors).toEqual([]);
+    await h.close();
+  });
 });
 
 describe('reaction cards', () => {
