@@ -113,7 +113,7 @@ describe('gifts', () => {
       const url = await save();
       expect(await status(p), `${outcome}: dialog open`).toBe('');
       await h.reportDownload(url, outcome);
-      await expect.poll(() => status(p), outcome).toBe(says);
+      await expect.poll(() => status(p), { message: outcome }).toBe(says);
       expect(await p.locator('.gift .status').evaluate((e) => e.classList.contains('problem'))).toBe(outcome === 'failed');
     }
     // Reports of other files are not this file's: only its own answer counts.
