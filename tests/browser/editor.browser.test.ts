@@ -247,6 +247,58 @@ describe('side column', () => {
   });
 });
 
+describe('what the side column shows', () => {
+  const look = (p: Page) =>
+    p.evaluate(() => ({
+      sky: getComputedStyle(document.querySelector('#sky .sky-top')!).stopColor,
+      accent: getComputedStyle(document.documentElement).getPropertyValue('--accent').trim(),
+      shown: globalThis.__pomuEditor!.preview.shown().colors.accent,
+    }));
+
+  it('gives the sky the colour of the pet the preview shows, while the Gift page keeps its own accent', async () => {
+    const h = await openEditor();
+    const p = h.page;
+    const own = await look(p);
+    await p.click('#tabs button:has-text("Gift")');
+    await p.click('.palette[data-name="Midnight"]');
+    await p.waitForFunction(() => globalThis.__pomuEditor!.preview.shown().colors.accent === '#ffd35e');
+    const gift = await look(p);
+    // A warm sky for the gift's gold accent; the page stays berry.
+    expect(gift.sky).not.toBe(own.sky);
+    expect(gift.sky).toBe('rgb(244, 220, 154)');
+    expect(gift.accent).toBe('#994182');
+    await h.screenshot('editor-gift-design-sky', '#side');
+    // Opening a gift shows the owner's pet, and so does leaving the page.
+    await p.click('.gift-mode button');
+    expect(await look(p)).toMatchObject({ sky: own.sky, shown: own.shown });
+    await p.click('.gift-mode button');
+    expect((await look(p)).sky).toBe(gift.sky);
+    await p.click('#tabs button:has-text("Personalize")');
+    expect(await look(p)).toEqual(own);
+    expect(h.errors).toEqual([]);
+    await h.close();
+  });
+
+  it('shows the default name while the pet name is blank, and keeps what was typed', async () => {
+    const h = await openEditor();
+    const p = h.page;
+    const named = () => p.evaluate(() => [document.getElementById('petname')!.textContent, document.title]);
+    for (const typed of ['', '   ']) {
+      await p.getByLabel('Pet name').fill(typed);
+      await expect.poll(async () => JSON.parse((await h.storage())['nibbo.cfg'] ?? '{}').name).toBe(typed);
+      expect(await named()).toEqual(['Nibbo', 'Pomu - Nibbo']);
+      expect(await p.getByLabel('Pet name').inputValue()).toBe(typed);
+    }
+    await p.getByLabel('Pet name').fill('Pip');
+    await expect.poll(named).toEqual(['Pip', 'Pomu - Pip']);
+    // A gift without a name yet is shown under the default name too.
+    await p.click('#tabs button:has-text("Gift")');
+    await p.getByLabel('Pet name').fill('');
+    expect(await named()).toEqual(['Nibbo', 'Pomu - Gift']);
+    await h.close();
+  });
+});
+
 describe('every page in both themes', () => {
   it('draws without errors', async () => {
     for (const theme of ['light', 'dark'] as const) {

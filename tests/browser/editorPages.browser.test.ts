@@ -234,6 +234,59 @@ describe('plan', () => {
   });
 });
 
+describe('forms that line up', () => {
+  // The controls that stand in one row, by page: their heights and their visible captions.
+  const row = (p: Page, sel: string) =>
+    p.locator(sel).first().evaluate((r) => ({
+      heights: [...r.querySelectorAll('select, input:not([type=checkbox]):not([type=range])')]
+        .filter((c) => c.getClientRects().length > 0)
+        .map((c) => Math.round(c.getBoundingClientRect().height)),
+      captions: [...r.querySelectorAll('.field > .label')].map((l) => (l as HTMLElement).innerText),
+    }));
+
+  it('shows each row’s lists and fields at one height under capitalised captions', async () => {
+    const h = await openEditor('#reminder');
+    const p = h.page;
+    await p.click('.miss summary');
+    expect(await row(p, '.picker')).toEqual({ heights: [34, 34, 34], captions: ['When', 'Repeat'] });
+    // "Ask again after" is said once, over its own list.
+    expect(await row(p, '.miss')).toEqual({ heights: [34, 34], captions: ['Ask again after', 'How many times'] });
+    expect(await p.locator('.miss').evaluate((m) => [...m.querySelectorAll('*')].filter((e) => (e as HTMLElement).innerText?.toLowerCase() === 'ask again after').length)).toBe(1);
+    await p.click('nav.sections button:has-text("Tasks")');
+    expect(await row(p, '.task-form')).toEqual({ heights: [34, 34], captions: ['New personal task', 'Task repeat'] });
+    await p.click('#tabs button:has-text("Personalize")');
+    await p.click('button:has-text("+ Add a special day")');
+    expect(await row(p, '.special-date')).toEqual({ heights: [34, 34, 34], captions: ['Message', 'Month', 'Day'] });
+    await p.click('nav.sections button[data-name="Senses"]');
+    expect(await row(p, '.city')).toEqual({ heights: [34], captions: ['City'] });
+    // Accessible names stay as they are.
+    expect(await p.getByLabel('city').count()).toBe(1);
+
+    // Every slider of the Care section stands in one column, switch beside it or not.
+    await p.click('nav.sections button[data-name="Care"]');
+    const edges = await p.locator('.range input').evaluateAll((all) => all.map((r) => [Math.round(r.getBoundingClientRect().left), Math.round(r.getBoundingClientRect().right)]));
+    expect(edges.length).toBeGreaterThan(5);
+    expect(new Set(edges.map((e) => e.join()))).toEqual(new Set([edges[0]!.join()]));
+    await h.screenshot('editor-care-sliders');
+    await h.close();
+  });
+
+  it('drops the last reminder’s “Saved for” once the form shows a new problem', async () => {
+    const h = await openEditor('#reminder');
+    const p = h.page;
+    await p.getByLabel('What to remind').fill('Stretch in 20m');
+    await p.click('button:has-text("Add reminder")');
+    await expect.poll(() => p.locator('.plan-notice').textContent()).toMatch(/^Saved for /);
+    await p.getByLabel('What to remind').fill('Call mum in 0m');
+    expect(await p.locator('.when-status').evaluate((e) => e.classList.contains('problem'))).toBe(true);
+    expect(await p.locator('.plan-notice').textContent()).toBe('');
+    await p.click('button:has-text("Add reminder")');
+    expect(await p.locator('.plan-notice').textContent()).toBe('');
+    expect(await p.locator('.reminder-item').count()).toBe(1);
+    await h.close();
+  });
+});
+
 describe('planning with a partner', () => {
   // A stand-in partner link: queues into a list, or refuses while `fail` is set.
   const install = (p: Page) =>
