@@ -97,6 +97,13 @@ TEST(CommandTable, RejectionsNameTheProblem) {
   EXPECT_EQ(rejection("main", json::array()), "The host got a message it does not understand.");
   EXPECT_EQ(rejection("main", json{{"cmd", "window.show"}, {"args", 5}}),
             "The arguments of \"window.show\" must be an object.");
+  // A name the page sent is quoted only as a short prefix, cut between characters.
+  EXPECT_EQ(rejection("main", call(std::string(1'000'000, 'x'), json::object())),
+            "The host has no command \"" + std::string(40, 'x') + "\u2026\".");
+  EXPECT_EQ(rejection("main", call(std::string(39, 'a') + "\u00e9tude", json::object())),
+            "The host has no command \"" + std::string(39, 'a') + "\u2026\".");
+  EXPECT_EQ(rejection("main", call(std::string(40, 'y'), json::object())),
+            "The host has no command \"" + std::string(40, 'y') + "\".");
   // Permission is checked before the arguments, so a refused window learns nothing about them.
   EXPECT_EQ(rejection("editor", call("sense", json::object())), "This window may not use \"sense\".");
 }

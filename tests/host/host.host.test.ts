@@ -423,6 +423,9 @@ describe('bridge permissions', () => {
       expect(reply.ok, `${label} ${cmd}`).toBe(false);
       expect(reply.error, `${label} ${cmd}`).toMatch(error);
     }
+    // A huge unknown name comes back as a short, cut prefix only.
+    const long = await h.invoke('main', 'x'.repeat(1_000_000));
+    expect(long.error).toBe(`The host has no command "${'x'.repeat(40)}…".`);
     // A label inside the message is not believed.
     const claimed = await h.evaluate<string>(
       'editor',
