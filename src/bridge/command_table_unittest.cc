@@ -62,6 +62,9 @@ TEST(CommandTable, ArgumentChecksForEveryCommand) {
       {"local_secret", {{"data", {1.5}}, {"binding", "b"}, {"protect", true}}, false},
       {"local_secret", {{"data", "AQI"}, {"binding", "b"}, {"protect", true}}, false},
       {"local_secret", {{"data", {1}}, {"binding", "b"}}, false},
+      {"local_secret", {{"data", {1}}, {"binding", "b"}, {"protect", true}, {"keep", "run"}}, true},
+      {"local_secret", {{"data", {1}}, {"binding", "b"}, {"protect", true}, {"keep", nullptr}}, true},
+      {"local_secret", {{"data", {1}}, {"binding", "b"}, {"protect", true}, {"keep", false}}, false},
       {"window.set_size", {{"width", 280}, {"height", 330.5}}, true},
       {"window.set_size", {{"width", 0}, {"height", 330}}, false},
       {"window.set_size", {{"width", "280"}, {"height", 330}}, false},
@@ -119,7 +122,7 @@ TEST(CommandTable, WorkerCommands) {
     bool worker = c.name == "sense" || c.name == "cloud_google_login";
     EXPECT_EQ(c.runsOn == RunsOn::kWorker, worker) << c.name;
   }
-  EXPECT_EQ(allCommands().size(), 5u + 16u);
+  EXPECT_EQ(allCommands().size(), 6u + 16u);
 }
 
 TEST(CommandTable, RepliesAreJsonEvenForAwkwardText) {
@@ -135,8 +138,11 @@ TEST(Permissions, TableBothWays) {
     bool pet, editor;
   };
   const Case cases[] = {
-      {"sense", true, false},          {"open_editor", true, false},
-      {"local_secret", true, true},    {"cloud_google_login", false, true},
+      {"sense", true, false},
+      {"open_editor", true, false},
+      {"local_secret", true, true},
+      {"local_secret_status", true, true},
+      {"cloud_google_login", false, true},
       {"open_setup_url", false, true},
   };
   for (const auto& c : cases) {
