@@ -245,7 +245,8 @@ export class CloudAccount {
   /** How a new sign-in's refresh token is kept (see `keepSignInHere`). */
   private async signInKeeping(): Promise<RefreshKeeping> {
     if (!this.sealer || this.keepSignInHere) return 'computer';
-    return (await this.sealer.secretService()) ? 'computer' : 'run';
+    // A host that cannot say is taken to have no Secret Service.
+    return (await this.sealer.secretService().catch(() => false)) ? 'computer' : 'run';
   }
 
   /**
