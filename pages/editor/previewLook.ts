@@ -4,7 +4,9 @@
 // system's reduced-motion setting does.
 import { isReducedMotion, normaliseConfig, reducedMotionQuery, type PetConfig } from '../shared';
 import { buildRig, RigHolder, rigConfigOf } from '../pet3d';
+import { shownName } from './formats';
 import type { PreviewStage } from './previewStage';
+import { setAccentTokens } from './theme';
 
 export interface LookDeps {
   doc: Document;
@@ -50,12 +52,13 @@ export function installLook(d: LookDeps): PreviewLook {
     }
     cfg = next;
     const name = doc.getElementById('petname');
-    if (name) name.textContent = next.name;
+    if (name) name.textContent = shownName(next.name);
     if (!force && !rig.outdated(rigConfigOf(next, reduced()))) return;
     stage.renderer.setQuality(next.lite);
     rig.rebuild(rigConfigOf(next, reduced()));
     stage.place(next.look);
     setMarks();
+    setAccentTokens(root, next.colors.accent);
     d.rebuilt();
   };
   motion?.addEventListener?.('change', () => show(cfg, true), { signal: d.signal });

@@ -23,6 +23,7 @@ import { pageService } from '../cloud';
 import type { Autosave } from './autosave';
 import { askDesk, installDeskTools } from './deskTools';
 import type { Editor } from './editor';
+import { shownName } from './formats';
 import { installHashLinks, installNavigation } from './navigation';
 import { sectionNav, statusLine } from './pageChrome';
 import { firstPage, type PersonalizeSection, type PlanSection, type TogetherSection } from './pageTable';
@@ -30,7 +31,7 @@ import { setPartnerLink, type PartnerLink } from './partnerLink';
 import { pendingPreview, type PendingPreview } from './previewLoader';
 import { installSaving } from './saving';
 import { installStorageWatch } from './storageWatch';
-import { accentTokens } from './theme';
+import { setAccentTokens } from './theme';
 import { installTheme } from './themeWatch';
 
 export interface EditorShellOptions {
@@ -78,20 +79,12 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
   // Configuration, theme, accent tokens, the preview.
   let cfg: PetConfig = loadConfig(store);
   const theme = installTheme({ doc, win, store, signal });
-  const setAccent = (c: PetConfig) => {
-    const a = accentTokens(c.colors.accent);
-    root.style.setProperty('--ah', String(a.hue));
-    root.style.setProperty('--as', `${a.sat}%`);
-  };
-  setAccent(cfg);
+  setAccentTokens(root, cfg.colors.accent);
+  // The sky's hue follows whatever the preview shows from now on.
   const preview = pendingPreview({ doc, owner: () => cfg, random });
-  const showLook = (c: PetConfig) => {
-    preview.previewLook(c);
-    setAccent(c);
-  };
 
   const setTitle = () => {
-    doc.title = nav.current === 'Gift' ? 'Pomu - Gift' : `Pomu - ${cfg.name}`;
+    doc.title = nav.current === 'Gift' ? 'Pomu - Gift' : `Pomu - ${shownName(cfg.name)}`;
   };
   const status = statusLine(doc.querySelector('#side .hint') as HTMLElement);
   const nav = installNavigation({
@@ -99,7 +92,7 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
     panel,
     tabs: doc.getElementById('tabs') as HTMLElement,
     editor: () => ed,
-    leftGift: () => showLook(cfg),
+    leftGift: () => preview.previewLook(cfg),
     shown: setTitle,
     signal,
   });
@@ -114,7 +107,7 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
         status(same ? 'Changes saved' : 'Couldn’t save changes', !same);
       }
       const draft = nav.current === 'Gift' ? ed.giftPreview?.() ?? null : null;
-      showLook(draft ?? cfg);
+      preview.previewLook(draft ?? cfg);
       setTitle();
     },
     signal,
@@ -131,7 +124,7 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
     },
     setConfig(c) {
       cfg = c;
-      showLook(cfg);
+      preview.previewLook(cfg);
       setTitle();
     },
     requestSave() {
@@ -182,7 +175,7 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
     signedIn: sessionUser(loadJson(STORAGE_KEYS.cloudSession, null, store)) !== null,
     pairConnected: isPlainObject(loadJson(STORAGE_KEYS.pair, null, store)),
   });
-  (doc.getElementById('petname') as HTMLElement).textContent = cfg.name;
+  (doc.getElementById('petname') as HTMLElement).textContent = shownName(cfg.name);
   setTitle();
   installDeskTools(doc, store, () => ed.openDeepLink('desk'));
   if (!installHashLinks(win, ed.openDeepLink, signal)) ed.showPage(start);

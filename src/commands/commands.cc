@@ -52,6 +52,9 @@ CallResult googleLogin(HostServices& host, const json& args) { return host.signI
 CallResult localSecret(HostServices& host, const json& args) {
   return secret::localSecretCommand(host.masterKey(), args);
 }
+CallResult localSecretStatus(HostServices& host, const json&) {
+  return secret::localSecretStatusCommand(host.masterKey());
+}
 
 CommandHandler onHost(HostServices& host, CallResult (*run)(HostServices& host, const json& args)) {
   return [&host, run](bridge::WindowOps*, const json& args) { return run(host, args); };
@@ -71,8 +74,10 @@ constexpr ArgumentRule kOpenEditorArgs[] = {{"page", Kind::kOptionalTextOrNull}}
 constexpr ArgumentRule kSetupPageArgs[] = {{"page", Kind::kText}};
 constexpr ArgumentRule kGoogleLoginArgs[] = {
     {"challenge", Kind::kText}, {"nonce", Kind::kText}, {"providerOrigin", Kind::kText}};
-constexpr ArgumentRule kLocalSecretArgs[] = {
-    {"data", Kind::kByteList}, {"binding", Kind::kText}, {"protect", Kind::kBoolean}};
+constexpr ArgumentRule kLocalSecretArgs[] = {{"data", Kind::kByteList},
+                                             {"binding", Kind::kText},
+                                             {"protect", Kind::kBoolean},
+                                             {"keep", Kind::kOptionalTextOrNull}};
 constexpr ArgumentRule kSizeArgs[] = {{"width", Kind::kPositiveNumber}, {"height", Kind::kPositiveNumber}};
 constexpr ArgumentRule kPositionArgs[] = {{"x", Kind::kFiniteNumber}, {"y", Kind::kFiniteNumber}};
 constexpr ArgumentRule kFocusableArgs[] = {{"focusable", Kind::kBoolean}};
@@ -96,6 +101,7 @@ std::vector<bridge::CommandInfo> commandTable(HostServices& host) {
       {"open_setup_url", kMain, kEditorWindow, kSetupPageArgs, onHost(host, openSetupUrl)},
       {"cloud_google_login", kWorker, kEditorWindow, kGoogleLoginArgs, onHost(host, googleLogin)},
       {"local_secret", kMain, kBothWindows, kLocalSecretArgs, onHost(host, localSecret)},
+      {"local_secret_status", kMain, kBothWindows, kNone, onHost(host, localSecretStatus)},
       {"window.available_monitors", kMain, kPetWindow, kNone, onWindow(window::availableMonitors)},
       {"window.current_monitor", kMain, kPetWindow, kNone, onWindow(window::currentMonitor)},
       {"window.cursor_position", kMain, kPetWindow, kNone, onWindow(window::cursorPosition)},
