@@ -97,7 +97,8 @@ describe('signing in in the desktop program', () => {
     const before = await storedSession();
     await testDesktop.restart();
     // Due for a refresh: the sealed token is opened by the new run's host and spent once.
-    const expiring = JSON.stringify({ ...before, expires: Date.now() + 10_000 });
+    // Due on the page's own clock, which need not be the test's.
+    const expiring = JSON.stringify({ ...before, expires: (await host.evaluate<number>('editor', 'return Date.now();')) + 10_000 });
     await host.evaluate('editor', `localStorage.setItem('nibbo.cloud.session', ${JSON.stringify(expiring)}); return true;`);
     const access = await host.evaluate<string>('editor', `${account()} return (await account.fresh()).access;`);
     expect(access).not.toBe(before.access);
