@@ -69,7 +69,6 @@ export function drawConnect(ed: Editor): void {
         // Protecting the pair with a recovery code and the automatic backup come in here.
         if (view.setUp) parts.push(manage(view, c));
       }
-      if (failed) ui.say('');
       failed = false;
       shownKey = statusKey(state);
       const step = pairBox.dataset['step'];
@@ -99,7 +98,10 @@ export function drawConnect(ed: Editor): void {
       return;
     }
     if (rendering || ed.signal.aborted || busy(ed.panel, pairBox)) return;
-    if (failed || statusKey(state) !== shownKey) await render(state);
+    if (!failed && statusKey(state) === shownKey) return;
+    // What changed elsewhere outdates the last action's message.
+    ui.say('');
+    await render(state);
   }
 
   void render();

@@ -23,6 +23,7 @@ export interface ConnectView {
   outgoing: { id: string; recipient: string } | null;
   /** This account's other computers waiting for approval (the owner compares their codes). */
   waiting: readonly DeviceView[];
+  /** The pair's computers that hold its root. */
   trusted: readonly DeviceView[];
   /** This computer may end the pairing. */
   canLeave: boolean;
@@ -48,7 +49,8 @@ export function connectView(state: ConnectionState, pointer: ProfilePointer | nu
     incoming: remote.incoming ?? [],
     outgoing: remote.outgoing ?? null,
     waiting: setUp ? devices.filter((d) => d.ownAccount && !d.thisDevice && d.state === 'pending') : [],
-    trusted: setUp ? devices.filter((d) => d.state === 'trusted') : [],
+    // An approved computer holds the root already: it is listed, and can be revoked, before it activates.
+    trusted: setUp ? devices.filter((d) => d.state === 'trusted' || d.state === 'approved') : [],
     canLeave: remote.canLeave === true,
     setUp,
   };

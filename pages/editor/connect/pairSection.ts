@@ -104,7 +104,7 @@ export function waitingHere(view: ConnectView, ownCode: string | null, ui: Conne
         { class: 'own-code' },
         el('p', { class: 'label', text: 'This computer’s verification code' }),
         codeView(ownCode, 'This computer’s verification code'),
-        el('p', { class: 'hint', text: 'The trusted computer shows a code beside this computer’s request. Approve it only when both codes are the same.' }),
+        el('p', { class: 'code-hint', text: 'The trusted computer shows a code beside this computer’s request. Approve it only when both codes are the same.' }),
       )
     : null;
   // The emergency recovery code comes in here with the pair's recovery.
