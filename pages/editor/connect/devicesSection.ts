@@ -68,21 +68,23 @@ export function manage(view: ConnectView, c: DevicesContext): HTMLElement {
     const name = d.thisDevice ? 'This computer' : `${whose(d, c)} · ${requestDate(d.created)}`;
     const li = el('li', { class: 'device trusted', 'data-device': d.id }, el('span', { class: 'who', text: name }), codeView(d.code, 'Verification code'));
     if (d.ownAccount && !d.thisDevice) {
+      const check = el('div', { class: 'gate' });
       const revoke = button('Revoke computer', () =>
         confirmBar(bar, 'This computer loses access to your shared history and pet backups.', 'Revoke computer', true, c.ui, () =>
-          withAuthenticator(gate(li), () => c.devices.revokeDevice(d.id)), 'Computer revoked.'),
+          withAuthenticator(gate(check), () => c.devices.revokeDevice(d.id)), 'Computer revoked.'),
       );
       const bar = el('div', { class: 'bar' }, revoke);
-      li.append(bar);
+      li.append(bar, check);
     }
     return li;
   });
   const parts: HTMLElement[] = [el('h4', { text: 'Trusted computers' }), el('ul', { class: 'devices' }, ...items)];
   // The shared history and deleting the cloud archive come in here with the archive.
   if (view.canLeave) {
+    const check = el('div', { class: 'gate' });
     const end = button('End pairing', () =>
       confirmBar(bar, null, 'End pairing and delete shared archive', true, c.ui, () =>
-        withAuthenticator(gate(leaving), () => c.devices.endPairing()), 'Pairing ended. Your local pet is still here.'),
+        withAuthenticator(gate(check), () => c.devices.endPairing()), 'Pairing ended. Your local pet is still here.'),
     { cls: 'danger' });
     const bar = el('div', { class: 'bar' }, end);
     const leaving = el(
@@ -93,6 +95,7 @@ export function manage(view: ConnectView, c: DevicesContext): HTMLElement {
         text: 'This ends the connection for both accounts and deletes the shared cloud history and cloud backups. Your local pets, Memory Jars, and personal plans stay on your devices. Export a backup first if you want to keep your shared history.',
       }),
       bar,
+      check,
     );
     parts.push(leaving);
   }
