@@ -3,7 +3,7 @@
 // While idle it asks the relay again every few seconds and draws the page
 // again only when the status changed.
 import { pageAccount, pageDevices, type CloudDevices, type ConnectionState } from '../../cloud';
-import { el } from '../../shared';
+import { el, loadConfig } from '../../shared';
 import { drawAccountSection } from '../accountSection';
 import { button, group, statusLine, title } from '../controls';
 import type { Editor } from '../editor';
@@ -48,11 +48,15 @@ export function drawConnect(ed: Editor): void {
   let shownKey = '';
   const ui: ConnectUi = connectUi(status, () => render());
 
-  async function render(given?: ConnectionState): Promise<void> {
+  type Refreshed = ConnectionState & { restored?: boolean };
+
+  async function render(given?: Refreshed): Promise<void> {
     const mine = ++renders;
     rendering = true;
     try {
       const state = given ?? (await devices.refreshConnection());
+      // A pet snapshot restored here replaces the working configuration (preview and title follow).
+      if (state.restored) ed.setConfig(loadConfig(ed.store));
       const list = await devices.devices(state.remote, state.local);
       const own = await devices.ownCode(state.local);
       if (mine !== renders || ed.signal.aborted) return;
@@ -91,7 +95,7 @@ export function drawConnect(ed: Editor): void {
     if (rendering || ed.signal.aborted || document.hidden) return;
     if (!account.service.settings || !account.current()) return;
     if (busy(ed.panel, pairBox)) return;
-    let state: ConnectionState;
+    let state: Refreshed;
     try {
       state = await devices.refreshConnection();
     } catch {
