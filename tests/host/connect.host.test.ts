@@ -2,36 +2,19 @@
 // accounts pair through it, a further computer of one account waits with its
 // verification code, the owner approves it after seeing the same code, and
 // revoking it locks it out of the relay.
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { startRelay, type Relay } from '../../relay/test/harness';
-import { startAuthStandIn, type AuthStandIn } from '../../tools/auth-standin';
-import { cloudCodeBundle } from './cloudCode';
+import { expect, it } from 'vitest';
+import { useCloudServices } from './cloudCode';
 import { waitFor } from './desktop';
 import { type Host, newProfile } from './host';
 import { useTestDesktop } from './testDesktop';
 
 const testDesktop = useTestDesktop({ width: 1280, height: 800 });
-let auth: AuthStandIn;
-let relay: Relay;
-let inject: string;
-
-beforeAll(async () => {
-  auth = await startAuthStandIn({ otpIntervalSec: 0 });
-  relay = await startRelay({ supabaseUrl: auth.origin, origins: 'nibbo://app' });
-  inject = await cloudCodeBundle();
-});
-afterAll(async () => {
-  await relay?.stop();
-  await auth?.close();
-});
-
-/** Runs `body` in the pet window with the cloud code as `m` and the page's devices as `devices`. */
-const inPet = <T>(h: Host, body: string) =>
-  h.evaluate<T>('main', `if (!globalThis.__pomuCloud) { ${inject}; globalThis.__pomuCloud = __pomuCloud; }
-    const m = globalThis.__pomuCloud; const devices = m.pageDevices(); ${body}`);
+const cloud = useCloudServices();
+const inPet = cloud.inPet;
 
 /** A program on a profile of its own, signed in as `email`, with its editor open on Connect at the smallest size. */
 async function computer(email: string, aal2 = false): Promise<Host> {
+  const { auth, relay } = cloud;
   const h = await testDesktop.start(newProfile());
   await waitFor('pet page', () => h.evaluate<boolean>('main', `return location.origin === 'nibbo://app' && document.readyState === 'complete'`).catch(() => false));
   const service = JSON.stringify({ relay: relay.url, auth: auth.origin, key: auth.key, label: 'Local' });
