@@ -9,7 +9,7 @@ import { button, group, statusLine, title } from '../controls';
 import type { Editor } from '../editor';
 import { panelOpen } from './authGate';
 import { cloudErrorText } from './cloudMessages';
-import { connectUi, type ConnectUi } from './connectUi';
+import { connectUi, nothing, type ConnectUi } from './connectUi';
 import { connectView } from './connectView';
 import { computerApproval, manage, type DevicesContext } from './devicesSection';
 import { connected, inviteOrOutgoing, incomingRequests, updateRequired, waitingHere } from './pairSection';
@@ -123,7 +123,7 @@ function busy(panel: HTMLElement, box: HTMLElement): boolean {
 }
 
 function unavailable(ui: ConnectUi, ed: Editor): HTMLElement {
-  const again = button('Try again', () => ui.act(again, ui.redraw), { cls: 'primary' });
+  const again = button('Try again', () => ui.act(again, nothing), { cls: 'primary' });
   const signOut = button('Sign out', () => ui.act(signOut, () => pageAccount().signOut().then(() => ed.showPage('Connect', true))));
   // Changing the service comes in here with the service step.
   return group('Connection unavailable', 'Your local pet is still available. Try the connection again when you are ready.', el('div', { class: 'bar' }, again, signOut));

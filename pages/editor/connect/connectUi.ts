@@ -14,10 +14,9 @@ export interface ConnectUi {
    * status line afterwards and the page drawn again; a failure shows its text.
    */
   act(from: HTMLButtonElement, work: () => Promise<unknown>, done?: string): void;
-  /** Draws the page again from the relay's status. */
-  redraw(): Promise<void>;
 }
 
+/** The page's common parts over its status line; `redraw` draws the page again from the relay's status. */
 export function connectUi(status: HTMLElement, redraw: () => Promise<void>): ConnectUi {
   const say = (text: string, problem = false) => {
     status.textContent = text;
@@ -26,7 +25,6 @@ export function connectUi(status: HTMLElement, redraw: () => Promise<void>): Con
   return {
     status,
     say,
-    redraw,
     act(from, work, done) {
       from.disabled = true;
       say('');
@@ -43,6 +41,9 @@ export function connectUi(status: HTMLElement, redraw: () => Promise<void>): Con
     },
   };
 }
+
+/** The work of a button that only asks the relay again (the page is drawn again after any action). */
+export const nothing = (): Promise<void> => Promise.resolve();
 
 /** Thrown by a step the owner called off (a cancelled authenticator check): nothing to report. */
 export const CANCELLED = Symbol('cancelled');

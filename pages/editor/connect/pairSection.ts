@@ -4,7 +4,7 @@
 import type { CloudDevices } from '../../cloud';
 import { el } from '../../shared';
 import { attrs, button, group, uid } from '../controls';
-import type { ConnectUi } from './connectUi';
+import { nothing, type ConnectUi } from './connectUi';
 import type { ConnectView } from './connectView';
 
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
@@ -12,7 +12,7 @@ export const MSG_ENTER_PARTNER_EMAIL = 'Enter your partner’s email address.';
 
 /** The relay lacks connection requests. */
 export function updateRequired(ui: ConnectUi): HTMLElement {
-  const again = button('Check again', () => ui.act(again, ui.redraw));
+  const again = button('Check again', () => ui.act(again, nothing));
   return group(
     'Cloud service update required',
     'You are signed in. Your cloud service needs the Pomu connection update before you can send or accept requests.',
@@ -93,7 +93,7 @@ export function codeView(code: string, label: string): HTMLElement {
 
 /** A computer that is not in the pair yet: the request accepted here, or a further computer waiting for approval. */
 export function waitingHere(view: ConnectView, ownCode: string | null, ui: ConnectUi): HTMLElement {
-  const check = button('Check connection', () => ui.act(check, ui.redraw), { cls: 'primary' });
+  const check = button('Check connection', () => ui.act(check, nothing), { cls: 'primary' });
   const bar = el('div', { class: 'bar' }, check);
   if (view.step === 'finishing') {
     return group('Finishing your connection', 'Your request was accepted. Your partner’s pet will finish the encrypted connection when it is online.', bar);
