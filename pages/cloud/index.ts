@@ -16,3 +16,4 @@ export * from './cloudDb';
 export * from './relayClient';
 export * from './seal';
 export * from './devices';
+export * from './archive';
