@@ -17,3 +17,4 @@ export * from './relayClient';
 export * from './seal';
 export * from './devices';
 export * from './archive';
+export * from './backup';

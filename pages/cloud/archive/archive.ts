@@ -57,6 +57,13 @@ export interface ArchiveOptions {
   notify?: ((name: string, detail: unknown) => void) | null;
 }
 
+/** Whose archive copy: an account, its pair and the root (a trusted profile, or an imported backup's). */
+export interface ArchiveOwner {
+  account: string;
+  pair: string;
+  root: string;
+}
+
 /** A trusted profile of a pair, with what the archive needs of it. */
 export type TrustedProfile = PairProfile & { pair: string; root: string; device: NonNullable<PairProfile['device']> };
 
@@ -117,7 +124,7 @@ export class Archive implements ArchiveSeam {
     return scopeOf(this.relayOrigin(), profile.account, profile.pair);
   }
 
-  keyOf(profile: TrustedProfile, scope = this.scopeOf(profile)): Promise<CryptoKey> {
+  keyOf(profile: ArchiveOwner, scope = this.scopeOf(profile)): Promise<CryptoKey> {
     return this.keys.key(scope, profile.root, profile.pair);
   }
 
@@ -158,7 +165,7 @@ export class Archive implements ArchiveSeam {
     return { ...row, durable: kind === 'event' };
   }
 
-  async openEvent(profile: TrustedProfile, row: Pick<ArchiveRow, 'id' | 'actor' | 'cipher'>, kind: EventKind, scope = this.scopeOf(profile)): Promise<OpenedEvent> {
+  async openEvent(profile: ArchiveOwner, row: Pick<ArchiveRow, 'id' | 'actor' | 'cipher'>, kind: EventKind, scope = this.scopeOf(profile)): Promise<OpenedEvent> {
     return openEvent(await this.keyOf(profile, scope), profile.pair, row, kind, this.rules);
   }
 
@@ -168,10 +175,11 @@ export class Archive implements ArchiveSeam {
    * leaves the message queued, and the repeat finds the row by its id. A
    * message too large to sync is dropped; the answer says so.
    */
-  private async rowsFromQueue(profile: TrustedProfile, limit: number, alive: () => boolean): Promise<{ made: number; tooLarge: number }> {
+  async queueToRows(profile: TrustedProfile, limit: number, alive: () => boolean = () => true): Promise<{ taken: number; made: number; tooLarge: number }> {
     let made = 0;
     let tooLarge = 0;
-    for (const q of listQueued(this.store, profile.account, profile.pair, limit)) {
+    const taken = listQueued(this.store, profile.account, profile.pair, limit);
+    for (const q of taken) {
       if (!alive()) throw new Ended();
       const sendable = this.rules.sendable(q.message);
       if (sendable && this.rules.durable(sendable)) {
@@ -185,7 +193,7 @@ export class Archive implements ArchiveSeam {
       }
       this.removeQueued(q.id);
     }
-    return { made, tooLarge };
+    return { taken: taken.length, made, tooLarge };
   }
 
   private removeQueued(id: string): void {
@@ -301,7 +309,7 @@ export class Archive implements ArchiveSeam {
       await this.pullHistory(profile, alive, true, signal);
       sync = check(await this.rows.sync(scope));
     }
-    const queued = await this.rowsFromQueue(profile, UPLOAD_BATCH, alive);
+    const queued = await this.queueToRows(profile, UPLOAD_BATCH, alive);
     const pending = check(await this.rows.pending(scope, UPLOAD_BATCH));
 
     if (sync.pendingSnapshot && sync.pendingSnapshot.policy !== SNAPSHOT_POLICY) {
@@ -465,7 +473,7 @@ export class Archive implements ArchiveSeam {
   // ---- what the pages list ----
 
   /** Up to 50 numbered events below `before` and above `after`, newest first; rows that do not open are left out. */
-  async historyPage(profile: TrustedProfile | null, scope: string | null, before = Infinity, after = 0): Promise<HistoryView> {
+  async historyPage(profile: ArchiveOwner | null, scope: string | null, before = Infinity, after = 0): Promise<HistoryView> {
     if (!profile || !scope) return { events: [], newest: null, before: null, more: false, account: null };
     const rows = await this.rows.historyBelow(scope, before, after, 50);
     const events: HistoryEntry[] = [];
