@@ -35,9 +35,12 @@ const role = oneOf('a', 'b');
 
 // Answers are read by the pages, which drop members they do not know (a newer
 // relay may add some). Texts that the pages open or decode themselves (keys,
-// seals) are only texts here: the sealing operations check them with their
-// own rules and messages.
-const anyText = text();
+// seals) are only bounded texts here: the sealing operations check them with
+// their own rules and messages, so the bounds leave room above the real
+// limits and only stop what no relay would send.
+const anyText = text({ max: 1024 });
+const eventSeal = text({ max: 4 * relayLimits.eventCipher });
+const snapshotSeal = text({ max: 2 * relayLimits.snapshotCipher });
 const joined = object({ pair: uuid, role, deviceState }, 'drop');
 
 const statusAnswer = object(
@@ -77,6 +80,7 @@ export interface CallRow<B = unknown, A = unknown> {
   errors: readonly RelayErrorCode[];
 }
 
+/* @__NO_SIDE_EFFECTS__ */
 function row<B, A>(body: Shape<B>, answer: Shape<A>, device: DeviceUse, errors: readonly RelayErrorCode[] = [], more: { mfa?: boolean; bodyBytes?: number } = {}): CallRow<B, A> {
   return { body, answer, device, mfa: more.mfa ?? false, bodyBytes: more.bodyBytes ?? relayLimits.bodyBytes, errors };
 }
@@ -152,7 +156,7 @@ export const RELAY_CALLS = {
       {
         generation: uuid,
         // Rows keep every member the relay sent.
-        events: list(object({ seq: integer(1), id: uuid, actor: uuid, cipher: anyText, stored: count }, 'keep'), relayLimits.historyPage),
+        events: list(object({ seq: integer(1), id: uuid, actor: uuid, cipher: eventSeal, stored: count }, 'keep'), relayLimits.historyPage),
         after: count,
         more: boolean,
       },
@@ -163,7 +167,7 @@ export const RELAY_CALLS = {
   ),
   snapshot: row(
     empty,
-    object({ generation: uuid, snapshot: nullable(object({ id: uuid, rev: count, cipher: anyText, stored: count }, 'drop')) }, 'drop'),
+    object({ generation: uuid, snapshot: nullable(object({ id: uuid, rev: count, cipher: snapshotSeal, stored: count }, 'drop')) }, 'drop'),
     'required',
     ['pair_ended'],
   ),
@@ -207,7 +211,7 @@ export type CallBody<C extends CallName> = Infer<RowOf<C>['body']>;
 /** The answer a call gives. */
 export type CallAnswer<C extends CallName> = Infer<RowOf<C>['answer']>;
 
-export const CALL_NAMES = Object.keys(RELAY_CALLS) as CallName[];
+export const CALL_NAMES = /* @__PURE__ */ Object.keys(RELAY_CALLS) as CallName[];
 
 export const isCallName = (name: string): name is CallName => Object.hasOwn(RELAY_CALLS, name);
 

@@ -31,6 +31,7 @@ export type Infer<S> = S extends Shape<infer T> ? T : never;
 
 const at = (where: string, key: string | number) => (where ? `${where}.${key}` : String(key));
 
+/* @__NO_SIDE_EFFECTS__ */
 function shape<T>(read: (value: unknown, where: string) => T): Shape<T> {
   return { read: (value, where = '') => read(value, where) };
 }
@@ -46,6 +47,7 @@ export interface TextRule {
   lower?: boolean;
 }
 
+/* @__NO_SIDE_EFFECTS__ */
 export function text(r: TextRule = {}): Shape<string> {
   return shape((value, where) => {
     if (typeof value !== 'string') throw new ShapeError(where, 'expected a text');
@@ -61,6 +63,7 @@ export function text(r: TextRule = {}): Shape<string> {
 }
 
 /** A whole number from `min` to `max`. */
+/* @__NO_SIDE_EFFECTS__ */
 export function integer(min = 0, max = Number.MAX_SAFE_INTEGER): Shape<number> {
   return shape((value, where) => {
     if (typeof value !== 'number' || !Number.isInteger(value) || value < min || value > max) {
@@ -70,12 +73,13 @@ export function integer(min = 0, max = Number.MAX_SAFE_INTEGER): Shape<number> {
   });
 }
 
-export const boolean: Shape<boolean> = shape((value, where) => {
+export const boolean: Shape<boolean> = /* @__PURE__ */ shape((value, where) => {
   if (typeof value !== 'boolean') throw new ShapeError(where, 'expected true or false');
   return value;
 });
 
 /** One of the given texts or values. */
+/* @__NO_SIDE_EFFECTS__ */
 export function oneOf<const V extends readonly (string | number | boolean | null)[]>(...values: V): Shape<V[number]> {
   return shape((value, where) => {
     if (!values.includes(value as V[number])) throw new ShapeError(where, `one of ${values.map((v) => JSON.stringify(v)).join(', ')}`);
@@ -83,14 +87,17 @@ export function oneOf<const V extends readonly (string | number | boolean | null
   });
 }
 
+/* @__NO_SIDE_EFFECTS__ */
 export function nullable<T>(s: Shape<T>): Shape<T | null> {
   return shape((value, where) => (value === null ? null : s.read(value, where)));
 }
 
+/* @__NO_SIDE_EFFECTS__ */
 export function optional<T>(s: Shape<T>): OptionalShape<T> {
   return { optional: true, read: (value, where = '') => (value === undefined ? undefined : s.read(value, where)) };
 }
 
+/* @__NO_SIDE_EFFECTS__ */
 export function list<T>(item: Shape<T>, longest: number): Shape<T[]> {
   return shape((value, where) => {
     if (!Array.isArray(value)) throw new ShapeError(where, 'expected a list');
@@ -114,6 +121,7 @@ export type ObjectOf<F extends Fields> = Flat<
  */
 export type Extra = 'exact' | 'drop' | 'keep';
 
+/* @__NO_SIDE_EFFECTS__ */
 export function object<F extends Fields>(fields: F, extra: Extra = 'exact'): Shape<ObjectOf<F>> {
   return shape((value, where) => {
     if (typeof value !== 'object' || value === null || Array.isArray(value)) throw new ShapeError(where, 'expected an object');

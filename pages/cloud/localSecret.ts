@@ -10,9 +10,16 @@ export const UNPROTECT_MAX_BYTES = 4096;
 /** The longest base64url text of at most 4096 bytes. */
 export const UNPROTECT_MAX_CHARS = 5462;
 
+/**
+ * How long a seal can be opened: on this computer (the default), or only
+ * while this run of the program lasts (the host then seals under a key it
+ * never stores).
+ */
+export type SecretKeeping = 'computer' | 'run';
+
 export interface LocalSecret {
   /** The sealed bytes of `data` (1 to 1024 bytes) under `binding`. */
-  protect(data: Uint8Array, binding: string): Promise<Uint8Array>;
+  protect(data: Uint8Array, binding: string, keeping?: SecretKeeping): Promise<Uint8Array>;
   /** The bytes sealed under `binding` (1 to 4096 sealed bytes in). */
   unprotect(data: Uint8Array, binding: string): Promise<Uint8Array>;
 }
@@ -37,12 +44,12 @@ function bytesOf(value: unknown, longest: number): Uint8Array {
 }
 
 export function hostLocalSecret(bridge: HostBridge): LocalSecret {
-  const call = async (data: Uint8Array, binding: string, protect: boolean, longestIn: number, longestOut: number) => {
+  const call = async (data: Uint8Array, binding: string, protect: boolean, longestIn: number, longestOut: number, keeping?: SecretKeeping) => {
     if (data.length === 0 || data.length > longestIn || !bindingOk(binding)) throw new Error(MSG_INVALID_LOCAL_SECRET);
     const list = Array.from(data);
     let answer: unknown;
     try {
-      answer = await bridge.invoke<unknown>('local_secret', { data: list, binding, protect });
+      answer = await bridge.invoke<unknown>('local_secret', { data: list, binding, protect, ...(keeping ? { keep: keeping } : {}) });
     } finally {
       list.fill(0);
     }
@@ -53,7 +60,7 @@ export function hostLocalSecret(bridge: HostBridge): LocalSecret {
     }
   };
   return {
-    protect: (data, binding) => call(data, binding, true, PROTECT_MAX_BYTES, UNPROTECT_MAX_BYTES),
+    protect: (data, binding, keeping) => call(data, binding, true, PROTECT_MAX_BYTES, UNPROTECT_MAX_BYTES, keeping),
     unprotect: (data, binding) => call(data, binding, false, UNPROTECT_MAX_BYTES, PROTECT_MAX_BYTES),
   };
 }

@@ -1,6 +1,7 @@
 // The relay's front door: origin and CORS, sizes, tokens and body shapes are
 // checked here; each call then goes to the object that owns its data.
 import { verifyToken, type Account } from './auth';
+import { RELAY_ERRORS } from '../../protocol/relayCalls';
 import { checked } from '../../protocol/shapes';
 import { RELAY_CALLS, isCall, parseBody, secret32, uuid, type Body, type CallAnswer, type CallName } from './calls';
 import { sha256Hex } from './crypto';
@@ -54,9 +55,9 @@ async function mailbox(env: Env, email: string) {
 
 async function readBody(request: Request, longest: number): Promise<string> {
   const declared = Number(request.headers.get('Content-Length') ?? '0');
-  if (declared > longest) fail(413, 'too_large', `The body is larger than ${longest} bytes.`);
+  if (declared > longest) fail('too_large', `The body is larger than ${longest} bytes.`);
   const bytes = new Uint8Array(await request.arrayBuffer());
-  if (bytes.byteLength > longest) fail(413, 'too_large', `The body is larger than ${longest} bytes.`);
+  if (bytes.byteLength > longest) fail('too_large', `The body is larger than ${longest} bytes.`);
   try {
     return new TextDecoder('utf-8', { fatal: true, ignoreBOM: false }).decode(bytes);
   } catch {
@@ -145,7 +146,7 @@ const handlers: { [C in CallName]: Handler<C> } = {
     const m = await membership(env, who.account, true);
     // Without the invitation this can still be a repeat of an accept that worked.
     const pair = inv?.pair ?? (m.role === 'b' ? m.pair : null);
-    if (!pair) fail(409, 'connection_unavailable', 'That request is no longer available.');
+    if (!pair) fail('connection_unavailable', 'That request is no longer available.');
     const claim = unwrap(await index(env, who.account).claim(pair!, 'b'));
     const r = await pairOf(env, pair!).accept(caller, body);
     if (!r.ok && claim.fresh) await index(env, who.account).release(pair!, false);
@@ -183,7 +184,7 @@ const handlers: { [C in CallName]: Handler<C> } = {
       if (ended.invitation) await (await mailbox(env, ended.invitation.recipient)).withdraw(ended.invitation.id);
     } catch (e) {
       console.error('leave: releasing accounts failed', e);
-      fail(503, 'leave_retry', 'The relay could not finish closing the pair. Try again.');
+      fail('leave_retry', 'The relay could not finish closing the pair. Try again.');
     }
     return { pair: null };
   },
@@ -220,13 +221,13 @@ function call<C extends CallName>(env: Env, name: C, body: Body<C>, who: Account
 }
 
 async function handleCall(request: Request, env: Env, name: string): Promise<object> {
-  if (!isCall(name)) fail(404, 'not_found', 'The relay has no such call. Update the relay, then try again.');
+  if (!isCall(name)) fail('not_found', 'The relay has no such call. Update the relay, then try again.');
   const c = name as CallName;
   const row = RELAY_CALLS[c];
-  if (request.method !== 'POST') fail(405, 'method_not_allowed', 'Relay calls are POST requests.');
+  if (request.method !== 'POST') fail('method_not_allowed', 'Relay calls are POST requests.');
   const declared = Number(request.headers.get('Content-Length') ?? '0');
   const longest = row.bodyBytes;
-  if (declared > longest) fail(413, 'too_large', `The body is larger than ${longest} bytes.`);
+  if (declared > longest) fail('too_large', `The body is larger than ${longest} bytes.`);
   const who = await verifyToken(request, env.SUPABASE_URL);
   const text = await readBody(request, longest);
   let value: unknown;
@@ -245,7 +246,7 @@ async function handleCall(request: Request, env: Env, name: string): Promise<obj
 
 function upgradeOnly(request: Request): void {
   if (request.method !== 'GET' || request.headers.get('Upgrade')?.toLowerCase() !== 'websocket') {
-    fail(426, 'upgrade_required', 'This address takes WebSocket connections only.');
+    fail('upgrade_required', 'This address takes WebSocket connections only.');
   }
 }
 
@@ -256,7 +257,7 @@ let ticketKeyCache: { source: string; key: Promise<CryptoKey> } | null = null;
 
 function ticketKey(env: Env): Promise<CryptoKey> {
   const secret = env.TICKET_SECRET ?? '';
-  if (secret && secret.length < 32) fail(503, 'relay_misconfigured', 'TICKET_SECRET must be at least 32 characters long.');
+  if (secret && secret.length < 32) fail('relay_misconfigured', 'TICKET_SECRET must be at least 32 characters long.');
   if (ticketKeyCache?.source !== secret) {
     const key = secret
       ? importTicketKey(new TextEncoder().encode(secret))
@@ -276,8 +277,8 @@ const socketRefusals = new RateLimiter(limits.socketRefusalsPerMinute);
 
 function refuseSocket(request: Request, status: number, code: string, message: string): never {
   const wait = socketRefusals.take(request.headers.get('CF-Connecting-IP') ?? 'unknown');
-  if (wait > 0) fail(429, 'too_many_requests', 'Too many refused connections. Wait, then try again.', wait);
-  return fail(status, code, message);
+  if (wait > 0) fail('too_many_requests', 'Too many refused connections. Wait, then try again.', wait);
+  throw new RelayError(status, code, message);
 }
 
 async function handleSocket(request: Request, env: Env): Promise<Response> {
@@ -285,7 +286,7 @@ async function handleSocket(request: Request, env: Env): Promise<Response> {
   const offered = (request.headers.get('Sec-WebSocket-Protocol') ?? '').split(',').map((p) => p.trim());
   const candidate = offered.find((p) => p.includes('.'));
   const ticket = offered.includes('nibbo-v2') && candidate ? await checkTicket(() => ticketKey(env), candidate) : null;
-  if (!ticket) return refuseSocket(request, 401, 'ticket_invalid', 'Open the socket with the subprotocols "nibbo-v2" and a live ticket.');
+  if (!ticket) return refuseSocket(request, RELAY_ERRORS.ticket_invalid, 'ticket_invalid', 'Open the socket with the subprotocols "nibbo-v2" and a live ticket.');
   const headers = new Headers(request.headers);
   headers.set('X-Ticket-Hash', await sha256Hex(ticket.secret));
   const opened = await pairOf(env, ticket.pair).fetch(new Request(request.url, { method: 'GET', headers }));
@@ -298,7 +299,7 @@ async function handleRoom(request: Request, env: Env, url: URL): Promise<Respons
   upgradeOnly(request);
   const m = /^\/v1\/room\/([0-9a-f]{32})$/.exec(url.pathname);
   const side = url.searchParams.get('side');
-  if (!m || (side !== 'a' && side !== 'b')) fail(400, 'invalid_request', 'A room is 32 hexadecimal digits with side a or b.');
+  if (!m || (side !== 'a' && side !== 'b')) fail('invalid_request', 'A room is 32 hexadecimal digits with side a or b.');
   const headers = new Headers(request.headers);
   headers.delete('X-Ticket-Hash');
   return env.ROOMS.get(env.ROOMS.idFromName(m![1]!)).fetch(new Request(request.url, { method: 'GET', headers }));
@@ -312,25 +313,25 @@ export default {
     const echo = allowed ? origin : null;
     try {
       if (request.method === 'OPTIONS') {
-        if (!allowed) fail(403, 'origin_not_allowed', 'This origin may not use the relay.');
+        if (!allowed) fail('origin_not_allowed', 'This origin may not use the relay.');
         const headers = corsHeaders(origin);
         headers.set('Access-Control-Allow-Methods', 'POST, OPTIONS');
         headers.set('Access-Control-Allow-Headers', allowHeaders);
         headers.set('Access-Control-Max-Age', '600');
         return new Response(null, { status: 204, headers });
       }
-      if (!allowed) fail(403, 'origin_not_allowed', 'This origin may not use the relay.');
+      if (!allowed) fail('origin_not_allowed', 'This origin may not use the relay.');
       if (url.pathname === '/v2/socket') return await handleSocket(request, env);
       if (url.pathname.startsWith('/v1/room/')) return await handleRoom(request, env, url);
       const m = /^\/v2\/([a-z-]+)$/.exec(url.pathname);
-      if (!m) fail(404, 'not_found', 'The relay has no such address.');
+      if (!m) fail('not_found', 'The relay has no such address.');
       return answer(200, await handleCall(request, env, m![1]!), echo);
     } catch (e) {
       if (e instanceof RelayError) {
         return answer(e.status, { error: e.code, message: e.message }, echo, e.retryAfter);
       }
       console.error('relay: unexpected failure', e);
-      return answer(500, { error: 'relay_error', message: 'The relay failed. Try again.' }, echo);
+      return answer(RELAY_ERRORS.relay_error, { error: 'relay_error', message: 'The relay failed. Try again.' }, echo);
     }
   },
 } satisfies ExportedHandler<Env>;

@@ -73,17 +73,35 @@ std::string badArgument(std::string_view command, std::string_view key, std::str
   return text;
 }
 
+// A name the caller sent, as a rejection quotes it: at most a short prefix,
+// cut on a character boundary and marked, so a page cannot make the host
+// build and send back texts of any size.
+std::string quotedName(std::string_view name) {
+  constexpr std::size_t kMaxQuoted = 40;
+  std::string text = "\"";
+  if (name.size() <= kMaxQuoted) {
+    text += name;
+  } else {
+    std::size_t cut = kMaxQuoted;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    text += name.substr(0, cut);
+    text += "\u2026";
+  }
+  text += '"';
+  return text;
+}
+
 }  // namespace
 
-const CommandInfo* findCommand(std::string_view name) {
-  for (const auto& c : allCommands()) {
+const CommandInfo* findCommand(CommandTable table, std::string_view name) {
+  for (const auto& c : table) {
     if (c.name == name) return &c;
   }
   return nullptr;
 }
 
-bool mayCall(std::string_view label, std::string_view command) {
-  const CommandInfo* info = findCommand(command);
+bool mayCall(CommandTable table, std::string_view label, std::string_view command) {
+  const CommandInfo* info = findCommand(table, command);
   return info && (info->callers & callerOf(label)) != 0;
 }
 
@@ -99,13 +117,13 @@ std::string checkArguments(const CommandInfo& command, const json& args) {
   return {};
 }
 
-std::variant<PreparedCall, std::string> prepareCall(std::string_view label, const json& message) {
+std::variant<PreparedCall, std::string> prepareCall(CommandTable table, std::string_view label, const json& message) {
   if (!message.is_object()) return std::string("The host got a message it does not understand.");
   auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) return std::string("The host got a call without a command name.");
   const std::string& name = cmd->get_ref<const std::string&>();
-  const CommandInfo* info = findCommand(name);
-  if (!info) return "The host has no command \"" + name + "\".";
+  const CommandInfo* info = findCommand(table, name);
+  if (!info) return "The host has no command " + quotedName(name) + ".";
   if ((info->callers & callerOf(label)) == 0) return "This window may not use \"" + name + "\".";
 
   json args = json::object();

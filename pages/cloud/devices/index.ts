@@ -6,3 +6,4 @@ export * from './deviceCode';
 export * from './rootWrap';
 export * from './pointer';
 export * from './pairing';
+export * from './autoApproval';

@@ -2,10 +2,10 @@
 // IndexedDB, Web Crypto and locks) through the real relay in workerd.
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { startRelay, type Relay } from '../../../relay/test/harness';
-import { BLANK_PATH, closeHarness, openPage, type PageHandle } from '../../../tests/harness';
+import { closeHarness, type PageHandle } from '../../../tests/harness';
+import { inPage, openComputer } from '../testing/browserComputers';
 import { startAuthStandIn, type AuthStandIn } from '../../../tools/auth-standin';
 
-const MODULE = 'pages/cloud/testing/pageComputer.ts';
 let auth: AuthStandIn;
 let relay: Relay | null = null;
 const pages: PageHandle[] = [];
@@ -19,26 +19,21 @@ afterAll(async () => {
   await auth.close();
 });
 
+async function service(origin: string): Promise<string> {
+  relay ??= await startRelay({ supabaseUrl: auth.origin, origins: origin });
+  return JSON.stringify({ relay: relay.url, auth: auth.origin, key: auth.key, label: 'Test' });
+}
+
 /** A browser profile of its own, signed in as `email`. */
 async function computer(email: string, aal2 = false): Promise<PageHandle> {
-  const h = await openPage(BLANK_PATH, { bridge: false });
+  const h = await openComputer(service, auth.signIn(email, { aal2 }), email);
   pages.push(h);
-  relay ??= await startRelay({ supabaseUrl: auth.origin, origins: h.origin });
-  await h.load(MODULE);
-  const service = JSON.stringify({ relay: relay.url, auth: auth.origin, key: auth.key, label: 'Test' });
-  await h.page.evaluate(
-    ([m, s, t, e]) => (globalThis as unknown as { __mods: Record<string, typeof import('../testing/pageComputer')> }).__mods[m]!.signIn(s, JSON.parse(t), e),
-    [MODULE, service, JSON.stringify(auth.signIn(email, { aal2 })), email] as const,
-  );
   return h;
 }
 
-/** Runs `body` (the text of an async function of the page's devices) in the page. */
-function run<T>(h: PageHandle, body: string, arg: unknown = null): Promise<T> {
-  return h.page.evaluate(`(async (arg) => { const devices = globalThis.__mods['${MODULE}'].devices(); ${body} })(${JSON.stringify(arg)})`) as Promise<T>;
-}
+const run = inPage;
 
-it('pairs two accounts, approves a second computer with matching codes and shuts out a revoked one', async () => {
+it('pairs two accounts, approves a second computer with matching codes, shuts out a revoked one and ends the pairing', async () => {
   const aEmail = `a.${Date.now()}@example.test`;
   const bEmail = `b.${Date.now()}@example.test`;
   const a = await computer(aEmail);
@@ -66,4 +61,9 @@ it('pairs two accounts, approves a second computer with matching codes and shuts
 
   await run(b, 'await devices.revokeDevice(arg);', deviceId);
   expect(await run(b2, "try { const p = await devices.profile(); await devices.relay.call('ticket-mint', {}, p.device); return 'minted'; } catch (e) { return e.code; }")).toBe('device_required');
+
+  // Ending the pairing removes it from both profiles: the database, the pointer.
+  await run(b, 'await devices.endPairing();');
+  expect(await run(a, "const st = await devices.connectionState(); return [st.local, localStorage.getItem('nibbo.cloud.profile'), await devices.profile()];")).toEqual([null, null, null]);
+  expect(await run(b, "return [await devices.profile(), localStorage.getItem('nibbo.cloud.profile')];")).toEqual([null, null]);
 });

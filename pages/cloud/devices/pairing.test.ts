@@ -58,6 +58,7 @@ describe('pairing two accounts', () => {
     expect((await profileOf(a)).connected).toBe(true);
     expect(JSON.parse(a.store.getItem('nibbo.cloud.profile')!)).toMatchObject({ pair: pa.pair, role: 'a', connected: true });
     expect(JSON.parse(b.store.getItem('nibbo.cloud.owner')!)).toBe(pb.account);
+    expect(b.devices.pointer()).toEqual({ relay: world.relay.url, pair: pa.pair, account: pb.account, role: 'b', connected: true });
 
     // The partner's second computer waits for its owner.
     const b2 = await world.computer(bEmail);
@@ -93,6 +94,27 @@ describe('pairing two accounts', () => {
     // And a revoked trusted computer is shut out.
     await b.devices.revokeDevice(p2.device!.id);
     expect(await failure(b2.devices.relay.call('ticket-mint', {}, p2.device!))).toEqual({ code: 'device_required', status: 403 });
+    // It forgets the root, and asking again makes a new device that waits for the owner.
+    await b2.devices.refreshConnection();
+    const again = await profileOf(b2);
+    expect(again).toMatchObject({ pair: pa.pair, trusted: false });
+    expect(again.root).toBeUndefined();
+    expect(again.device!.id).not.toBe(p2.device!.id);
+    expect(JSON.stringify(await rawProfile(b2, again))).not.toContain(pa.root!);
+  });
+
+  it('withdraws and declines connection requests', async () => {
+    const a = await world.computer(address('a'));
+    const bEmail = address('b');
+    const b = await world.computer(bEmail);
+    const sent = await a.devices.sendConnectionRequest(bEmail);
+    expect((await a.devices.connectionState()).remote.outgoing).toEqual({ id: sent.id, recipient: bEmail });
+    expect(await a.devices.dismissConnectionRequest(sent.id)).toBe(true);
+    expect((await b.devices.connectionState()).remote.incoming).toEqual([]);
+    const again = await a.devices.sendConnectionRequest(bEmail);
+    expect(await b.devices.dismissConnectionRequest(again.id)).toBe(true);
+    expect((await a.devices.connectionState()).remote.outgoing).toBeUndefined();
+    expect(await failure(b.devices.acceptConnectionRequest(again.id))).toEqual({ code: 'connection_unavailable', status: 409 });
   });
 
   it('never approves an extra pending device a relay lists without the owner', async () => {
@@ -156,6 +178,16 @@ describe('pairing two accounts', () => {
     expect(pb.trusted).toBe(true);
   });
 
+  it('does not pass a pair off as made when the pointer could not be stored, and a second try repairs it', async () => {
+    const a = await world.computer(address('a'));
+    a.store.quota = 0;
+    expect(await failure(a.devices.createPair())).toEqual({ code: 'local_storage_unavailable', status: 507 });
+    a.store.quota = Infinity;
+    const p = await a.devices.createPair();
+    expect(a.devices.pointer()).toMatchObject({ pair: p.pair, role: 'a', connected: false });
+    expect(a.calls.filter((c) => c === 'create')).toHaveLength(1);
+  });
+
   it('refuses to accept for another account than the one owning this computer, before asking the relay', async () => {
     const b = await world.computer(address('b'));
     b.store.setItem('nibbo.cloud.owner', JSON.stringify(crypto.randomUUID()));
@@ -216,6 +248,8 @@ describe('ending', () => {
 describe('untrusted answers', () => {
   it.each([
     ['a wrong type', (body: Record<string, unknown>) => ({ ...body, canLeave: 'yes' }), { code: 'invalid_answer', status: 502 }],
+    ['an address longer than any', (body: Record<string, unknown>) => ({ ...body, peers: [{ account: crypto.randomUUID(), email: 'x'.repeat(1025) }] }), { code: 'invalid_answer', status: 502 }],
+    ['an answer over 4 MB', (body: Record<string, unknown>) => ({ ...body, padding: 'x'.repeat(4 * 1024 * 1024) }), { code: 'cloud_unavailable', status: 200 }],
     ['a wrapped root over 80 characters', (body: Record<string, unknown>) => ({ ...body, wrapped: { ...(body.wrapped as object), cipher: 'A'.repeat(84) } }), 'Invalid encrypted data.'],
     ['a wrapped key with stray bits', (body: Record<string, unknown>) => ({ ...body, wrapped: { ...(body.wrapped as object), publicKey: 'B'.repeat(86) + 'B' } }), 'Invalid encoded data.'],
   ])('refuses %s and stores nothing', async (_name, change, expected) => {

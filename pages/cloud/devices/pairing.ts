@@ -5,16 +5,17 @@
 // computer. Every step first asks the relay where things stand, so a flow
 // cut short continues from there when it runs again.
 import { hostBridge, pageStorage, type StorageLike } from '../../shared';
-import { isCloudError } from '../cloudError';
+import { CloudError, isCloudError } from '../cloudError';
 import { CloudDb, PROFILES, ROWS, SYNC, pageCloudDb, requested } from '../cloudDb';
 import { hostLocalSecret, type LocalSecret } from '../localSecret';
 import { archiveLock, connectionLock, withLock, type LockManagerLike } from '../locks';
 import { RelayClient, type CallAnswer, type StatusAnswer } from '../relayClient';
 import { newSecret32 } from '../seal';
 import { pageAccount, type CloudAccount, type SessionRecord } from '../session';
+import { partnersFirstDevice } from './autoApproval';
 import { codeDigits, deviceCode } from './deviceCode';
 import { newDevice } from './identity';
-import { MSG_OWNER_ACCEPT, MSG_OWNER_PAIR, ownerAllows, removePairRecords, writeChangeSignal, writeProfilePointer } from './pointer';
+import { MSG_OWNER_ACCEPT, MSG_OWNER_PAIR, ownerAllows, readProfilePointer, removePairRecords, writeChangeSignal, writeProfilePointer, type ProfilePointer } from './pointer';
 import { profileKey, readStoredProfile, scopeOf, type PairProfile } from './profile';
 import { ProfileStore } from './profileStore';
 import { unwrapRoot, wrapRoot, type WrapTarget } from './rootWrap';
@@ -79,8 +80,6 @@ export interface DeviceView {
   ownAccount: boolean;
 }
 
-type StatusDevice = NonNullable<StatusAnswer['devices']>[number];
-
 export class CloudDevices {
   readonly account: CloudAccount;
   readonly relay: RelayClient;
@@ -127,6 +126,25 @@ export class CloudDevices {
     return p as PairProfile & Required<Pick<PairProfile, 'device'>>;
   }
 
+  /**
+   * Runs `work` under the signed-in account's connection lock, so the two
+   * windows never make devices or profiles for one account at once. The
+   * locked steps call each other only through their `…Held` forms.
+   */
+  private async held<T>(work: () => Promise<T>): Promise<T> {
+    return withLock(connectionLock(this.account.require().user), work, this.locks);
+  }
+
+  /** The active pair for every page, when it counts (this relay, the signed-in account). */
+  pointer(): ProfilePointer | null {
+    return readProfilePointer(this.store, this.account.service.settings?.relay ?? null, this.account.current()?.user ?? null);
+  }
+
+  /** Makes `profile` the active pair; a pointer that did not reach storage must not pass for one (running the step again repairs it). */
+  private point(profile: PairProfile): void {
+    if (!writeProfilePointer(this.store, this.relayOrigin(), profile)) throw new CloudError('local_storage_unavailable', 507);
+  }
+
   private status(profile: PairProfile | null): Promise<StatusAnswer> {
     return this.relay.call('status', {}, profile?.device ?? null);
   }
@@ -138,6 +156,12 @@ export class CloudDevices {
     if (local && (await this.endedElsewhere(local, remote))) {
       await this.removeLocally(local);
       local = null;
+    }
+    if (local && remote.deviceState === 'revoked' && (local.root !== undefined || local.trusted)) {
+      // The owner took this computer out of the pair: it keeps no key to the archive.
+      const { root: _gone, ...rest } = local;
+      local = { ...rest, trusted: false };
+      await this.save(local);
     }
     return { login, local, remote, sync: local?.pair ? await this.syncSummary(local) : null };
   }
@@ -166,7 +190,11 @@ export class CloudDevices {
   }
 
   /** This account makes a pair and becomes its role "a". */
-  async createPair(): Promise<PairProfile> {
+  createPair(): Promise<PairProfile> {
+    return this.held(() => this.createPairHeld());
+  }
+
+  private async createPairHeld(): Promise<PairProfile> {
     const login = this.account.require();
     if (!ownerAllows(this.store, login.user)) throw new Error(MSG_OWNER_PAIR);
     let local = await this.profiles.load(this.keyOf(login.user));
@@ -185,17 +213,21 @@ export class CloudDevices {
     if (!remote.pair) await this.relay.call('create', { pair: local.pair!, publicKey: local.device!.publicKey }, local.device!);
     local = { ...local, trusted: true };
     await this.save(local);
-    writeProfilePointer(this.store, this.relayOrigin(), local);
+    this.point(local);
     await this.archive.keep(local);
     writeChangeSignal(this.store);
     return local;
   }
 
   /** Invites the partner's account by its sign-in address, making the pair first when there is none. */
-  async sendConnectionRequest(address: string): Promise<CallAnswer<'connect-request'>> {
+  sendConnectionRequest(address: string): Promise<CallAnswer<'connect-request'>> {
+    return this.held(() => this.sendHeld(address));
+  }
+
+  private async sendHeld(address: string): Promise<CallAnswer<'connect-request'>> {
     const state = await this.connectionState();
     if (state.remote.emailRequests !== true) throw new Error(MSG_RELAY_UPDATE);
-    if (!state.remote.pair) await this.createPair();
+    if (!state.remote.pair) await this.createPairHeld();
     const profile = await this.requireDevice();
     const answer = await this.relay.call('connect-request', { recipient: address.trim().toLowerCase() }, profile.device);
     await this.save({ ...profile, invited: { id: answer.id, recipient: answer.recipient } });
@@ -208,7 +240,11 @@ export class CloudDevices {
    * before the relay is asked and used again by a retry of the same
    * invitation, so an answer lost on the way leaves no second device.
    */
-  async acceptConnectionRequest(id: string): Promise<PairProfile> {
+  acceptConnectionRequest(id: string): Promise<PairProfile> {
+    return this.held(() => this.acceptHeld(id));
+  }
+
+  private async acceptHeld(id: string): Promise<PairProfile> {
     const login = this.account.require();
     if (!ownerAllows(this.store, login.user)) throw new Error(MSG_OWNER_ACCEPT);
     const local = await this.profiles.load(this.keyOf(login.user));
@@ -264,7 +300,14 @@ export class CloudDevices {
    * before the root is sealed to it); every further computer waits for the
    * owner to compare codes and approve it.
    */
-  async automaticApproval(profile: PairProfile, status: StatusAnswer): Promise<PairProfile> {
+  automaticApproval(profile: PairProfile, status: StatusAnswer): Promise<PairProfile> {
+    return this.held(() => this.autoApproveHeld(profile, status));
+  }
+
+  private async autoApproveHeld(seen: PairProfile, status: StatusAnswer): Promise<PairProfile> {
+    // Read again inside the lock: the other window may have changed it meanwhile.
+    const profile = await this.profiles.load(this.keyOf(seen.account));
+    if (!profile) return seen;
     if (!profile.trusted || !profile.root || !profile.device || status.pair !== profile.pair || status.deviceState !== 'trusted') return profile;
     let p = profile;
     if (p.connected === false && status.peers?.length === 2) {
@@ -272,7 +315,7 @@ export class CloudDevices {
       await this.save(p);
       writeProfilePointer(this.store, this.relayOrigin(), p);
     }
-    const target = this.partnersFirstDevice(p, status);
+    const target = partnersFirstDevice(p, status);
     if (!target) return p;
     if (!p.autoApproved) {
       p = { ...p, autoApproved: { id: target.id, publicKey: target.publicKey } };
@@ -287,16 +330,7 @@ export class CloudDevices {
     return p;
   }
 
-  private partnersFirstDevice(p: PairProfile, status: StatusAnswer): StatusDevice | null {
-    if (!p.invited) return null;
-    const partner = status.peers?.find((peer) => peer.account !== p.account);
-    if (!partner || partner.email.toLowerCase() !== p.invited.recipient.toLowerCase()) return null;
-    const theirs = (status.devices ?? []).filter((d) => d.account === partner.account);
-    const [first] = theirs;
-    if (theirs.length !== 1 || !first || first.state !== 'pending' || !first.initial) return null;
-    if (p.autoApproved && (p.autoApproved.id !== first.id || p.autoApproved.publicKey !== first.publicKey)) return null;
-    return first;
-  }
+
 
   /**
    * The owner approves a waiting computer after comparing its code here
@@ -316,7 +350,11 @@ export class CloudDevices {
   }
 
   /** On the approved computer: opens the root sealed to it and activates the device. */
-  async finishApproval(): Promise<PairProfile> {
+  finishApproval(): Promise<PairProfile> {
+    return this.held(() => this.finishHeld());
+  }
+
+  private async finishHeld(): Promise<PairProfile> {
     let p: PairProfile = await this.requireDevice();
     const device = p.device!;
     const st = await this.status(p);
@@ -331,35 +369,31 @@ export class CloudDevices {
     if (st.deviceState !== 'trusted') await this.relay.call('activate', {}, device);
     p = { ...p, trusted: true };
     await this.save(p);
-    writeProfilePointer(this.store, this.relayOrigin(), p);
+    this.point(p);
     writeChangeSignal(this.store);
     return p;
   }
 
   /** The Connect page's refresh: registers, approves and finishes what the relay's status calls for. */
-  async refreshConnection(): Promise<ConnectionState & { restored: boolean }> {
-    const login = this.account.require();
-    return withLock(
-      connectionLock(login.user),
-      async () => {
-        let state = await this.connectionState();
-        if (state.remote.emailRequests !== true || !state.remote.pair) return { ...state, restored: false };
-        if (!state.local?.device || state.local.pair !== state.remote.pair || !state.remote.deviceState) {
-          await this.registerDevice(state);
-          state = await this.connectionState();
-        }
-        if (state.local?.trusted && state.local.root) state = { ...state, local: await this.automaticApproval(state.local, state.remote) };
-        let restored = false;
-        if (state.remote.deviceState === 'approved') {
-          restored = await this.archive.restore(await this.finishApproval());
-          state = await this.connectionState();
-        } else if (state.remote.deviceState === 'trusted' && state.local?.root && !state.sync?.choice && !state.sync?.paused) {
-          restored = await this.archive.restore(state.local);
-        }
-        return { ...state, restored };
-      },
-      this.locks,
-    );
+  refreshConnection(): Promise<ConnectionState & { restored: boolean }> {
+    return this.held(async () => {
+      let state = await this.connectionState();
+      if (state.remote.emailRequests !== true || !state.remote.pair) return { ...state, restored: false };
+      const known = state.remote.deviceState !== undefined && state.remote.deviceState !== 'revoked';
+      if (!state.local?.device || state.local.pair !== state.remote.pair || !known) {
+        await this.registerDevice(state);
+        state = await this.connectionState();
+      }
+      if (state.local?.trusted && state.local.root) state = { ...state, local: await this.autoApproveHeld(state.local, state.remote) };
+      let restored = false;
+      if (state.remote.deviceState === 'approved') {
+        restored = await this.archive.restore(await this.finishHeld());
+        state = await this.connectionState();
+      } else if (state.remote.deviceState === 'trusted' && state.local?.root && !state.sync?.choice && !state.sync?.paused) {
+        restored = await this.archive.restore(state.local);
+      }
+      return { ...state, restored };
+    });
   }
 
   /** The pair's devices with their verification codes, as the Connect page lists them. */

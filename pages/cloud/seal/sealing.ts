@@ -11,7 +11,7 @@ export const MSG_INVALID_ENCRYPTED = 'Invalid encrypted data.';
 export const RECORD_LONGEST = 400_000;
 const IV_BYTES = 12;
 const TAG_BYTES = 16;
-const SALT = new TextEncoder().encode('nibbo-cloud-v1');
+const SALT = /* @__PURE__ */ new TextEncoder().encode('nibbo-cloud-v1');
 
 const subtle = () => globalThis.crypto.subtle;
 

@@ -17,6 +17,12 @@ import { CloudAccount } from '../session';
 export const APP_ORIGIN = 'nibbo://app';
 const HOST_REFUSAL = 'Windows could not protect or unlock this Pomu secret.';
 
+/** The host's own input checks: what it refuses with "Invalid local secret.". */
+function refuseAsTheHost(data: Uint8Array, binding: string, longest: number): void {
+  const b = new TextEncoder().encode(binding).length;
+  if (data.length < 1 || data.length > longest || b < 8 || b > 128 || !binding.startsWith('Tandrel:')) throw new Error('Invalid local secret.');
+}
+
 /** The host's local_secret as the desktop program answers it: sealed for this computer, under the binding. */
 export function fakeLocalSecret(): LocalSecret & { calls: { binding: string; protect: boolean }[] } {
   const key = crypto.subtle.generateKey({ name: 'AES-GCM', length: 256 }, false, ['encrypt', 'decrypt']);
@@ -25,6 +31,7 @@ export function fakeLocalSecret(): LocalSecret & { calls: { binding: string; pro
     calls,
     async protect(data, binding) {
       calls.push({ binding, protect: true });
+      refuseAsTheHost(data, binding, 1024);
       const iv = crypto.getRandomValues(new Uint8Array(12));
       const ct = new Uint8Array(await crypto.subtle.encrypt({ name: 'AES-GCM', iv, additionalData: new TextEncoder().encode(binding) }, await key, new Uint8Array(data)));
       const out = new Uint8Array(12 + ct.length);
@@ -34,6 +41,7 @@ export function fakeLocalSecret(): LocalSecret & { calls: { binding: string; pro
     },
     async unprotect(data, binding) {
       calls.push({ binding, protect: false });
+      refuseAsTheHost(data, binding, 4096);
       try {
         const d = new Uint8Array(data);
         return new Uint8Array(

@@ -1,11 +1,41 @@
-#include "bridge/command_table.h"
+#include "commands/commands.h"
 
 #include <gtest/gtest.h>
 
-namespace pomu::bridge {
+#include <cstdlib>
+
+// The bridge's checks on the program's own table.
+namespace pomu::commands {
 namespace {
 
+using bridge::PreparedCall;
+using bridge::replyError;
+using bridge::replyValue;
+using bridge::RunsOn;
 using nlohmann::json;
+
+// No platform behind the rows: these cases never run a handler.
+class NoServices final : public HostServices {
+ public:
+  void openEditorWindow(std::string) override { std::abort(); }
+  bool openInBrowser(std::string_view) override { std::abort(); }
+  secret::MasterKeySource& masterKey() override { std::abort(); }
+  signin::SignInRelay& signInRelay() override { std::abort(); }
+  senses::Senses& senses() override { std::abort(); }
+};
+
+bridge::CommandTable allCommands() {
+  static NoServices services;
+  static const std::vector<bridge::CommandInfo> rows = commandTable(services);
+  return rows;
+}
+
+auto prepareCall(std::string_view label, const json& message) {
+  return bridge::prepareCall(allCommands(), label, message);
+}
+bool mayCall(std::string_view label, std::string_view command) {
+  return bridge::mayCall(allCommands(), label, command);
+}
 
 std::string rejection(std::string_view label, const json& message) {
   auto r = prepareCall(label, message);
@@ -62,6 +92,9 @@ TEST(CommandTable, ArgumentChecksForEveryCommand) {
       {"local_secret", {{"data", {1.5}}, {"binding", "b"}, {"protect", true}}, false},
       {"local_secret", {{"data", "AQI"}, {"binding", "b"}, {"protect", true}}, false},
       {"local_secret", {{"data", {1}}, {"binding", "b"}}, false},
+      {"local_secret", {{"data", {1}}, {"binding", "b"}, {"protect", true}, {"keep", "run"}}, true},
+      {"local_secret", {{"data", {1}}, {"binding", "b"}, {"protect", true}, {"keep", nullptr}}, true},
+      {"local_secret", {{"data", {1}}, {"binding", "b"}, {"protect", true}, {"keep", false}}, false},
       {"window.set_size", {{"width", 280}, {"height", 330.5}}, true},
       {"window.set_size", {{"width", 0}, {"height", 330}}, false},
       {"window.set_size", {{"width", "280"}, {"height", 330}}, false},
@@ -97,6 +130,13 @@ TEST(CommandTable, RejectionsNameTheProblem) {
   EXPECT_EQ(rejection("main", json::array()), "The host got a message it does not understand.");
   EXPECT_EQ(rejection("main", json{{"cmd", "window.show"}, {"args", 5}}),
             "The arguments of \"window.show\" must be an object.");
+  // A name the page sent is quoted only as a short prefix, cut between characters.
+  EXPECT_EQ(rejection("main", call(std::string(1'000'000, 'x'), json::object())),
+            "The host has no command \"" + std::string(40, 'x') + "\u2026\".");
+  EXPECT_EQ(rejection("main", call(std::string(39, 'a') + "\u00e9tude", json::object())),
+            "The host has no command \"" + std::string(39, 'a') + "\u2026\".");
+  EXPECT_EQ(rejection("main", call(std::string(40, 'y'), json::object())),
+            "The host has no command \"" + std::string(40, 'y') + "\".");
   // Permission is checked before the arguments, so a refused window learns nothing about them.
   EXPECT_EQ(rejection("editor", call("sense", json::object())), "This window may not use \"sense\".");
 }
@@ -112,7 +152,7 @@ TEST(CommandTable, WorkerCommands) {
     bool worker = c.name == "sense" || c.name == "cloud_google_login";
     EXPECT_EQ(c.runsOn == RunsOn::kWorker, worker) << c.name;
   }
-  EXPECT_EQ(allCommands().size(), 5u + 16u);
+  EXPECT_EQ(allCommands().size(), 6u + 16u);
 }
 
 TEST(CommandTable, RepliesAreJsonEvenForAwkwardText) {
@@ -128,8 +168,11 @@ TEST(Permissions, TableBothWays) {
     bool pet, editor;
   };
   const Case cases[] = {
-      {"sense", true, false},          {"open_editor", true, false},
-      {"local_secret", true, true},    {"cloud_google_login", false, true},
+      {"sense", true, false},
+      {"open_editor", true, false},
+      {"local_secret", true, true},
+      {"local_secret_status", true, true},
+      {"cloud_google_login", false, true},
       {"open_setup_url", false, true},
   };
   for (const auto& c : cases) {
@@ -151,4 +194,4 @@ TEST(Permissions, UnknownLabelsAndCommandsMayCallNothing) {
 }
 
 }  // namespace
-}  // namespace pomu::bridge
+}  // namespace pomu::commands
