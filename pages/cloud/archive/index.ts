@@ -9,4 +9,5 @@ export * from './snapshot';
 export * from './historyPage';
 export * from './archiveStore';
 export * from './archive';
+export * from './delivered';
 export * from './pageArchive';
