@@ -120,19 +120,56 @@ export interface ImportOptions {
   archive: Pick<Archive, 'rules'>;
 }
 
-interface Entry {
-  id: string;
+/** An entry as read, already in the shape of the row it becomes (its scope set once the file checks out). */
+interface Entry extends ArchiveRow {
   seq: number;
-  actor: string;
-  cipher: string;
 }
 
-function readEntry(v: unknown): Entry {
+/** An entry of the file, its actor shared with the entries before it (a file names only two). */
+function readEntry(v: unknown, actors: Map<string, string>): Entry {
   if (!isPlainObject(v) || typeof v.seq !== 'number' || !Number.isSafeInteger(v.seq) || v.seq < 1 || !isUuid(v.id) || !isUuid(v.actor)) {
     throw new Error(MSG_INVALID_RECORD);
   }
   if (typeof v.cipher !== 'string' || v.cipher.length > EVENT_LONGEST) throw new Error(MSG_INCOMPLETE);
-  return { id: v.id, seq: v.seq, actor: v.actor, cipher: v.cipher };
+  let actor = actors.get(v.actor);
+  if (actor === undefined) actors.set(v.actor, (actor = v.actor));
+  return { scope: '', id: v.id, seq: v.seq, actor, cipher: v.cipher, pending: 0 };
+}
+
+interface Scanned {
+  top: Record<string, unknown>;
+  list: ManifestList;
+  entries: number;
+  ordered: boolean;
+}
+
+/** Reads the file once: its top-level members, and each entry checked and handed to `each`. */
+async function scan(file: Blob, each: ((e: Entry) => Promise<void> | void) | null): Promise<Scanned> {
+  const top: Record<string, unknown> = {};
+  const actors = new Map<string, string>();
+  const list = new ManifestList();
+  let entries = -1;
+  let ordered = true;
+  let last = Infinity;
+  for await (const part of readBackup(blobChunks(file))) {
+    if ('member' in part) {
+      if (Object.hasOwn(top, part.member) || part.member === 'data') throw new Error(MSG_NOT_A_BACKUP);
+      top[part.member] = part.value;
+      if (part.member === 'v' && part.value !== 1) throw new Error(typeof part.value === 'number' ? MSG_BACKUP_VERSION : MSG_NOT_A_BACKUP);
+    } else if ('dataStart' in part) {
+      if (entries >= 0) throw new Error(MSG_NOT_A_BACKUP);
+      entries = 0;
+    } else {
+      if (part.index >= BACKUP_ENTRIES) throw new Error(MSG_NOT_A_BACKUP);
+      const e = readEntry(part.entry, actors);
+      if (e.seq >= last) ordered = false;
+      last = e.seq;
+      entries++;
+      list.add(e.actor, e.id, e.seq);
+      await each?.(e);
+    }
+  }
+  return { top, list, entries, ordered };
 }
 
 /**
@@ -144,30 +181,10 @@ export async function importBackup(o: ImportOptions, file: Blob, code: string): 
   if (file.size > BACKUP_LONGEST) throw new Error(MSG_BACKUP_TOO_LARGE);
   const signedOut = () => o.account.current() === null;
   if (!signedOut()) throw new Error(MSG_SIGN_OUT_FIRST);
-  const top: Record<string, unknown> = {};
-  const entries: Entry[] = [];
-  const list = new ManifestList();
-  let hasData = false;
-  let ordered = true;
-  for await (const part of readBackup(blobChunks(file))) {
-    if ('member' in part) {
-      if (Object.hasOwn(top, part.member) || part.member === 'data') throw new Error(MSG_NOT_A_BACKUP);
-      top[part.member] = part.value;
-      if (part.member === 'v' && part.value !== 1) throw new Error(typeof part.value === 'number' ? MSG_BACKUP_VERSION : MSG_NOT_A_BACKUP);
-    } else if ('dataStart' in part) {
-      if (hasData) throw new Error(MSG_NOT_A_BACKUP);
-      hasData = true;
-    } else {
-      if (part.index >= BACKUP_ENTRIES) throw new Error(MSG_NOT_A_BACKUP);
-      const e = readEntry(part.entry);
-      const last = entries[entries.length - 1];
-      if (last && e.seq >= last.seq) ordered = false;
-      entries.push(e);
-      list.add(e.actor, e.id, e.seq);
-    }
-  }
-  const { pair, account, wrapped, state, manifest } = top;
-  if (top.v !== 1 || !isUuid(pair) || !isUuid(account) || !hasData) throw new Error(MSG_NOT_A_BACKUP);
+  const rows: Entry[] = [];
+  const first = await scan(file, (e) => void rows.push(e));
+  const { pair, account, wrapped, state, manifest } = first.top;
+  if (first.top.v !== 1 || !isUuid(pair) || !isUuid(account) || first.entries < 0) throw new Error(MSG_NOT_A_BACKUP);
   if (!ownerAllows(o.store, account)) throw new Error(MSG_OTHER_ACCOUNT);
 
   const secret = readRecoveryCode(code);
@@ -188,19 +205,20 @@ export async function importBackup(o: ImportOptions, file: Blob, code: string): 
     throw new Error(MSG_INCOMPLETE);
   }
   const clean = checkPetData(data, o.archive.rules);
-  if (!(await manifestMatches(root, pair, account, state, list, manifest))) throw new Error(ordered ? MSG_INCOMPLETE : MSG_OUT_OF_ORDER);
-  if (!ordered) throw new Error(MSG_OUT_OF_ORDER);
+  if (!(await manifestMatches(root, pair, account, state, first.list, manifest))) throw new Error(first.ordered ? MSG_INCOMPLETE : MSG_OUT_OF_ORDER);
+  if (!first.ordered) throw new Error(MSG_OUT_OF_ORDER);
   const scope = portableScope(pair);
-  const rows: ArchiveRow[] = [];
-  for (const e of entries) {
+
+  for (const row of rows) {
     try {
-      await openEvent(keys.archiveKey, pair, e, 'event', o.archive.rules);
+      await openEvent(keys.archiveKey, pair, row, 'event', o.archive.rules);
     } catch {
       throw new Error(MSG_INCOMPLETE);
     }
-    rows.push({ scope, id: e.id, seq: e.seq, actor: e.actor, cipher: e.cipher, pending: 0 });
+    // The entries become the rows themselves: no second copy of a large file.
+    row.scope = scope;
   }
-  entries.length = 0;
+
   const profile: PortableProfile = { pair, account, root, portable: true };
   const record = await portableRecord(profile, o.secrets);
   if (!signedOut() || !ownerAllows(o.store, account)) throw new Error(MSG_ACCOUNT_CHANGED);

@@ -126,7 +126,7 @@ export async function* readBackup(chunks: AsyncIterable<string>): AsyncGenerator
 }
 
 /** A blob's text in chunks, decoded strictly as UTF-8. */
-export async function* blobChunks(blob: Blob, chunkBytes = 1 << 20): AsyncGenerator<string> {
+export async function* blobChunks(blob: Blob, chunkBytes = 1 << 18): AsyncGenerator<string> {
   const dec = new TextDecoder('utf-8', { fatal: true });
   try {
     for (let at = 0; at < blob.size; at += chunkBytes) {

@@ -13,20 +13,21 @@ export const portableStateContext = (pair: string, account: string) => ['record'
 
 /** Gathers the manifest's context label: ["nibbo-cloud-v1", "portable-list", pair, account, state hash, [[actor, id, seq], …]]. */
 export class ManifestList {
-  private readonly parts: Uint8Array<ArrayBuffer>[] = [];
+  // One growing buffer: a small array per entry would cost more than the entry.
+  private buf = new Uint8Array(1 << 12);
   private size = 0;
   private entries = 0;
   private readonly enc = new TextEncoder();
 
-  private push(text: string): void {
-    const b = this.enc.encode(text);
-    this.parts.push(b);
-    this.size += b.length;
-  }
-
   /** `actor` and `id` are UUIDs and `seq` a whole number, so their JSON needs no escaping beyond what JSON.stringify gives. */
   add(actor: string, id: string, seq: number): void {
-    this.push((this.entries++ ? ',' : '') + JSON.stringify([actor, id, seq]));
+    const text = (this.entries++ ? ',' : '') + JSON.stringify([actor, id, seq]);
+    if (this.size + text.length * 3 > this.buf.length) {
+      const grown = new Uint8Array(Math.max(this.buf.length * 2, this.size + text.length * 3));
+      grown.set(this.buf.subarray(0, this.size));
+      this.buf = grown;
+    }
+    this.size += this.enc.encodeInto(text, this.buf.subarray(this.size)).written;
   }
 
   async label(pair: string, account: string, state: string): Promise<Uint8Array<ArrayBuffer>> {
@@ -35,12 +36,8 @@ export class ManifestList {
     const tail = this.enc.encode(']]');
     const out = new Uint8Array(head.length + this.size + tail.length);
     out.set(head);
-    let at = head.length;
-    for (const p of this.parts) {
-      out.set(p, at);
-      at += p.length;
-    }
-    out.set(tail, at);
+    out.set(this.buf.subarray(0, this.size), head.length);
+    out.set(tail, head.length + this.size);
     return out;
   }
 }

@@ -62,3 +62,7 @@ export async function run(): Promise<boolean> {
 export async function runAll(): Promise<void> {
   while (await run());
 }
+
+export { importBackup } from '../backup';
+export { pageCloudDb } from '../cloudDb';
+export { DURABLE_KIND_RULES, sealEvent, openEvent, ArchiveKeys } from '../archive';
