@@ -11,7 +11,7 @@ import { BLANK_PATH, closeHarness, openPage, type PageHandle } from '../tests/ha
 import { startAuthStandIn } from '../tools/auth-standin';
 import { median, report } from './report';
 
-const SEAL_ROUNDS = 400;
+const SEAL_ROUNDS = 40;
 const PAIR_ROUNDS = 7;
 
 type Mods = { __mods: Record<string, typeof import('../pages/cloud/index')> };
@@ -26,14 +26,18 @@ try {
     const context = ['record', crypto.randomUUID(), crypto.randomUUID(), crypto.randomUUID(), 'event'];
     const key = await m.deriveKey(crypto.getRandomValues(new Uint8Array(32)), context);
     const record = { at: Date.now(), message: { k: 'note', t: 'x'.repeat(1000) } };
+    // The page's clock counts in 0.1 ms steps: each sample is a batch, divided.
+    const batch = 20;
     const times: number[] = [];
-    for (let i = 0; i < rounds + 20; i++) {
+    for (let i = 0; i < rounds + 2; i++) {
       const t0 = performance.now();
-      const sealed = await m.sealRecord(key, record, context);
-      const opened = await m.openRecord(key, sealed, context);
+      for (let j = 0; j < batch; j++) {
+        const sealed = await m.sealRecord(key, record, context);
+        const opened = await m.openRecord(key, sealed, context);
+        if ((opened.message as { t: string }).t.length !== 1000) throw new Error('opened something else');
+      }
       const t1 = performance.now();
-      if ((opened.message as { t: string }).t.length !== 1000) throw new Error('opened something else');
-      if (i >= 20) times.push(t1 - t0);
+      if (i >= 2) times.push((t1 - t0) / batch);
     }
     return times;
   }, SEAL_ROUNDS)) as number[];

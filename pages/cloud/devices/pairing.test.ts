@@ -5,7 +5,7 @@ import { isCloudError } from '../cloudError';
 import { PROFILES, requested } from '../cloudDb';
 import { startCloudWorld, type CloudWorld, type Computer } from '../testing/cloudWorld';
 import { deviceCode } from './deviceCode';
-import { MSG_ASK_TRUSTED, MSG_CODE_MISMATCH } from './pairing';
+import { MSG_ASK_TRUSTED, MSG_CODE_MISMATCH, MSG_RESTART_APPROVAL } from './pairing';
 import { MSG_OWNER_ACCEPT } from './pointer';
 import type { PairProfile } from './profile';
 
@@ -170,6 +170,8 @@ describe('pairing two accounts', () => {
     expect(saved).toMatchObject({ pair: null, accepting: id });
     await b.devices.acceptConnectionRequest(id);
     expect((await profileOf(b)).device!.id).toBe(saved.device!.id);
+    // Until the partner's computer approves it, it can only wait.
+    expect(await failure(b.devices.finishApproval())).toBe(MSG_ASK_TRUSTED);
     await a.devices.refreshConnection();
     await b.devices.refreshConnection();
     const remote = (await a.devices.connectionState()).remote;
@@ -249,6 +251,7 @@ describe('untrusted answers', () => {
   it.each([
     ['a wrong type', (body: Record<string, unknown>) => ({ ...body, canLeave: 'yes' }), { code: 'invalid_answer', status: 502 }],
     ['an address longer than any', (body: Record<string, unknown>) => ({ ...body, peers: [{ account: crypto.randomUUID(), email: 'x'.repeat(1025) }] }), { code: 'invalid_answer', status: 502 }],
+    ['an approval without its sealed root', (body: Record<string, unknown>) => ({ ...body, wrapped: undefined }), MSG_RESTART_APPROVAL],
     ['an answer over 4 MB', (body: Record<string, unknown>) => ({ ...body, padding: 'x'.repeat(4 * 1024 * 1024) }), { code: 'cloud_unavailable', status: 200 }],
     ['a wrapped root over 80 characters', (body: Record<string, unknown>) => ({ ...body, wrapped: { ...(body.wrapped as object), cipher: 'A'.repeat(84) } }), 'Invalid encrypted data.'],
     ['a wrapped key with stray bits', (body: Record<string, unknown>) => ({ ...body, wrapped: { ...(body.wrapped as object), publicKey: 'B'.repeat(86) + 'B' } }), 'Invalid encoded data.'],

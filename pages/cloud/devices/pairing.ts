@@ -18,7 +18,7 @@ import { newDevice } from './identity';
 import { MSG_OWNER_ACCEPT, MSG_OWNER_PAIR, ownerAllows, readProfilePointer, removePairRecords, writeChangeSignal, writeProfilePointer, type ProfilePointer } from './pointer';
 import { profileKey, readStoredProfile, scopeOf, type PairProfile } from './profile';
 import { ProfileStore } from './profileStore';
-import { unwrapRoot, wrapRoot, type WrapTarget } from './rootWrap';
+import { unwrapRoot, wrapRoot } from './rootWrap';
 
 export const MSG_SET_UP_DEVICE = 'Set up this device first.';
 export const MSG_HAS_PAIR = 'This account already has a pair. Restore it instead.';
@@ -330,8 +330,6 @@ export class CloudDevices {
     return p;
   }
 
-
-
   /**
    * The owner approves a waiting computer after comparing its code here
    * with the one it shows itself: `confirmedCode` is the code the owner saw
@@ -345,7 +343,7 @@ export class CloudDevices {
     if (!profile.trusted || !profile.root || !profile.pair) throw new Error(MSG_NOT_APPROVED);
     const expected = codeDigits(await deviceCode(profile.pair, target.publicKey));
     if (codeDigits(confirmedCode) !== expected) throw new Error(MSG_CODE_MISMATCH);
-    const wrapped = await wrapRoot(profile.root, profile.pair, target as WrapTarget);
+    const wrapped = await wrapRoot(profile.root, profile.pair, target);
     return this.relay.call('approve', { target: id, ...wrapped }, profile.device);
   }
 
