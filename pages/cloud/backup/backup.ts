@@ -136,6 +136,8 @@ function readEntry(v: unknown, actors: Map<string, string>): Entry {
   return { scope: '', id: v.id, seq: v.seq, actor, cipher: v.cipher, pending: 0 };
 }
 
+const scopeRange = (scope: string) => IDBKeyRange.bound([scope], [scope, []]);
+
 interface Scanned {
   top: Record<string, unknown>;
   list: ManifestList;
@@ -143,31 +145,40 @@ interface Scanned {
   ordered: boolean;
 }
 
-/** Reads the file once: its top-level members, and each entry checked and handed to `each`. */
-async function scan(file: Blob, each: ((e: Entry) => Promise<void> | void) | null): Promise<Scanned> {
+/**
+ * Reads the file once: its top-level members, and its entries checked and
+ * handed to `each` a chunk's worth at a time. An import reads the file three
+ * times (shape and manifest, opening every entry, the rows to write), so no
+ * reading both keeps the whole list and makes the garbage opening makes.
+ */
+async function scan(file: Blob, each: ((entries: Entry[]) => Promise<void> | void) | null): Promise<Scanned> {
   const top: Record<string, unknown> = {};
   const actors = new Map<string, string>();
   const list = new ManifestList();
   let entries = -1;
   let ordered = true;
   let last = Infinity;
-  for await (const part of readBackup(blobChunks(file))) {
-    if ('member' in part) {
-      if (Object.hasOwn(top, part.member) || part.member === 'data') throw new Error(MSG_NOT_A_BACKUP);
-      top[part.member] = part.value;
-      if (part.member === 'v' && part.value !== 1) throw new Error(typeof part.value === 'number' ? MSG_BACKUP_VERSION : MSG_NOT_A_BACKUP);
-    } else if ('dataStart' in part) {
-      if (entries >= 0) throw new Error(MSG_NOT_A_BACKUP);
-      entries = 0;
-    } else {
-      if (part.index >= BACKUP_ENTRIES) throw new Error(MSG_NOT_A_BACKUP);
-      const e = readEntry(part.entry, actors);
-      if (e.seq >= last) ordered = false;
-      last = e.seq;
-      entries++;
-      list.add(e.actor, e.id, e.seq);
-      await each?.(e);
+  for await (const parts of readBackup(blobChunks(file))) {
+    const chunk: Entry[] = [];
+    for (const part of parts) {
+      if ('member' in part) {
+        if (Object.hasOwn(top, part.member) || part.member === 'data') throw new Error(MSG_NOT_A_BACKUP);
+        top[part.member] = part.value;
+        if (part.member === 'v' && part.value !== 1) throw new Error(typeof part.value === 'number' ? MSG_BACKUP_VERSION : MSG_NOT_A_BACKUP);
+      } else if ('dataStart' in part) {
+        if (entries >= 0) throw new Error(MSG_NOT_A_BACKUP);
+        entries = 0;
+      } else {
+        if (part.index >= BACKUP_ENTRIES) throw new Error(MSG_NOT_A_BACKUP);
+        const e = readEntry(part.entry, actors);
+        if (e.seq >= last) ordered = false;
+        last = e.seq;
+        entries++;
+        list.add(e.actor, e.id, e.seq);
+        if (each) chunk.push(e);
+      }
     }
+    if (chunk.length) await each?.(chunk);
   }
   return { top, list, entries, ordered };
 }
@@ -181,8 +192,7 @@ export async function importBackup(o: ImportOptions, file: Blob, code: string): 
   if (file.size > BACKUP_LONGEST) throw new Error(MSG_BACKUP_TOO_LARGE);
   const signedOut = () => o.account.current() === null;
   if (!signedOut()) throw new Error(MSG_SIGN_OUT_FIRST);
-  const rows: Entry[] = [];
-  const first = await scan(file, (e) => void rows.push(e));
+  const first = await scan(file, null);
   const { pair, account, wrapped, state, manifest } = first.top;
   if (first.top.v !== 1 || !isUuid(pair) || !isUuid(account) || first.entries < 0) throw new Error(MSG_NOT_A_BACKUP);
   if (!ownerAllows(o.store, account)) throw new Error(MSG_OTHER_ACCOUNT);
@@ -207,16 +217,27 @@ export async function importBackup(o: ImportOptions, file: Blob, code: string): 
   const clean = checkPetData(data, o.archive.rules);
   if (!(await manifestMatches(root, pair, account, state, first.list, manifest))) throw new Error(first.ordered ? MSG_INCOMPLETE : MSG_OUT_OF_ORDER);
   if (!first.ordered) throw new Error(MSG_OUT_OF_ORDER);
-  const scope = portableScope(pair);
-
-  for (const row of rows) {
-    try {
-      await openEvent(keys.archiveKey, pair, row, 'event', o.archive.rules);
-    } catch {
-      throw new Error(MSG_INCOMPLETE);
+  const second = await scan(file, async (entries) => {
+    for (const e of entries) {
+      try {
+        await openEvent(keys.archiveKey, pair, e, 'event', o.archive.rules);
+      } catch {
+        throw new Error(MSG_INCOMPLETE);
+      }
     }
-    // The entries become the rows themselves: no second copy of a large file.
-    row.scope = scope;
+  });
+  // The entries become the rows themselves: no second copy of a large file.
+  const scope = portableScope(pair);
+  const rows: Entry[] = [];
+  const third = await scan(file, (entries) => {
+    for (const e of entries) {
+      e.scope = scope;
+      rows.push(e);
+    }
+  });
+  // A file that changed between the readings is not the file that was checked.
+  if (!first.list.same(second.list) || !first.list.same(third.list) || second.top.state !== state || third.top.state !== state) {
+    throw new Error(MSG_INCOMPLETE);
   }
 
   const profile: PortableProfile = { pair, account, root, portable: true };
@@ -224,7 +245,7 @@ export async function importBackup(o: ImportOptions, file: Blob, code: string): 
   if (!signedOut() || !ownerAllows(o.store, account)) throw new Error(MSG_ACCOUNT_CHANGED);
   await o.db.run([ROWS, PROFILES], 'readwrite', async (tx) => {
     const store = tx.objectStore(ROWS);
-    await requested(store.delete(IDBKeyRange.bound([scope], [scope, []])));
+    await requested(store.delete(scopeRange(scope)));
     for (const row of rows) store.put(row);
     await requested(tx.objectStore(PROFILES).put(record, PORTABLE_KEY));
   });

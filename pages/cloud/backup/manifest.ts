@@ -30,6 +30,13 @@ export class ManifestList {
     this.size += this.enc.encodeInto(text, this.buf.subarray(this.size)).written;
   }
 
+  /** Whether `other` gathered the same list. */
+  same(other: ManifestList): boolean {
+    if (other.size !== this.size) return false;
+    for (let i = 0; i < this.size; i++) if (this.buf[i] !== other.buf[i]) return false;
+    return true;
+  }
+
   async label(pair: string, account: string, state: string): Promise<Uint8Array<ArrayBuffer>> {
     const stateHash = toBase64Url(await sha256(this.enc.encode(state)));
     const head = this.enc.encode(`${JSON.stringify(['nibbo-cloud-v1', 'portable-list', pair, account, stateHash]).slice(0, -1)},[`);
