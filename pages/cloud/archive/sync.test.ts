@@ -4,7 +4,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { FakeClock } from '../../../tests/support';
 import { startCloudWorld, type CloudWorld } from '../testing/cloudWorld';
-import { pairedComputers, type ArchiveComputer } from '../testing/archiveWorld';
+import { failure, pairedComputers, type ArchiveComputer } from '../testing/archiveWorld';
 import { ROWS, SYNC, requested } from '../cloudDb';
 import { queuedMessageKeys } from '../devices';
 import { TOO_LARGE_CODE, type DeliverCallback } from './archive';
@@ -34,15 +34,6 @@ const syncOf = async (c: ArchiveComputer) => {
   const p = await c.profile();
   return c.db.run([SYNC], 'readonly', (tx) => requested(tx.objectStore(SYNC).get(c.archive.scopeOf(p as { account: string; pair: string })))) as Promise<Record<string, unknown>>;
 };
-
-async function failure(p: Promise<unknown>): Promise<string> {
-  try {
-    await p;
-  } catch (e) {
-    return (e as Error).message;
-  }
-  throw new Error('it did not fail');
-}
 
 describe('archive sync runs', () => {
   it('carries queued messages to the partner once, and shows own notes queued and then sent', async () => {

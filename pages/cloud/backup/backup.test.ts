@@ -6,11 +6,11 @@ import { MemoryStorage } from '../../../tests/support';
 import { normaliseConfig } from '../../shared';
 import { CloudDb, PROFILES, ROWS, requested } from '../cloudDb';
 import { startCloudWorld, type CloudWorld } from '../testing/cloudWorld';
-import { archiveComputer, pairedComputers, type ArchiveComputer } from '../testing/archiveWorld';
-import { Archive, BACKED_UP_KEYS, portableScope, type TrustedProfile } from '../archive';
+import { archiveComputer, failure, pairedComputers, type ArchiveComputer } from '../testing/archiveWorld';
+import { Archive, BACKED_UP_KEYS, type TrustedProfile } from '../archive';
 import {
   MSG_BACKUP_TOO_LARGE, MSG_BACKUP_VERSION, MSG_INCOMPLETE, MSG_NOT_A_BACKUP, MSG_OTHER_ACCOUNT, MSG_OUT_OF_ORDER, MSG_SIGN_OUT_FIRST,
-  MSG_WRONG_CODE, exportBackup, importBackup, type ImportOptions,
+  MSG_WRONG_CODE, exportBackup, importBackup, importedHistoryPage, type ImportOptions,
 } from './backup';
 import { MSG_BACKUP_DAMAGED, MSG_BACKUP_TRUNCATED } from './backupReader';
 import { loadPortableProfile } from './portableProfile';
@@ -38,15 +38,6 @@ function signedOut(store = new MemoryStorage(), secrets = null) {
 
 const rowsOf = (db: CloudDb) => db.run([ROWS], 'readonly', (tx) => requested(tx.objectStore(ROWS).getAll())) as Promise<Record<string, unknown>[]>;
 const text = (b: Blob) => b.text();
-
-async function failure(p: Promise<unknown>): Promise<string> {
-  try {
-    await p;
-  } catch (e) {
-    return (e as Error).message;
-  }
-  throw new Error('it did not fail');
-}
 
 describe('backup files', () => {
   let a: ArchiveComputer;
@@ -87,7 +78,7 @@ describe('backup files', () => {
     const imported = (await loadPortableProfile(other.db, null))!;
     expect(imported).toMatchObject({ pair: parsed.pair, account: parsed.account, portable: true });
     const reader = new Archive({ account: a.account, relay: a.devices.relay, db: other.db, store: other.store, locks: null });
-    const view = await reader.historyPage(imported, portableScope(imported.pair));
+    const view = await importedHistoryPage(reader, null);
     expect(view.events.map((e) => [e.seq, e.message.t ?? e.message.m])).toEqual([[4, 'sad'], [3, 'queued one'], [2, 'sent'], [1, 'from b']]);
     // Importing again replaces the imported rows rather than adding to them.
     expect(await importBackup(other.options(a), file, code)).toBe(4);

@@ -6,7 +6,7 @@
 import { isPlainObject, type StorageLike } from '../../shared';
 import {
   Archive, EVENT_LONGEST, MSG_INVALID_RECORD, MSG_SIGN_IN_AGAIN, applyPetData, checkPetData, collectPetData,
-  eventContext, openEvent, portableScope, type ArchiveRow, type TrustedProfile,
+  eventContext, openEvent, portableScope, type ArchiveRow, type HistoryView, type TrustedProfile,
 } from '../archive';
 import { PROFILES, ROWS, requested, type CloudDb } from '../cloudDb';
 import { ownerAllows } from '../devices';
@@ -15,7 +15,7 @@ import { RECORD_LONGEST, decodeCanonical, deriveKey, isUuid, newSecret32, openRe
 import type { CloudAccount } from '../session';
 import { blobChunks, readBackup } from './backupReader';
 import { ManifestList, manifestMatches, portableExportContext, portableStateContext, signManifest } from './manifest';
-import { PORTABLE_KEY, portableRecord, type PortableProfile } from './portableProfile';
+import { PORTABLE_KEY, loadPortableProfile, portableRecord, type PortableProfile } from './portableProfile';
 import { makeRecoveryCode, readRecoveryCode, recoveryUnwrap, recoveryWrap } from './recoveryCode';
 
 export const MSG_NOT_A_BACKUP = 'This is not a Pomu backup.';
@@ -251,4 +251,10 @@ export async function importBackup(o: ImportOptions, file: Blob, code: string): 
   });
   applyPetData(o.store, clean);
   return rows.length;
+}
+
+/** A page of the imported backup's history, newest first (empty without an imported backup). */
+export async function importedHistoryPage(archive: Archive, secrets: LocalSecret | null, before = Infinity, after = 0): Promise<HistoryView> {
+  const profile = await loadPortableProfile(archive.rows.db, secrets);
+  return archive.historyPage(profile, profile ? portableScope(profile.pair) : null, before, after);
 }

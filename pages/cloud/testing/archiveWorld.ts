@@ -49,3 +49,13 @@ export async function pairedComputers(world: CloudWorld, o: { a?: ComputerOption
   expect((await b.profile()).trusted).toBe(true);
   return { a, b, aEmail, bEmail };
 }
+
+/** The message `p` fails with; the test fails when it does not. */
+export async function failure(p: Promise<unknown>): Promise<string> {
+  try {
+    await p;
+  } catch (e) {
+    return (e as Error).message;
+  }
+  throw new Error('it did not fail');
+}
