@@ -49,6 +49,13 @@ async function petWindow(first: PageHandle): Promise<PageHandle> {
   return w;
 }
 
+/** A promise and the function that settles it. */
+function promised(): { done: Promise<void>; ok: () => void } {
+  let ok!: () => void;
+  const done = new Promise<void>((resolve) => (ok = resolve));
+  return { done, ok };
+}
+
 const got = async (h: PageHandle) => JSON.parse((await h.storage())['test.got'] ?? '[]') as string[];
 const notes = (prefix: string, n: number) => Array.from({ length: n }, (_, i) => `${prefix}-${i + 1}`);
 
@@ -72,22 +79,22 @@ it('loses and doubles nothing when the sending window closes while the relay sto
   expect(await call(a, 'queueNotes', 'cut', 30)).toBe(30);
   // The first window closes after the relay stored the first batch, before the page heard back.
   const w1 = await petWindow(a);
-  const stored = new Promise<void>((ok) => {
-    void w1.context.route(`${relay!.url}/v2/append`, async (route: Route) => {
-      await route.fetch();
-      ok();
-    });
+  const stored = promised();
+  await w1.context.route(`${relay!.url}/v2/append`, async (route: Route) => {
+    await route.fetch();
+    stored.ok();
   });
   void call(w1, 'run').catch(() => undefined);
-  await stored;
+  await stored.done;
   await w1.close();
   await a.context.unroute(`${relay!.url}/v2/append`);
 
   // The next closes while its upload is still on its way out.
   const w2 = await petWindow(a);
-  const leaving = new Promise<void>((ok) => void w2.context.route(`${relay!.url}/v2/append`, () => ok()));
+  const leaving = promised();
+  await w2.context.route(`${relay!.url}/v2/append`, () => leaving.ok());
   void call(w2, 'run').catch(() => undefined);
-  await leaving;
+  await leaving.done;
   await w2.close();
   await a.context.unroute(`${relay!.url}/v2/append`);
 
