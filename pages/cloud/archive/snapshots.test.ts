@@ -92,6 +92,33 @@ describe('pet snapshots', () => {
     expect(await syncOf(b)).toMatchObject({ conflict: false, rev: 3 });
   });
 
+  it('settles a snapshot an older version left pending (taking the relay\'s revision when it holds it) before building a new one', async () => {
+    const { b } = await pairedComputers(world);
+    b.store.setItem('nibbo.partner', JSON.stringify({ mood: 'happy' }));
+    const pb = (await b.profile()) as TrustedProfile;
+    await b.archive.syncRun(pb);
+    const held = (await b.archive.relay.call('snapshot', {}, pb.device)).snapshot!;
+    const scope = b.archive.scopeOf(pb);
+    const leavePending = (id: string) =>
+      b.db.run([SYNC], 'readwrite', async (tx) => {
+        const s = tx.objectStore(SYNC);
+        const old = { id, rev: 0, cipher: 'x'.repeat(40), hash: 'old-hash', policy: 1, delivered: 0 };
+        await requested(s.put({ ...(await requested(s.get(scope))), rev: 0, pendingSnapshot: old, snapshotAfter: Date.now() + 60_000 }, scope));
+      });
+    // The relay holds it: its revision is taken, so the fresh snapshot built next is no conflict.
+    await leavePending(held.id);
+    let before = b.calls.length;
+    await b.archive.syncRun(pb);
+    expect(b.calls.slice(before)).toEqual(['snapshot', 'append', 'history']);
+    expect(await syncOf(b)).toMatchObject({ rev: held.rev + 1, conflict: false, pendingSnapshot: null });
+    // The relay never stored it: it is dropped, and the unchanged pet needs no upload.
+    await leavePending(crypto.randomUUID());
+    before = b.calls.length;
+    await b.archive.syncRun(pb);
+    expect(b.calls.slice(before)).toEqual(['snapshot', 'history']);
+    expect((await syncOf(b)).pendingSnapshot).toBeNull();
+  });
+
   it('refuses a snapshot that names history the relay did not return, and writes nothing', async () => {
     const { b, bEmail } = await pairedComputers(world);
     const b2 = await archiveComputer(world, bEmail);
