@@ -24,6 +24,8 @@ export async function cloudCodeBundle(): Promise<string> {
 export interface CloudServices {
   readonly auth: AuthStandIn;
   readonly relay: Relay;
+  /** The cloud code (`cloudCodeBundle`), for a file's own helpers. */
+  readonly code: string;
   /** Runs `body` in the pet window of `h` with the cloud code as `m` and the page's devices as `devices`. */
   inPet<T>(h: Host, body: string): Promise<T>;
 }
@@ -48,6 +50,9 @@ export function useCloudServices(): CloudServices {
     },
     get relay() {
       return relay!;
+    },
+    get code() {
+      return inject;
     },
     inPet: <T>(h: Host, body: string) =>
       h.evaluate<T>('main', `if (!globalThis.__pomuCloud) { ${inject}; globalThis.__pomuCloud = __pomuCloud; }

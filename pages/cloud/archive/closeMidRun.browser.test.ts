@@ -3,25 +3,16 @@
 // their own (the page's IndexedDB, Web Crypto and locks) pair through the
 // real relay in workerd; each profile has a first window that stays open
 // and second windows ("the pet window") that are closed mid-run.
-import { afterAll, beforeAll, expect, it } from 'vitest';
+import { beforeAll, expect, it } from 'vitest';
 import type { Route } from 'playwright-core';
-import { startRelay, type Relay } from '../../../relay/test/harness';
-import { BLANK_PATH, closeHarness, openPage, type PageHandle } from '../../../tests/harness';
-import { startAuthStandIn, type AuthStandIn } from '../../../tools/auth-standin';
+import type { Relay } from '../../../relay/test/harness';
+import { BLANK_PATH, openPage, type PageHandle } from '../../../tests/harness';
+import { useBrowserCloud } from '../testing/browserComputers';
 
 const MODULE = 'pages/cloud/testing/archivePage.ts';
 type Mods = typeof import('../testing/archivePage');
-let auth: AuthStandIn;
+const cloud = useBrowserCloud();
 let relay: Relay | null = null;
-
-beforeAll(async () => {
-  auth = await startAuthStandIn({ otpIntervalSec: 0 });
-});
-afterAll(async () => {
-  await closeHarness();
-  await relay?.stop();
-  await auth.close();
-});
 
 /** Calls `fn` of the page's archive module with `args`. */
 function call<K extends keyof Mods>(h: PageHandle, fn: K, ...args: unknown[]): Promise<Awaited<ReturnType<Extract<Mods[K], (...a: never[]) => unknown>>>> {
@@ -34,10 +25,9 @@ function inPage<T>(h: PageHandle, body: string, arg: unknown = null): Promise<T>
 
 async function profileWindow(email: string): Promise<PageHandle> {
   const h = await openPage(BLANK_PATH, { bridge: false });
-  relay ??= await startRelay({ supabaseUrl: auth.origin, origins: h.origin });
+  relay = await cloud.relay(h.origin);
   await h.load(MODULE);
-  const service = JSON.stringify({ relay: relay.url, auth: auth.origin, key: auth.key, label: 'Test' });
-  await call(h, 'signIn', service, auth.signIn(email), email);
+  await call(h, 'signIn', await cloud.service(h.origin), cloud.auth.signIn(email), email);
   return h;
 }
 

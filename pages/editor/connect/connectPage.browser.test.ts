@@ -1,25 +1,14 @@
 // The editor's Connect page in a browser: its states against a scripted
 // relay (the relay's answers laid over the page's requests), and revoking a
 // computer behind the authenticator check against the real relay in workerd.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { startRelay, type Relay } from '../../../relay/test/harness';
-import { closeHarness, type PageHandle } from '../../../tests/harness';
+import type { PageHandle } from '../../../tests/harness';
+import { totp } from '../../../tools/auth-standin';
+import { inPage, openComputer, useBrowserCloud } from '../../cloud/testing/browserComputers';
 import { REFRESH_MS } from './connectPage';
-import { startAuthStandIn, totp, type AuthStandIn } from '../../../tools/auth-standin';
-import { inPage, openComputer } from '../../cloud/testing/browserComputers';
 
-let auth: AuthStandIn;
-let relay: Relay | null = null;
-
-beforeAll(async () => {
-  auth = await startAuthStandIn({ otpIntervalSec: 0 });
-});
-afterAll(async () => {
-  await closeHarness();
-  await relay?.stop();
-  await auth.close();
-});
+const cloud = useBrowserCloud();
 
 const status = (p: Page) => p.locator('#connect-status');
 const step = (p: Page) => p.locator('#connect-pair').getAttribute('data-step');
@@ -32,6 +21,7 @@ describe('against a scripted relay', () => {
   const calls: string[] = [];
 
   async function editor(): Promise<PageHandle> {
+    const { auth } = cloud;
     const service = JSON.stringify({ relay: FAKE, auth: auth.origin, key: auth.key, label: 'Scripted' });
     const h = await openComputer(async () => service, auth.signIn(ME), ME);
     await h.page.context().route(`${FAKE}/**`, async (route) => {
@@ -97,12 +87,10 @@ describe('against a scripted relay', () => {
 });
 
 describe('against the relay', () => {
-  async function service(origin: string): Promise<string> {
-    relay ??= await startRelay({ supabaseUrl: auth.origin, origins: origin });
-    return JSON.stringify({ relay: relay.url, auth: auth.origin, key: auth.key, label: 'Test' });
-  }
+  const service = cloud.service;
 
   it('revokes a computer after the owner verifies a new authenticator', async () => {
+    const { auth } = cloud;
     const aEmail = `a.${Date.now()}@example.test`;
     const bEmail = `b.${Date.now()}@example.test`;
     const a = await openComputer(service, auth.signIn(aEmail), aEmail);
