@@ -6,7 +6,6 @@
 #include "shell/browser.h"
 #include "shell/engine_gl_linux.h"
 #include "shell/window_shell_linux.h"
-#include "shell/xwayland_linux.h"
 
 namespace pomu::shell {
 namespace {
@@ -268,13 +267,7 @@ bool WindowShell::createPetWindow(std::string& error) {
   gtk_window_set_keep_above(window, TRUE);
   gtk_window_set_skip_taskbar_hint(window, TRUE);
   gtk_window_set_skip_pager_hint(window, TRUE);
-  // A utility window stays out of the way of task switchers. Mutter on
-  // Wayland ignores the input shape of XWayland utility windows, so clicks on
-  // the clear parts would never reach what is below: there the pet is an
-  // ordinary window, kept out of the switchers by its skip hints alone.
-  gtk_window_set_type_hint(window, isXwayland(gtk_widget_get_display(GTK_WIDGET(window)))
-                                       ? GDK_WINDOW_TYPE_HINT_NORMAL
-                                       : GDK_WINDOW_TYPE_HINT_UTILITY);
+  gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
   gtk_window_set_focus_on_map(window, FALSE);
   setProgramIcon(window);
   // Transparent where a compositing manager runs; without one the clear
