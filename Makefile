@@ -59,10 +59,9 @@ test-host:
 
 # The host tests of the desk again on a headless GNOME desktop (mutter on
 # Wayland, the program through XWayland). Their short form,
-# tests/host/gnome.host.test.ts, is part of test-host. Perching is left out
-# here: it does not land on mutter yet.
+# tests/host/gnome.host.test.ts, is part of test-host.
 test-gnome: build-test
-	POMU_DESKTOP=gnome npx vitest run --project host tests/host/desk.host.test.ts tests/host/gnome.host.test.ts tests/host/touch.host.test.ts -t '^(?!.*perching on a window)'
+	POMU_DESKTOP=gnome npx vitest run --project host tests/host/desk.host.test.ts tests/host/gnome.host.test.ts tests/host/touch.host.test.ts
 	POMU_DESKTOP=gnome npx vitest run --project host tests/host/deskSenses.host.test.ts -t 'full-screen'
 
 # The relay is its own npm package; its tests run it in workerd on loopback.

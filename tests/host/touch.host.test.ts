@@ -187,6 +187,8 @@ describe('perching on a window on the desktop', () => {
     );
     expect(fg.id).toBe(xid);
     // With a window in front the pet keeps to its corner; summoned, it comes out under the window's middle.
+    // The pointer waits far away meanwhile: lingering near the pet would send it to the other corner.
+    desk.xdotool('mousemove', '1200', '100');
     await host.evaluate(
       'main',
       'const d = globalThis.__pomuDesk; globalThis.__fired.length = 0; globalThis.__lands.length = 0; d.layout.summon(60); d.placement.dock(640); return 0;',
