@@ -35,7 +35,11 @@ for line in sys.stdin:
     print('ok', flush=True)
 `;
 
-/** The pointer as mutter moves it: what a person's mouse does on this desktop. */
+/**
+ * The pointer as mutter moves it: what a person's mouse does on this desktop.
+ * Mutter finds the surface under the pointer on its next frame, so wait for
+ * what a move should cause before pressing.
+ */
 export interface RealPointer {
   move(x: number, y: number): Promise<void>;
   down(): Promise<void>;
