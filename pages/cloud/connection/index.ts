@@ -1,0 +1,3 @@
+// The pet window's connection to the relay: the socket keeper, the archive
+// sync loop with presence and live messages, and the link status record.
+export * from './socketKeeper';
