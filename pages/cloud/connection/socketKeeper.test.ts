@@ -2,7 +2,6 @@
 // pongs, back-off and its reset, the relay's close 4000, offline and online,
 // and waking up.
 import { describe, expect, it } from 'vitest';
-import { scriptedRandom } from '../../../tests/support';
 import { FakeTimeline, socketFactory } from '../testing/fakeSocket';
 import {
   BACKOFF_MAX_MS, CONNECT_TIMEOUT_MS, PING_INTERVAL_MS, PONG_WAIT_MS, backoffDelay, createSocketKeeper, type KeeperCallbacks,
