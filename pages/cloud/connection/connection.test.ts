@@ -1,0 +1,99 @@
+// Two paired computers' sync loops against the real relay in workerd: the
+// link goes "on" with the partner's presence, follows a relay that stops and
+// starts again, carries the relay's "update" nudge and live messages, and
+// answers false for a live message to a partner who is not online.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { FakeClock } from '../../../tests/support';
+import { ROWS, requested } from '../cloudDb';
+import { pairedComputers, type ArchiveComputer } from '../testing/archiveWorld';
+import { startCloudWorld, type CloudWorld } from '../testing/cloudWorld';
+import { runLoop, type RunningLoop } from '../testing/connectionWorld';
+import { backoffDelay } from './socketKeeper';
+
+let world: CloudWorld;
+beforeAll(async () => {
+  world = await startCloudWorld({ restartable: true });
+}, 60_000);
+afterAll(() => world?.stop());
+
+const POLL = { timeout: 30_000, interval: 20 };
+const rowCount = async (c: ArchiveComputer) => ((await c.db.run([ROWS], 'readonly', (tx) => requested(tx.objectStore(ROWS).count()))) as number);
+
+async function bothOn(a: RunningLoop, b: RunningLoop): Promise<void> {
+  await expect.poll(() => [a.link(), b.link()], POLL).toEqual([{ state: 'on', peer: true }, { state: 'on', peer: true }]);
+}
+
+describe('the sync loop through the relay', { timeout: 120_000 }, () => {
+  it('turns both links off when the relay stops, and on again within the back-off once it is back', async () => {
+    const { a, b } = await pairedComputers(world);
+    const la = runLoop(a);
+    const lb = runLoop(b);
+    try {
+      await bothOn(la, lb);
+      const stoppedAt = Date.now();
+      await world.stopRelay();
+      await expect.poll(() => [la.link().state, lb.link().state], POLL).toEqual(['off', 'off']);
+      await world.restartRelay();
+      const restartedAt = Date.now();
+      await bothOn(la, lb);
+      for (const l of [la, lb]) {
+        // Each failed attempt while the relay was away made the next wait longer; the
+        // link is back within the wait that was running when the relay returned.
+        const down = l.reports.filter((r) => r.at >= stoppedAt && r.at <= restartedAt && r.status.state === 'connecting').length;
+        const on = l.reports.find((r) => r.at >= restartedAt && r.status.state === 'on')!;
+        expect(on.at - restartedAt).toBeLessThanOrEqual(backoffDelay(Math.max(0, down), () => 1) + 2000);
+      }
+    } finally {
+      la.close();
+      lb.close();
+    }
+  });
+
+  it('brings a note at once on the relay\'s nudge, and a live message only while the partner is online', async () => {
+    const { a, b } = await pairedComputers(world);
+    const la = runLoop(a);
+    const lb = runLoop(b);
+    try {
+      await bothOn(la, lb);
+      expect(a.archive.queue({ k: 'note', t: 'hello' })).not.toBe(false);
+      la.kick();
+      await expect.poll(() => lb.received.map((r) => [r.message.t, r.savedInHistory]), POLL).toEqual([['hello', true]]);
+
+      const rows = await rowCount(a);
+      expect(await la.sendLive({ k: 'nudge', n: 'hug' }, false)).toBe(true);
+      await expect.poll(() => lb.received.map((r) => r.message.n ?? null), POLL).toEqual([null, 'hug']);
+      expect(lb.received[1]!.savedInHistory).toBe(false);
+
+      lb.close();
+      await expect.poll(() => la.link(), POLL).toEqual({ state: 'on', peer: false });
+      expect(await la.sendLive({ k: 'nudge', n: 'kiss' }, false)).toBe(false);
+      expect(await rowCount(a)).toBe(rows);
+      // A durable one is stored for the partner's next run instead.
+      expect(await la.sendLive({ k: 'nudge', n: 'kiss' }, true)).toBe(true);
+      expect(await rowCount(a)).toBe(rows + 1);
+    } finally {
+      la.close();
+      lb.close();
+    }
+  });
+
+  it('takes a live message within 60 s of its time and drops one older', async () => {
+    const clock = new FakeClock(Date.now());
+    const { a, b } = await pairedComputers(world, { a: { clock } });
+    const la = runLoop(a);
+    const lb = runLoop(b);
+    try {
+      await bothOn(la, lb);
+      clock.set(Date.now() - 61_000);
+      expect(await la.sendLive({ k: 'mood', m: 'late' }, false)).toBe(true);
+      clock.set(Date.now() + 59_000);
+      expect(await la.sendLive({ k: 'mood', m: 'early' }, false)).toBe(true);
+      clock.set(Date.now() - 59_000);
+      expect(await la.sendLive({ k: 'mood', m: 'recent' }, false)).toBe(true);
+      await expect.poll(() => lb.received.map((r) => r.message.m), POLL).toEqual(['early', 'recent']);
+    } finally {
+      la.close();
+      lb.close();
+    }
+  });
+});
