@@ -5,9 +5,10 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { FakeClock } from '../../../tests/support';
 import { ROWS, requested } from '../cloudDb';
-import { pairedComputers, type ArchiveComputer } from '../testing/archiveWorld';
+import { readCloudStatus } from '../archive';
+import { address, archiveComputer, pairedComputers, type ArchiveComputer } from '../testing/archiveWorld';
 import { startCloudWorld, type CloudWorld } from '../testing/cloudWorld';
-import { runLoop, type RunningLoop } from '../testing/connectionWorld';
+import { nodeKeeperEnvironment, runLoop, type RunningLoop } from '../testing/connectionWorld';
 import { backoffDelay } from './socketKeeper';
 
 let world: CloudWorld;
@@ -96,4 +97,82 @@ describe('the sync loop through the relay', { timeout: 120_000 }, () => {
       lb.close();
     }
   });
+
+  it('writes a failed run into the status record and clears it once a run succeeds', async () => {
+    const { a } = await pairedComputers(world);
+    const la = runLoop(a, { want: false });
+    try {
+      await expect.poll(() => a.calls.includes('history'), POLL).toBe(true);
+      await world.stopRelay();
+      la.kick();
+      await expect.poll(() => readCloudStatus(a.store).error, POLL).toBe('cloud_unavailable');
+      await world.restartRelay();
+      la.kick();
+      await expect.poll(() => readCloudStatus(a.store).error, POLL).toBeUndefined();
+    } finally {
+      la.close();
+      if (!isRunning()) await world.restartRelay();
+    }
+  });
+
+  it('ends a run quietly when the network goes away, and runs with a status check the moment it returns', async () => {
+    const { a } = await pairedComputers(world);
+    let network: { online(): void; offline(): void } | null = null;
+    const env = { ...nodeKeeperEnvironment(), listen: (events: { online(): void; offline(): void; wake(): void }) => ((network = events), () => undefined) };
+    const la = runLoop(a, { env });
+    try {
+      await expect.poll(() => la.link(), POLL).toEqual({ state: 'on', peer: false });
+      a.rewriteAnswer('history', (body) => {
+        network!.offline();
+        return body;
+      });
+      expect(a.archive.queue({ k: 'note', t: 'while going offline' })).not.toBe(false);
+      la.kick();
+      await expect.poll(() => la.link().state, POLL).toBe('off');
+      const before = a.calls.length;
+      la.kick();
+      // Nothing runs while offline: no timer is waiting that could.
+      await new Promise((r) => setImmediate(r));
+      expect(a.calls.length).toBe(before);
+      expect(readCloudStatus(a.store).error).toBeUndefined();
+      network!.online();
+      await expect.poll(() => a.calls.slice(before), POLL).toContain('history');
+      expect(a.calls.slice(before)).toContain('status');
+      await expect.poll(() => la.link().state, POLL).toBe('on');
+      expect(readCloudStatus(a.store).error).toBeUndefined();
+    } finally {
+      la.close();
+    }
+  });
+
+  it('tells the pet window once the invited partner joins, and approves their first computer', async () => {
+    const bEmail = address('b');
+    const a = await archiveComputer(world, address('a'));
+    const b = await archiveComputer(world, bEmail);
+    await a.devices.sendConnectionRequest(bEmail);
+    const la = runLoop(a, { want: false });
+    try {
+      await expect.poll(() => a.calls.includes('status'), POLL).toBe(true);
+      expect(la.paired).toBe(0);
+      const incoming = (await b.devices.connectionState()).remote.incoming!;
+      await b.devices.acceptConnectionRequest(incoming[0]!.id);
+      la.reconnect();
+      await expect.poll(() => la.paired, POLL).toBe(1);
+      await b.devices.refreshConnection();
+      expect((await b.profile()).trusted).toBe(true);
+      la.reconnect();
+      await expect.poll(() => a.calls.filter((c) => c === 'status').length, POLL).toBeGreaterThanOrEqual(3);
+      expect(la.paired).toBe(1);
+    } finally {
+      la.close();
+    }
+  });
 });
+
+function isRunning(): boolean {
+  try {
+    return !!world.relay;
+  } catch {
+    return false;
+  }
+}
