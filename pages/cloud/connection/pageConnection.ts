@@ -42,16 +42,17 @@ export const pageKeeperEnvironment = (): KeeperEnvironment => ({
 });
 
 /**
- * Starts the cloud pair's connection in the pet window. The callbacks'
+ * Starts the cloud pair's connection in the pet window, on the page's own
+ * devices and archive unless `parts` names others. The callbacks'
  * `onStatus` and `onPeer` are optional here: the link status record
  * "nibbo.link" is written on every change either way.
  */
 export function startPetWindowCloud(
   callbacks: Pick<LoopCallbacks, 'onMessage'> & Partial<LoopCallbacks>,
-  options: { want?: boolean } = {},
+  options: { want?: boolean; parts?: CloudParts } = {},
 ): PetWindowCloud {
-  const store = pageStorage();
-  const parts: CloudParts = { devices: pageDevices(), archive: pageArchive(), store };
+  const parts: CloudParts = options.parts ?? { devices: pageDevices(), archive: pageArchive(), store: pageStorage() };
+  const store = parts.store;
   const link: LinkStatus = { state: 'off', peer: false };
   const report = (change: Partial<LinkStatus>) => {
     Object.assign(link, change);
@@ -69,7 +70,7 @@ export function startPetWindowCloud(
       callbacks.onPeer?.(peer);
     },
     onPaired: () => callbacks.onPaired?.(),
-  }, options);
+  }, options.want === undefined ? {} : { want: options.want });
   const onStorage = (e: StorageEvent) => {
     if (e.key === STORAGE_KEYS.cloudChanged) loop.kick();
   };
