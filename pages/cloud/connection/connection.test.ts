@@ -167,6 +167,21 @@ describe('the sync loop through the relay', { timeout: 120_000 }, () => {
       la.close();
     }
   });
+
+  it('removes the pair here when the partner ended it: the relay closes the socket, the status check finds the pair gone', async () => {
+    const { a, b } = await pairedComputers(world);
+    const la = runLoop(a);
+    try {
+      await expect.poll(() => la.link().state, POLL).toBe('on');
+      await b.verifyAuthenticator();
+      await b.devices.endPairing();
+      await expect.poll(() => a.devices.profile(), POLL).toBeNull();
+      expect(a.store.getItem('nibbo.cloud.profile')).toBeNull();
+      expect(la.link()).toEqual({ state: 'off', peer: false });
+    } finally {
+      la.close();
+    }
+  });
 });
 
 function isRunning(): boolean {
