@@ -55,6 +55,13 @@ export interface SyncLoop {
   close(): void;
 }
 
+/** The loop's socket: its keeper (made just after the handle), whether it is still the loop's, and open. */
+interface SocketHandle {
+  keeper: SocketKeeper | null;
+  live: boolean;
+  open: boolean;
+}
+
 type Trusted = PairProfile & { pair: string; root: string; device: NonNullable<PairProfile['device']> };
 const isTrusted = (p: PairProfile | null): p is Trusted => !!p && p.trusted && !!p.pair && !!p.root && !!p.device;
 
@@ -79,7 +86,7 @@ export function startSyncLoop(parts: CloudParts, env: KeeperEnvironment, cb: Loo
   let timer: unknown = null;
   let run: AbortController | null = null;
   let profile: Trusted | null = null;
-  let socket: { keeper: SocketKeeper; live: boolean; open: boolean } | null = null;
+  let socket: SocketHandle | null = null;
 
   const current = (): boolean => {
     if (closed || !profile) return false;
@@ -88,9 +95,13 @@ export function startSyncLoop(parts: CloudParts, env: KeeperEnvironment, cb: Loo
   };
   const paired = () => profile?.connected !== false;
 
-  function schedule(delay: number): void {
+  function stopTimer(): void {
     if (timer !== null) env.timers.clear(timer);
     timer = null;
+  }
+
+  function schedule(delay: number): void {
+    stopTimer();
     if (closed || offline) return;
     timer = env.timers.set(() => {
       timer = null;
@@ -111,7 +122,7 @@ export function startSyncLoop(parts: CloudParts, env: KeeperEnvironment, cb: Loo
     return [socketUrl(devices.account.service.require().relay), socketProtocols(ticket)];
   }
 
-  async function live(frame: LiveFrame, from: SocketLike, mine: NonNullable<typeof socket>): Promise<void> {
+  async function live(frame: LiveFrame, from: SocketLike, mine: SocketHandle): Promise<void> {
     const held = profile;
     if (!held) return;
     let opened;
@@ -120,13 +131,13 @@ export function startSyncLoop(parts: CloudParts, env: KeeperEnvironment, cb: Loo
     } catch {
       return; // a live message that does not open is dropped
     }
-    if (!current() || socket !== mine || mine.keeper.openSocket() !== from || !liveInTime(opened.at, now())) return;
+    if (!current() || socket !== mine || mine.keeper?.openSocket() !== from || !liveInTime(opened.at, now())) return;
     cb.onMessage(opened.message, opened.id, false, { savedInHistory: false });
   }
 
   function startSocket(): void {
     if (!want || socket || socketHeld || !current() || !profile) return;
-    const mine = { keeper: null as unknown as SocketKeeper, live: true, open: false };
+    const mine: SocketHandle = { keeper: null, live: true, open: false };
     socket = mine;
     mine.keeper = createSocketKeeper(env, {
       address,
@@ -155,7 +166,7 @@ export function startSyncLoop(parts: CloudParts, env: KeeperEnvironment, cb: Loo
           failures = 0;
           statusDueAt = 0;
           kick();
-        } else schedule(0);
+        } else stopTimer();
       },
       message: (text, from) => {
         if (!mine.live || !current()) return;
@@ -173,7 +184,7 @@ export function startSyncLoop(parts: CloudParts, env: KeeperEnvironment, cb: Loo
     socket = null;
     if (s) {
       s.live = false;
-      s.keeper.close();
+      s.keeper?.close();
     }
     cb.onPeer(false);
     cb.onStatus('off');
@@ -270,7 +281,7 @@ export function startSyncLoop(parts: CloudParts, env: KeeperEnvironment, cb: Loo
     },
     reconnect() {
       if (closed) return;
-      if (socket) return socket.keeper.reconnect();
+      if (socket) return socket.keeper?.reconnect();
       offline = false;
       statusDueAt = 0;
       kick();
@@ -278,8 +289,7 @@ export function startSyncLoop(parts: CloudParts, env: KeeperEnvironment, cb: Loo
     close() {
       if (closed) return;
       closed = true;
-      if (timer !== null) env.timers.clear(timer);
-      timer = null;
+      stopTimer();
       run?.abort();
       stopSocket();
     },
