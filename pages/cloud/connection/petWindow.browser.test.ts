@@ -3,37 +3,21 @@
 // relay in workerd: "nibbo.link" follows the socket and the partner's
 // presence, a note queued from the other window arrives on the change
 // signal, and a live message to a partner who went away answers false.
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { startRelay, type Relay } from '../../../relay/test/harness';
-import { BLANK_PATH, closeHarness, openPage, type PageHandle } from '../../../tests/harness';
-import { startAuthStandIn, type AuthStandIn } from '../../../tools/auth-standin';
+import { expect, it } from 'vitest';
+import { BLANK_PATH, openPage, type PageHandle } from '../../../tests/harness';
+import { useBrowserCloud } from '../testing/browserCloud';
 
-
-let auth: AuthStandIn;
-let relay: Relay | null = null;
-
-beforeAll(async () => {
-  auth = await startAuthStandIn({ otpIntervalSec: 0 });
-});
-afterAll(async () => {
-  await closeHarness();
-  await relay?.stop();
-  await auth.close();
-});
-
-async function service(origin: string): Promise<string> {
-  relay ??= await startRelay({ supabaseUrl: auth.origin, origins: origin });
-  return JSON.stringify({ relay: relay.url, auth: auth.origin, key: auth.key, label: 'Test' });
-}
+const cloud = useBrowserCloud();
 
 const MODULE = 'pages/cloud/testing/archivePage.ts';
 const inWindow = <T>(h: PageHandle, body: string, arg: unknown = null): Promise<T> =>
   h.page.evaluate(`(async (arg) => { const m = globalThis.__mods['${MODULE}']; ${body} })(${JSON.stringify(arg)})`) as Promise<T>;
+
 /** A browser profile of its own, signed in as `email`. */
 async function computer(email: string): Promise<PageHandle> {
   const h = await openPage(BLANK_PATH, { bridge: false });
   await h.load(MODULE);
-  await inWindow(h, 'await m.signIn(arg[0], arg[1], arg[2]);', [await service(h.origin), auth.signIn(email), email]);
+  await inWindow(h, 'await m.signIn(arg[0], arg[1], arg[2]);', [await cloud.service(h.origin), cloud.auth().signIn(email), email]);
   return h;
 }
 
