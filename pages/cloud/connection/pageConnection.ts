@@ -53,7 +53,9 @@ export function startPetWindowCloud(
 ): PetWindowCloud {
   const parts: CloudParts = options.parts ?? { devices: pageDevices(), archive: pageArchive(), store: pageStorage() };
   const store = parts.store;
+  // A record left by an earlier page says nothing about this one's socket.
   const link: LinkStatus = { state: 'off', peer: false };
+  writeLinkStatus(store, link);
   const report = (change: Partial<LinkStatus>) => {
     Object.assign(link, change);
     if (link.state !== 'on') link.peer = false;
