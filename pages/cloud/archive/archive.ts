@@ -257,8 +257,10 @@ export class Archive implements ArchiveSeam {
       let opened: OpenedEvent | null = null;
       try {
         opened = await this.openEvent(profile, row, 'event', scope);
-      } catch {
-        opened = null;
+      } catch (e) {
+        // Kept on the row: why a message never reached the pet.
+        await this.rows.markDelivered(scope, row.id, e instanceof Error ? e.message : String(e));
+        continue;
       }
       const now = this.clock.now();
       if (opened && opened.actor !== profile.account && opened.message.k !== 'visit' && opened.at <= now + FUTURE_SLACK_MS && callback) {

@@ -78,9 +78,10 @@ export interface CloudWorld {
   stop(): Promise<void>;
 }
 
-export async function startCloudWorld(): Promise<CloudWorld> {
+/** `persist`: a folder for the relay's storage, to look at what it keeps. */
+export async function startCloudWorld(o: { persist?: string } = {}): Promise<CloudWorld> {
   const auth = await startAuthStandIn({ otpIntervalSec: 0 });
-  const relay = await startRelay({ supabaseUrl: auth.origin, origins: APP_ORIGIN });
+  const relay = await startRelay({ supabaseUrl: auth.origin, origins: APP_ORIGIN, ...(o.persist ? { persist: o.persist } : {}) });
   const settings = JSON.stringify({ relay: relay.url, auth: auth.origin, key: auth.key, label: 'Test' });
   return {
     auth,

@@ -57,8 +57,11 @@ function cleanNote(m: Message): Message | null {
   if (m.u === true && !tone) out.u = true;
   put(out, 'tone', tone);
   if (tone === 'tender') {
-    if (validTrace(m.trace)) out.trace = m.trace;
-    if (validKeepsake(m.keepsake)) out.keepsake = { day: (m.keepsake as Message).day, mark: (m.keepsake as Message).mark };
+    // A broken drawing or keepsake fails the note: a memory is not filed as a plain whisper.
+    if (m.trace !== undefined && !validTrace(m.trace)) return null;
+    if (m.keepsake !== undefined && !validKeepsake(m.keepsake)) return null;
+    put(out, 'trace', m.trace);
+    if (m.keepsake !== undefined) out.keepsake = { day: (m.keepsake as Message).day, mark: (m.keepsake as Message).mark };
   }
   return out;
 }
