@@ -7,3 +7,6 @@ export * from './seen';
 export * from './keepsakes';
 export * from './forget';
 export * from './legacyRoom';
+export * from './legacySecret';
+export * from './queueMessage';
+export * from './pairLink';

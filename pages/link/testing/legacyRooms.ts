@@ -5,7 +5,7 @@ import { WebSocket } from '../../../relay/test/ws';
 import { MemoryStorage } from '../../../tests/support';
 import type { Clock, PairRole } from '../../shared';
 import type { Message } from '../kinds';
-import { deriveLegacyKeys, LegacyRoom, roomAddress, type RoomSocket } from '../pairLink';
+import { deriveLegacyKeys, LegacyRoom, roomAddress, type Keeper, type KeeperHandlers, type RoomSocket } from '../pairLink';
 
 export interface Side {
   role: PairRole;
@@ -91,4 +91,49 @@ export async function until(check: () => boolean, what: string, ms = 10_000): Pr
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 20));
   }
+}
+
+/** A socket keeper on ws sockets: opens at once, reopens on `reconnect`; no timed retries. */
+export function nodeKeeper(h: KeeperHandlers): Keeper {
+  let socket: WebSocket | null = null;
+  let stopped = false;
+  const open = async () => {
+    h.connecting();
+    const address = await h.address();
+    if (stopped) return;
+    const ws = new WebSocket(address, { headers: { origin: 'nibbo://app' } });
+    socket = ws;
+    const wrapped: RoomSocket = { send: (t) => ws.send(t), isOpen: () => ws.readyState === WebSocket.OPEN };
+    ws.on('message', (data) => h.message(data.toString(), wrapped));
+    ws.on('close', () => {
+      if (socket === ws) h.disconnected();
+    });
+    ws.on('open', () => h.opened(wrapped));
+    ws.on('error', () => undefined);
+  };
+  void open();
+  return {
+    stop() {
+      stopped = true;
+      const ws = socket;
+      socket = null;
+      ws?.close(1000);
+    },
+    reconnect() {
+      const ws = socket;
+      socket = null;
+      ws?.close(1000);
+      if (ws) h.disconnected();
+      void open();
+    },
+  };
+}
+
+export async function connectOnce(address: string): Promise<RoomSocket & { close(code: number): void }> {
+  const ws = new WebSocket(address, { headers: { origin: 'nibbo://app' } });
+  await new Promise<void>((resolve, reject) => {
+    ws.once('open', () => resolve());
+    ws.once('error', reject);
+  });
+  return { send: (t) => ws.send(t), isOpen: () => ws.readyState === WebSocket.OPEN, close: (c) => ws.close(c) };
 }
