@@ -44,7 +44,7 @@ export function readPending(store: StorageLike | null): PendingMoment[] {
   return v.filter((e): e is PendingMoment => isPlainObject(e) && typeof e.scene === 'string' && (GESTURE_SCENES.has(e.scene) || OTHER_SCENES.has(e.scene)) && finite(e.at));
 }
 
-export interface PartnerMoodNow {
+export interface StoredPartnerMood {
   m: string;
   t: string;
   ref: string | null;
@@ -54,7 +54,7 @@ export interface PartnerMoodNow {
 export interface PartnerRecord {
   lastWord: number | null;
   moodAt: number;
-  mood: PartnerMoodNow | null;
+  mood: StoredPartnerMood | null;
   forgivenMood: string | null;
   ourMood: { m: string; at: number } | null;
   ourAnger: string | null;

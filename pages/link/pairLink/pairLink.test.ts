@@ -7,7 +7,7 @@ import { toBase64Url } from '../../shared';
 import { fileMessage, readInbox, readPending, receiveOnce } from '../filing';
 import { connectOnce, nodeKeeper, timers, until } from '../testing/legacyRooms';
 import { readOutbox } from './outbox';
-import { PairLink, type LinkState } from './pairLink';
+import { PairLink } from './pairLink';
 
 let relay: Relay;
 beforeAll(async () => {
@@ -17,7 +17,7 @@ afterAll(() => relay?.stop());
 
 /** A pet window on `store`: its link opened for the stored pair. */
 function petWindow(store: MemoryStorage) {
-  const status: [LinkState, boolean][] = [];
+  const status: [string, boolean][] = [];
   const ctx = { store, clock: { now: () => Date.now() } };
   const receive = receiveOnce(store, (m, id, old, o) => fileMessage(ctx, m, old, id, o));
   const link = new PairLink({

@@ -14,7 +14,8 @@ import { LegacyRoom, type RoomSocket, type Timers } from './legacyRoom';
 import { legacySecret } from './legacySecret';
 import { queueLegacy } from './outbox';
 
-export type LinkState = 'off' | 'connecting' | 'on';
+// The link status record's states (the connection's status record owns the record itself).
+type LinkState = 'off' | 'connecting' | 'on';
 
 /** The archive sync loop of a cloud pair, as the relay connection makes it. */
 export interface CloudLoop {
