@@ -1,70 +1,17 @@
 // Two sides of a legacy pair through the relay's rooms in workerd, its
 // storage on disk.
-import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startRelay, type Relay } from '../../../relay/test/harness';
 import { toBase64Url } from '../../shared';
 import { legacySide, until } from '../testing/legacyRooms';
+import { TEXTS, encodings, everyKind, leaks, storedSomething } from '../testing/storedTexts';
 import { queueLegacy, readOutbox, readSentNotes } from './outbox';
 import { readSeen } from './seen';
 
 const NOW = () => Date.now();
-
-// The texts people typed, one per kind that carries one.
-const TEXTS = {
-  note: 'Meet me by the old oak at seven',
-  whisper: 'A sealed whisper only you may read',
-  mood: 'long day at the office',
-  rem: 'Take the blue pills after lunch',
-  task: 'Buy oat milk and lemons',
-};
-
-function everyKind(now: number) {
-  return [
-    { k: 'nudge', n: 'hug' },
-    { k: 'nudge', n: 'kiss' },
-    { k: 'gift', g: 'flower' },
-    { k: 'mood', m: 'tired', t: TEXTS.mood },
-    { k: 'note', t: TEXTS.note, u: true },
-    { k: 'note', t: TEXTS.whisper, tone: 'tender', keepsake: { day: '2026-05-31', mark: 'heart' } },
-    { k: 'rem', id: 'rem1', t: TEXTS.rem, at: now + 3600_000, ch: 1 },
-    { k: 'task', id: 'task1', t: TEXTS.task, done: false, ch: 1, assignee: 'both', author: 'a' },
-    { k: 'ack', ref: 'rem0', what: 'done', about: 'rem' },
-    { k: 'night' },
-  ];
-}
-
-/** Every file under `dir`, recursively. */
-function files(dir: string): string[] {
-  return readdirSync(dir).flatMap((name) => {
-    const p = path.join(dir, name);
-    return statSync(p).isDirectory() ? files(p) : [p];
-  });
-}
-
-/** Each form a text could be stored in. */
-function encodings(text: string): Buffer[] {
-  const utf8 = Buffer.from(text, 'utf8');
-  return [
-    utf8, Buffer.from(text, 'utf16le'), Buffer.from(utf8.toString('base64')), Buffer.from(utf8.toString('base64url')),
-    Buffer.from(utf8.toString('hex')), Buffer.from(utf8.toString('hex').toUpperCase()), Buffer.from(JSON.stringify(text)),
-  ];
-}
-
-/** The texts (and forms) found anywhere in the relay's stored files. */
-function leaks(dir: string): string[] {
-  const found: string[] = [];
-  const bytes = files(dir).map((f) => readFileSync(f));
-  for (const text of Object.values(TEXTS)) {
-    // A text cut anywhere is still a leak: look for its first 16 characters too.
-    for (const form of [...encodings(text), ...encodings(text.slice(0, 16))]) {
-      if (bytes.some((b) => b.includes(form))) found.push(`${text} as ${form.toString().slice(0, 40)}`);
-    }
-  }
-  return found;
-}
 
 let relay: Relay;
 let persist: string;
@@ -86,11 +33,11 @@ describe('a legacy pair through the relay', () => {
     for (const m of everyKind(NOW())) expect(queueLegacy(a.store, m, true, NOW())).not.toBe(false);
     await a.connect();
     await until(() => readOutbox(a.store).length === 0, 'the outbox to empty');
-    // Both notes were stored by the relay, so the editor can show them as sent.
+    // The notes were stored by the relay, so the editor can show them as sent.
     expect(readSentNotes(a.store)).toHaveLength(2);
     await a.close();
     // The relay holds the sealed messages on disk now, and none of their texts.
-    expect(files(persist).some((f) => f.endsWith('.sqlite') && !f.endsWith('metadata.sqlite'))).toBe(true);
+    expect(storedSomething(persist)).toBe(true);
     expect(leaks(persist)).toEqual([]);
 
     const b = await legacySide(relay.url, secret, 'b');
@@ -166,7 +113,6 @@ describe('a legacy pair through the relay', () => {
 
 describe('the search of the stored files', () => {
   it('finds a text in each form it could be stored in', async () => {
-    const { writeFileSync } = await import('node:fs');
     const dir = mkdtempSync(path.join(tmpdir(), 'leak-probe-'));
     try {
       for (const [i, form] of encodings(TEXTS.task).entries()) {
