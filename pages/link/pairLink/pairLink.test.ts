@@ -6,6 +6,7 @@ import { MemoryStorage } from '../../../tests/support';
 import { toBase64Url } from '../../shared';
 import { fileMessage, readInbox, readPending, receiveOnce } from '../filing';
 import { connectOnce, nodeKeeper, timers, until } from '../testing/legacyRooms';
+import { NO_VISIT, acceptArrived, acceptVisit, askVisit, requestArrived, type VisitState } from '../visits';
 import { readOutbox } from './outbox';
 import { PairLink } from './pairLink';
 
@@ -16,9 +17,19 @@ beforeAll(async () => {
 afterAll(() => relay?.stop());
 
 /** A pet window on `store`: its link opened for the stored pair. */
-function petWindow(store: MemoryStorage) {
+function petWindow(store: MemoryStorage, visits?: { state: VisitState; heard: number }) {
   const status: [string, boolean][] = [];
-  const ctx = { store, clock: { now: () => Date.now() } };
+  const ctx = {
+    store,
+    clock: { now: () => Date.now() },
+    // The visit rules as the partner controller runs them.
+    visitInvite: (m: Record<string, unknown>) => {
+      if (!visits) return;
+      const now = Date.now();
+      visits.heard++;
+      visits.state = (m.phase === 'request' ? requestArrived(visits.state, m, now, true) : acceptArrived(visits.state, m, now)).state;
+    },
+  };
   const receive = receiveOnce(store, (m, id, old, o) => fileMessage(ctx, m, old, id, o));
   const link = new PairLink({
     store,
@@ -114,5 +125,35 @@ describe('two pet windows of a legacy pair', () => {
     expect(wa.link.send({ k: 'weather', w: 'rain' })).toBe(false);
     expect(a.writes).toBe(writes);
     wa.close();
+  });
+
+  it('two crossing visit requests resolve to one visit', async () => {
+    const { a, b } = pairOf();
+    const va = { state: NO_VISIT, heard: 0 };
+    const vb = { state: NO_VISIT, heard: 0 };
+    const wa = petWindow(a, va);
+    const wb = petWindow(b, vb);
+    await until(() => wa.link.peer && wb.link.peer, 'both online');
+    const now = Date.now();
+    const askA = askVisit(va.state, now, true, { name: 'Pip' }, '1111111111111111')!;
+    const askB = askVisit(vb.state, now, true, { name: 'Bo' }, 'eeeeeeeeeeeeeeee')!;
+    va.state = askA.state;
+    vb.state = askB.state;
+    expect(wa.link.send(askA.send!, false)).toBe(true);
+    expect(wb.link.send(askB.send!, false)).toBe(true);
+    await until(() => va.heard === 1 && vb.heard === 1, 'each request heard');
+    expect(vb.state.invitation?.ref).toBe('1111111111111111');
+    expect(va.state.invitation).toBeNull();
+    expect(va.state.asked?.ref).toBe('1111111111111111');
+    // Only B holds an invitation; accepting it sends A's pet over.
+    expect(acceptVisit(va.state, Date.now(), true)).toBeNull();
+    const accept = acceptVisit(vb.state, Date.now(), true)!;
+    vb.state = accept.state;
+    expect(wb.link.send(accept.send!, false)).toBe(true);
+    await until(() => va.state.away !== null, 'A visiting');
+    expect(va.state.away?.ref).toBe('1111111111111111');
+    expect(vb.state.hosting?.ref).toBe('1111111111111111');
+    wa.close();
+    wb.close();
   });
 });
