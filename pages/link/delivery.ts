@@ -4,3 +4,4 @@ export * from './kinds';
 export * from './filing';
 export * from './pairLink';
 export * from './visits';
+export * from './compose';
