@@ -34,6 +34,13 @@ describe('filing received messages', () => {
     expect(readPartner(w.store).lastWord).toBe(NOW);
   });
 
+  it('a legacy note is filed under its delivery id', () => {
+    const w = world();
+    fileMessage(w.ctx, { k: 'note', t: 'hi', sent: NOW, atOrigin: NOW, deliveryId: A }, false);
+    fileMessage(w.ctx, { k: 'note', t: 'hi', sent: NOW, atOrigin: NOW, deliveryId: A }, false);
+    expect(readInbox(w.store)).toEqual([{ t: 'hi', id: A, at: NOW }]);
+  });
+
   it('a note whose id is in the inbox is not filed again', () => {
     const w = world();
     w.file({ k: 'note', t: 'hello' }, { id: A });

@@ -113,8 +113,10 @@ function fileAck(ctx: FilingContext, p: PartnerRecord, m: Message, time: number,
  * is only counted. Throws "Pair inbox is full." or "Pair inbox is
  * unavailable." when a note could not be kept.
  */
-export function fileMessage(ctx: FilingContext, message: Message, old: boolean, id?: string, o: FileOptions = {}): void {
+export function fileMessage(ctx: FilingContext, message: Message, old: boolean, eventId?: string, o: FileOptions = {}): void {
   const now = ctx.clock.now();
+  // A legacy message carries its delivery id inside.
+  const id = eventId ?? (typeof message.deliveryId === 'string' ? message.deliveryId : undefined);
   const k = message.k;
   if (IGNORED.has(k)) return;
   if (k === 'visitInvite') {
