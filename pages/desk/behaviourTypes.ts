@@ -7,7 +7,7 @@ import type { CursorSample } from './cursor';
 import type { Life, Scene, SceneModule, SceneWait } from './life';
 import type { OutfitConfig } from '../pet3d';
 import type { PetMemory, StateWithMemory } from './memory';
-import type { SenseReading } from './petPlacement';
+import type { SenseReading } from './placement/petPlacement';
 import type { Needs } from './needs';
 import type { PetAct, PetMode, PetState, PetStateSeed } from './petState';
 import type { PoseFrame } from '../pet3d';

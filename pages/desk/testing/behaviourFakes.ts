@@ -6,7 +6,7 @@ import { GESTURES } from '../../pet3d';
 import { createBehaviour, type Behaviour, type BehaviourDeps, type StepPlacement } from '../behaviour';
 import { LIFE_SCENES } from '../scenes';
 import { createMemory } from '../memory';
-import { EMPTY_SENSE, type SenseReading } from '../petPlacement';
+import { EMPTY_SENSE, type SenseReading } from '../placement/petPlacement';
 
 /** A floor from `lo` to `hi` (pet centre, logical px); the pet's centre stands at floor height `y`. */
 export class LinePlacement implements StepPlacement {

@@ -1,9 +1,9 @@
 // The placement when the page runs without the host (in a browser tab): the
 // page itself is the desk. The pet stands at the bottom centre, offset by
 // `shift`, and there is no window to move, no sense poll and no click-through.
-import { clamp } from '../shared';
+import { clamp } from '../../shared';
 import { bounce, fallStep, follow, Grip } from './drag';
-import { REACH, footprint } from './footprint';
+import { REACH, footprint } from '../footprint';
 import { EMPTY_SENSE, type PetPlacement, type SenseReading, type SenseSwitches, type Workspace, type Zone } from './petPlacement';
 
 export interface StandalonePage {

@@ -1,11 +1,11 @@
 // The pet's placement inside the host. The page moves and sizes its own
 // window: the host never moves it. Positions sent to the host are physical
 // desktop pixels; everything the rest of the page sees is logical pixels.
-import { type Monitor, type PhysicalPosition, type WindowOps } from '../shared';
-import type { Clock } from '../shared';
-import type { DeskTimers } from './deskTimers';
+import { type Monitor, type PhysicalPosition, type WindowOps } from '../../shared';
+import type { Clock } from '../../shared';
+import type { DeskTimers } from '../deskTimers';
 import { bounce, fallStep, follow, Grip } from './drag';
-import { footprint, REACH, type Footprint } from './footprint';
+import { footprint, REACH, type Footprint } from '../footprint';
 import { monitorBounds, OPEN_BOUNDS, workAreaOf, type Bounds } from './monitorBounds';
 import {
   EMPTY_SENSE,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { Monitor, WindowOps } from '../shared';
-import { footprint } from './footprint';
+import type { Monitor, WindowOps } from '../../shared';
+import { footprint } from '../footprint';
 import { HostPlacement, MONITOR_REFRESH_MS } from './hostPlacement';
 import { pickMonitor } from './pickMonitor';
 

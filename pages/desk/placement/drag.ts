@@ -3,7 +3,7 @@
 // drag's velocity follows the cursor, and the fall's gravity and bounce.
 // Each placement keeps its own geometry (window pixels or the page's shift
 // and lift) and passes its moves in.
-import { clamp } from '../shared';
+import { clamp } from '../../shared';
 
 /** Gravity while falling (logical px/s²). */
 export const GRAVITY = 3000;
