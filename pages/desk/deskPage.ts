@@ -297,7 +297,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     saveState: () => saveState(st, store),
     partAt: (x, y) => pet.touch.at(x, y),
     clearFx: () => pet.clearFx(),
-    dpr: () => (placement instanceof HostPlacement ? placement.scale : 1),
+    dpr: () => (placement instanceof HostPlacement ? placement.window.scale : 1),
     absAt: (e) =>
       placement instanceof HostPlacement
         ? placement.pageToDesktop(e.clientX, e.clientY)

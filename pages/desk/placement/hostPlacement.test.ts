@@ -37,6 +37,8 @@ class FakeWindow {
   reported: Monitor | null = null;
   sizeInFlight = 0;
   overlapped = false;
+  /** Operations that fail from now on. */
+  failing = { position: false, scale: false };
 
   constructor(monitors: Monitor[], scale = monitors[0]?.scaleFactor ?? 1) {
     this.monitors = monitors;
@@ -49,7 +51,7 @@ class FakeWindow {
       availableMonitors: () => done(this.monitors),
       currentMonitor: () => done(this.reported),
       cursorPosition: () => done({ ...this.cursor }),
-      scaleFactor: () => done(this.scale),
+      scaleFactor: () => (this.failing.scale ? Promise.reject(new Error('gone')) : done(this.scale)),
       outerSize: () => done({ width: 0, height: 0 }),
       setSize: async (w, h) => {
         this.calls.push('setSize');
@@ -60,6 +62,7 @@ class FakeWindow {
         this.sizeInFlight--;
       },
       setPosition: (x, y) => {
+        if (this.failing.position) return Promise.reject(new Error('gone'));
         this.calls.push('setPosition');
         this.positions.push([x, y]);
         return done(undefined);
@@ -207,12 +210,12 @@ describe('monitor changes', () => {
     const { fake, p } = setup([a, b]);
     await p.start();
     p.x = 2500;
-    await p.chooseMonitor();
+    await p.monitors.choose();
     p.dock(2600);
     expect(fake.last![0]).toBeGreaterThan(1980);
     fake.monitors = [a];
     fake.reported = a;
-    await p.followMonitors();
+    await p.monitors.follow();
     expect(fake.last).toEqual([1620, 724]);
   });
 
@@ -241,8 +244,8 @@ describe('monitor changes', () => {
     const { fake, p } = setup([monitor(0, 0, 1920, 1080, 1)]);
     await p.start();
     fake.monitors = [];
-    await p.followMonitors();
-    expect(p.bounds.floor).toBe(724);
+    await p.monitors.follow();
+    expect(p.monitors.bounds.floor).toBe(724);
   });
 
   it('picks the monitor under the window centre, else under the cursor', () => {
@@ -391,24 +394,18 @@ describe('host failures', () => {
   it('sends a position again after the host failed to take it', async () => {
     const { fake, p } = setup([monitor(0, 0, 1920, 1080, 1)]);
     await p.start();
-    const ops = fake.ops();
-    let fail = true;
-    (p as unknown as { options: { win: WindowOps } }).options.win = {
-      ...ops,
-      setPosition: (x, y) => (fail ? Promise.reject(new Error('gone')) : ops.setPosition(x, y)),
-      scaleFactor: () => Promise.reject(new Error('gone')),
-    };
+    fake.failing = { position: true, scale: true };
     p.dock(960);
     await flush();
     const before = fake.positions.length;
-    fail = false;
+    fake.failing.position = false;
     p.walk(0);
     await flush();
     expect(fake.positions.length).toBe(before + 1);
     expect(fake.last).toEqual([810, 724]);
     // A failed scale-factor read keeps the factor it had.
     await p.resize(1);
-    expect(p.scale).toBe(1);
+    expect(p.window.scale).toBe(1);
   });
 });
 
@@ -423,7 +420,7 @@ describe('drag, throw and drop', () => {
 
   /** Picks the pet up at its centre, drags it to (x, y) over a few frames, and lets go. */
   async function throwFrom(p: HostPlacement, fake: FakeWindow, to: { x: number; y: number }, steps = 6) {
-    const c = { x: p.x + p.winW / 2, y: p.y + p.winH - p.petH / 2 };
+    const c = { x: p.x + p.window.winW / 2, y: p.y + p.window.winH - p.window.petH / 2 };
     fake.cursor = c;
     p.tick(DT, 60);
     await flush();
@@ -481,7 +478,7 @@ describe('drag, throw and drop', () => {
       if (p.falling && Math.sign(p.vx) !== Math.sign(before)) {
         bounced++;
         expect(p.vx).toBeCloseTo(-before * 0.5, 5);
-        expect(p.x).toBe(p.bounds.l - p.edgeMargin);
+        expect(p.x).toBe(p.monitors.bounds.l - p.window.edgeMargin);
       }
     }
     expect(bounced).toBe(1);
@@ -496,9 +493,9 @@ describe('drag, throw and drop', () => {
     expect(p.vx).toBeGreaterThan(1000);
     const { lands } = await fall(p);
     expect(lands).toHaveLength(1);
-    expect(p.x + p.winW / 2).toBeGreaterThan(1920);
+    expect(p.x + p.window.winW / 2).toBeGreaterThan(1920);
     expect(p.y).toBe(800 - 48 - 308);
-    expect(p.bounds.ml).toBe(1920);
+    expect(p.monitors.bounds.ml).toBe(1920);
   });
 
   it('lands on the top edge of the window in front and stands there', async () => {
@@ -511,12 +508,12 @@ describe('drag, throw and drop', () => {
     expect(lands).toHaveLength(1);
     expect(lands[0]![1]).toBe(true);
     expect(p.perched).toBe(true);
-    expect(p.y + p.winH).toBe(600 + p.sink);
-    expect(fake.last![1]).toBe(600 + p.sink - p.winH);
+    expect(p.y + p.window.winH).toBe(600 + p.window.sink);
+    expect(fake.last![1]).toBe(600 + p.window.sink - p.window.winH);
     // It walks only along that window's top.
     const w = p.where();
-    expect(w.lo).toBeCloseTo(400 + 0.37 * p.petW, 0);
-    expect(w.hi).toBeCloseTo(1400 - 0.37 * p.petW, 0);
+    expect(w.lo).toBeCloseTo(400 + 0.37 * p.window.petW, 0);
+    expect(w.hi).toBeCloseTo(1400 - 0.37 * p.window.petW, 0);
   });
 
   it.each([
