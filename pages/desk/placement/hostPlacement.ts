@@ -22,8 +22,6 @@ import {
 import { foregroundMoved, SensePoller } from './sensePoll';
 import { WindowMover } from './windowMover';
 
-export { MONITOR_REFRESH_MS } from './monitorWatch';
-
 export interface HostPlacementOptions {
   win: WindowOps;
   invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
