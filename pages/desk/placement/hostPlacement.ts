@@ -56,6 +56,7 @@ export class HostPlacement extends PlacementState implements PetPlacement {
   readonly monitors: MonitorWatch;
   /** The cursor and the window's click-through. */
   readonly pointer: CursorKeeper;
+  /** The host's `sense` poll. */
   readonly sensePoll: SensePoller;
 
   private readonly options: HostPlacementOptions;
