@@ -1,8 +1,8 @@
-// The cursor as the pet window sees it, and the window's click-through.
-// The host has no pointer events for a window that lets clicks through, so
-// the cursor's desktop position is polled (one request at a time); from it
-// the keeper sets the record's cursor fields and tells the host to take
-// the pointer only over the pet or a page control, and only on a change.
+// DOM-free. The cursor as the pet window sees it, and the window's
+// click-through. The host has no pointer events for a window that lets clicks
+// through, so the cursor's desktop position is polled (one request at a time);
+// from it the keeper sets the record's cursor fields and tells the host to
+// take the pointer only over the pet or a page control, and only on a change.
 import type { PhysicalPosition, WindowOps } from '../../shared';
 import { CONTROL_MARGIN, type PlacementState } from './petPlacement';
 import type { WindowMover } from './windowMover';

@@ -1,9 +1,9 @@
-// The pet's placement inside the host. The page moves and sizes its own
-// window: the host never moves it. Positions sent to the host are physical
-// desktop pixels; everything the rest of the page sees is logical pixels.
-// The placement holds the pet's motion (held, falling, perched, parked) and
-// composes the pieces that do the rest: the window mover, the monitor
-// watch, the cursor and click-through keeper and the sense poll.
+// DOM-free. The pet's placement inside the host. The page moves and sizes its
+// own window: the host never moves it. Positions sent to the host are physical
+// desktop pixels; everything the rest of the page sees is logical pixels. The
+// placement holds the pet's motion (held, falling, perched, parked) and
+// composes the pieces that do the rest: the window mover, the monitor watch,
+// the cursor and click-through keeper and the sense poll.
 import type { Clock, WindowOps } from '../../shared';
 import type { DeskTimers } from '../deskTimers';
 import { REACH, type Footprint } from '../footprint';

@@ -1,4 +1,5 @@
-// Where the pet window may stand on one monitor, in physical desktop pixels.
+// DOM-free. Where the pet window may stand on one monitor, in physical desktop
+// pixels.
 import type { Monitor, PhysicalPosition, PhysicalSize } from '../../shared';
 
 export interface Bounds {

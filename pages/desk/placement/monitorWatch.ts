@@ -1,6 +1,6 @@
-// The monitors around the pet window: the host's list, read again every
-// 20 s, and the monitor the window belongs to with the bounds the pet may
-// stand in there. A changed monitor under a resting pet is handed back to
+// DOM-free. The monitors around the pet window: the host's list, read again
+// every 20 s, and the monitor the window belongs to with the bounds the pet
+// may stand in there. A changed monitor under a resting pet is handed back to
 // the placement to move the pet onto what is there now.
 import type { Monitor, PhysicalPosition, WindowOps } from '../../shared';
 import type { DeskTimers } from '../deskTimers';

@@ -1,5 +1,5 @@
-// When a falling pet lands on the top edge of the window in front, and when
-// a pet standing there slips off. All in physical desktop px.
+// DOM-free. When a falling pet lands on the top edge of the window in front,
+// and when a pet standing there slips off. All in physical desktop px.
 import type { Bounds } from './monitorBounds';
 import type { SenseReading, SenseWindow } from './petPlacement';
 import type { WindowMover } from './windowMover';

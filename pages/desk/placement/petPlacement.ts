@@ -1,7 +1,7 @@
-// The placement record shared by everything on the desk page: where the pet
-// stands, what the cursor does relative to it, and the operations that move
-// the window. Inside the host it is `HostPlacement`; in a plain browser tab
-// the page itself is the desk (`StandalonePlacement`). Both, and the
+// DOM-free. The placement record shared by everything on the desk page: where
+// the pet stands, what the cursor does relative to it, and the operations that
+// move the window. Inside the host it is `HostPlacement`; in a plain browser
+// tab the page itself is the desk (`StandalonePlacement`). Both, and the
 // behaviour's test fakes, extend `PlacementState`, so its fields are written
 // here once.
 

@@ -1,8 +1,8 @@
-// The host's `sense` poll: one question at a time, asked by the frames once
-// the interval the step chose has passed, and by a timer only when no frame
-// comes (a parked window or a hidden page runs none). Answers are checked
-// field by field and handed to the placement; an answer to a question asked
-// before the switches changed is dropped.
+// DOM-free. The host's `sense` poll: one question at a time, asked by the
+// frames once the interval the step chose has passed, and by a timer only when
+// no frame comes (a parked window or a hidden page runs none). Answers are
+// checked field by field and handed to the placement; an answer to a question
+// asked before the switches changed is dropped.
 import type { DeskTimers } from '../deskTimers';
 import { EMPTY_SENSE, type PlacementState, type SenseReading, type SenseSwitches, type SenseWindow } from './petPlacement';
 

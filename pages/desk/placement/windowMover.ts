@@ -1,7 +1,7 @@
-// The pet window's size and position inside the host. It keeps where the
-// window would stand for the pet (physical px), sizes the window for the
-// footprint the page asks for (one request at a time), and sends the
-// position only when it moved by a whole pixel.
+// DOM-free. The pet window's size and position inside the host. It keeps where
+// the window would stand for the pet (physical px), sizes the window for the
+// footprint the page asks for (one request at a time), and sends the position
+// only when it moved by a whole pixel.
 import type { PhysicalPosition, WindowOps } from '../../shared';
 import { footprint, REACH, type Footprint } from '../footprint';
 import type { Bounds } from './monitorBounds';
