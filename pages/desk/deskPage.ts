@@ -41,7 +41,7 @@ import { canvasPlacement, canvasPoint, canvasTransform, LAYOUT_KEY_SIZE, updateL
 import { createDeskFrame, MAX_DT, type DeskFrame } from './deskFrame';
 import type { FrameFacts, FrameFlags } from './frameFlags';
 import { systemTimers, type DeskTimers } from './deskTimers';
-import { footprint } from './footprint';
+import { footprint } from './placement/footprint';
 import { headLine } from './headLine';
 import { HostPlacement } from './placement/hostPlacement';
 import { createMemory, type StateWithMemory } from './memory';

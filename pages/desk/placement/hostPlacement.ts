@@ -6,7 +6,7 @@
 // the cursor and click-through keeper and the sense poll.
 import type { Clock, WindowOps } from '../../shared';
 import type { DeskTimers } from '../deskTimers';
-import { REACH, type Footprint } from '../footprint';
+import { REACH, type Footprint } from './footprint';
 import { CursorKeeper } from './cursorKeeper';
 import { bounce, fallStep, follow, Grip } from './drag';
 import { MonitorWatch } from './monitorWatch';

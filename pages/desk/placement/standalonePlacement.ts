@@ -3,7 +3,7 @@
 // `shift`, and there is no window to move, no sense poll and no click-through.
 import { clamp } from '../../shared';
 import { bounce, fallStep, follow, Grip } from './drag';
-import { REACH, footprint } from '../footprint';
+import { REACH, footprint } from './footprint';
 import { CONTROL_MARGIN, PlacementState, type PetPlacement, type SenseSwitches, type Workspace } from './petPlacement';
 
 export interface StandalonePage {

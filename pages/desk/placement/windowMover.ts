@@ -3,7 +3,7 @@
 // footprint the page asks for (one request at a time), and sends the position
 // only when it moved by a whole pixel.
 import type { PhysicalPosition, WindowOps } from '../../shared';
-import { footprint, REACH, type Footprint } from '../footprint';
+import { footprint, REACH, type Footprint } from './footprint';
 import type { Bounds } from './monitorBounds';
 import { windowPosition } from './windowPosition';
 
