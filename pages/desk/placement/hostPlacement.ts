@@ -1,14 +1,15 @@
 // DOM-free. The pet's placement inside the host. The page moves and sizes its
 // own window: the host never moves it. Positions sent to the host are physical
 // desktop pixels; everything the rest of the page sees is logical pixels. The
-// placement holds the pet's motion (held, falling, perched, parked) and
-// composes the pieces that do the rest: the window mover, the monitor watch,
-// the cursor and click-through keeper and the sense poll.
+// placement holds the pet's motion (held, falling, perched) and composes the
+// pieces that do the rest: the window mover, the monitor watch, the cursor
+// and click-through keeper, the sense poll and the full-screen parking.
 import type { Clock, WindowOps } from '../../shared';
 import type { DeskTimers } from '../deskTimers';
 import { REACH, type Footprint } from './footprint';
 import { CursorKeeper } from './cursorKeeper';
 import { bounce, fallStep, follow, Grip } from './drag';
+import { FullScreen } from './fullScreen';
 import { MonitorWatch } from './monitorWatch';
 import { landsOn, perchHolds } from './perch';
 import {
@@ -34,9 +35,6 @@ export interface HostPlacementOptions {
 
 /** How far beyond a monitor's edge another monitor must begin to count as its neighbour (physical px). */
 const NEIGHBOUR_PX = 20;
-/** How long the whole pet shows after the waiting button is clicked in full screen. */
-const NOTICE_OPEN_MS = 25_000;
-const NOTICE_EXTEND_MS = 3_000;
 
 export class HostPlacement extends PlacementState implements PetPlacement {
   /** Notice-only mode switched on or off (the page marks its root). */
@@ -58,9 +56,10 @@ export class HostPlacement extends PlacementState implements PetPlacement {
   readonly pointer: CursorKeeper;
   /** The host's `sense` poll. */
   readonly sensePoll: SensePoller;
+  /** Parking for a full-screen program. */
+  readonly fullScreen: FullScreen;
 
   private readonly options: HostPlacementOptions;
-  private noticeEnd = 0;
   /** Where the pet stood when pressed, to put it back after a tap (none when pressed mid-fall). */
   private readonly grip = new Grip<{ x: number; y: number; perch: SenseWindow | null }>();
   /** A fall carried the pet past its monitor's edge toward a neighbour: the window follows unclamped. */
@@ -99,6 +98,12 @@ export class HostPlacement extends PlacementState implements PetPlacement {
       state: this,
       perch: () => (this.perched && this.perch ? this.perch.id : null),
       answer: (reading, perch) => this.takeSense(reading, perch),
+    });
+    this.fullScreen = new FullScreen({
+      clock: options.clock,
+      state: this,
+      noticeOnly: (on) => this.onNoticeOnly?.(on),
+      parked: (hidden) => this.parked(hidden),
     });
   }
 
@@ -257,30 +262,11 @@ export class HostPlacement extends PlacementState implements PetPlacement {
   }
 
   shouldHide(full: boolean): void {
-    const now = this.options.clock.now();
-    if (full) {
-      if (this.noticeEnd && this.usingNotice?.()) this.noticeEnd = Math.max(this.noticeEnd, now + NOTICE_EXTEND_MS);
-    } else {
-      this.noticeEnd = 0;
-    }
-    const hide = full && this.hideOnFull && !this.held && !this.falling && now >= this.noticeEnd;
-    if (hide) this.noticeEnd = 0;
-    const noticeOnly = hide && (this.hasNotice?.() ?? false);
-    if (noticeOnly !== this.noticeOnly) {
-      this.noticeOnly = noticeOnly;
-      this.onNoticeOnly?.(noticeOnly);
-      this.onInput?.();
-    }
-    this.setHidden(hide && !noticeOnly);
+    this.fullScreen.shouldHide(full);
   }
 
   openNotice(): void {
-    this.noticeEnd = this.options.clock.now() + NOTICE_OPEN_MS;
-    if (this.noticeOnly) {
-      this.noticeOnly = false;
-      this.onNoticeOnly?.(false);
-    }
-    this.onInput?.();
+    this.fullScreen.openNotice();
   }
 
   openEditor(page: string | null): void {
@@ -405,9 +391,8 @@ export class HostPlacement extends PlacementState implements PetPlacement {
     this.onInput?.();
   }
 
-  private setHidden(hidden: boolean): void {
-    if (hidden === this.hidden) return;
-    this.hidden = hidden;
+  /** Parked or back: nothing of the parked window may catch a click; back, it stands on its monitor again. */
+  private parked(hidden: boolean): void {
     if (hidden) this.pointer.park();
     const after = hidden ? Promise.resolve() : this.monitors.choose();
     void after.then(() => {
