@@ -51,7 +51,7 @@ import { StandalonePlacement } from './placement/standalonePlacement';
 import { createStorageReactions } from './storageReactions';
 import { installMenu, type DeskMenu } from './menu/installMenu';
 import { platformBattery } from './senses/battery';
-import { restoreFocus } from './senses/focus';
+import { loadFocus } from './senses/focus';
 import { focusPillModel, focusPillPlace, type FocusPillFacts } from './senses/focusPill';
 import { focusPillView } from './senses/focusPillView';
 import { installSenses, type DeskSenses } from './senses/installSenses';
@@ -267,7 +267,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     modules: [QUIET_SCENES, RHYTHM_SCENES, PLAY_SCENES],
     seed: {
       dnd: storedFlag(loadJson(STORAGE_KEYS.dnd, false, store)),
-      focus: restoreFocus(loadJson(STORAGE_KEYS.focus, null, store), clock.now(), cfg.care),
+      focus: loadFocus(store, clock.now()),
     },
   });
   behaviourRef = behaviour;

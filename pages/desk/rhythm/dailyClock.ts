@@ -3,7 +3,7 @@
 // nudges, check-ins and gift letters. One check decides it all; the step
 // runs it every 4 s while the owner is about. The daily fields live in the
 // stored state record, so each greeting comes once a day across restarts.
-import { todayKey, type PetConfig, type PetStateRecord } from '../../shared';
+import { giftLetterText, todayKey, type PetConfig, type PetStateRecord } from '../../shared';
 import type { Behaviour } from '../behaviourTypes';
 import type { Offer, Offers } from '../offers';
 import { after, nightKey, setMood } from '../petState';
@@ -14,8 +14,6 @@ const MIN_MS = 60_000;
 const HOUR_MS = 3_600_000;
 /** Flower worn after a gift letter is opened (s). */
 const LETTER_FLOWER_S = 900;
-/** Night cap after a good night (s). */
-const NIGHTCAP_S = 8 * 3600;
 
 /** What the daily clock needs besides the behaviour. */
 export interface RhythmDeps {
@@ -107,9 +105,7 @@ export function installRhythm(b: Behaviour, d: RhythmDeps): Rhythm {
   };
 
   const celebrate = (label: string) => {
-    // The label is the owner's own words, shown as typed.
-    if (label) ctx.say(label, 9, { literal: true });
-    else ctx.say('happy day, {owner}!', 9);
+    ctx.say(label || 'happy day, {owner}!', 9);
     ctx.setMood('excited', 5);
     ctx.quirk('cheer');
     ctx.sfx('hello');
@@ -147,15 +143,14 @@ export function installRhythm(b: Behaviour, d: RhythmDeps): Rhythm {
     if (S.act === 'sleep') b.setAct('idle');
     st.nightOff = nightKey(new Date(now()));
     d.saveState();
+    // Tonight's wind-down is over from this moment, not from the next check.
+    S.windDown = false;
     if (seams.partnerGoodNight) {
       seams.partnerGoodNight();
       return;
     }
-    // Unpaired, or before the partner handler exists: the pet's own good night.
-    S.capT = NIGHTCAP_S;
-    ctx.setMood('sleepy', 4);
-    ctx.emit('moon');
-    ctx.say('good night ♥', 4);
+    // Before the partner handler exists: the pet's own good night, which also ends a running wind-down.
+    life.start('goodnight');
   };
 
   const windDownStep = (): boolean => {
@@ -296,12 +291,12 @@ export function installRhythm(b: Behaviour, d: RhythmDeps): Rhythm {
     open(o) {
       if (!isLetter(o)) return note.open?.(o);
       const text = typeof o['text'] === 'string' ? o['text'] : '';
-      const from = d.cfg().giftFrom;
       st.noteAt = now();
       d.saveState();
       d.offers.clear();
       S.flowerT = Math.max(S.flowerT, LETTER_FLOWER_S);
-      const words = from ? `${text}\n— ${from}` : text;
+      // Filled here with the letter's own names; literal, so the partner's name never stands in for the signer.
+      const words = text ? giftLetterText(text, d.cfg()) : '';
       if (words) d.speech.say(words, Math.max(6, 1.4 + 0.075 * words.length), { force: true, kind: 'note', literal: true, head: 'Gift letter' });
       return true;
     },
