@@ -33,7 +33,7 @@ import {
   type Renderer,
 } from '../render';
 import { fetchWeather, readWeatherPlace } from '../weather';
-import { applyLights, applyPoseFrame, buildRig, deskCamera, faceScreenJudge, GESTURES, rebuildKey, rigConfigOf, type Pet } from '../pet3d';
+import { applyLights, applyPoseFrame, buildRig, deskCamera, faceScreenJudge, GESTURES, RigHolder, rigConfigOf, type Pet, type RigConfig } from '../pet3d';
 import { createBehaviour, type Behaviour } from './behaviour';
 import { installInteraction, type Interaction } from './deskInteraction';
 import { awayPlacement, bubblePlacement } from './bubbleLayout';
@@ -213,17 +213,16 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   sizeCanvas();
   // Whether a due frame would change what is on screen.
   const drawnScene = createSceneChangeWatch();
-  const makePet = () => {
-    const p = buildRig(rigConfigOf(cfg, reduced()), { simplified: renderer.simplified === true });
+  const makePet = (rigCfg: RigConfig) => {
+    const p = buildRig(rigCfg, { simplified: renderer.simplified === true });
     // Most steps are not drawn: the face screen is drawn only for frames that are.
     p.face.deferDraws?.();
-    scene.add(p.root);
     if (leafToday(st.leaf, clock.now())) p.leaf(true);
     if (p.face.drawn) drawnScene.judge(p.face.tex, faceScreenJudge(p.face.drawn));
     return p;
   };
-  let pet = makePet();
-  let petKey = rebuildKey(rigConfigOf(cfg, reduced()));
+  const rig = new RigHolder(scene, rigConfigOf(cfg, reduced()), makePet);
+  let pet = rig.pet;
 
   performance.mark('desk:rig');
   // 5-6. The live pet and its placement; the window is shown once it stands where it belongs.
@@ -492,10 +491,8 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     layoutKey.fill(NaN);
     behaviour.life.stop();
     const dragon = pet.dragon;
-    scene.remove(pet.root);
     drawnScene.judge(pet.face.tex, null);
-    pet.dispose();
-    pet = makePet();
+    pet = rig.rebuild(rigConfigOf(cfg, reduced()));
     if (dragon) pet.wearDragon(true);
     markCostume();
     // A new rig starts bare: it takes up again what the offer showed and the partner's mood.
@@ -518,11 +515,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
       sizeCanvas();
       void placement.resize(cfg.size);
     }
-    const key = rebuildKey(rigConfigOf(cfg, reduced()));
-    if (key !== petKey) {
-      petKey = key;
-      rebuild();
-    }
+    if (rig.outdated(rigConfigOf(cfg, reduced()))) rebuild();
     placement.setSenses(cfg.senses);
     if (cfg.senses.battery !== old.senses.battery) senses.watchBattery();
     if (cfg.desk.corner !== old.desk.corner || cfg.desk.roam !== old.desk.roam) goHome();
