@@ -2,14 +2,15 @@
 // IndexedDB, Web Crypto and locks) through the real relay in workerd.
 import { expect, it } from 'vitest';
 import type { PageHandle } from '../../../tests/harness';
-import { inPage, openComputer, useBrowserCloud } from '../testing/browserComputers';
+import { inPage, openComputer } from '../testing/browserComputers';
+import { useBrowserCloud } from '../testing/browserCloud';
 
 const cloud = useBrowserCloud();
 const pages: PageHandle[] = [];
 
 /** A browser profile of its own, signed in as `email`. */
 async function computer(email: string, aal2 = false): Promise<PageHandle> {
-  const h = await openComputer(cloud.service, cloud.auth.signIn(email, { aal2 }), email);
+  const h = await openComputer(cloud.service, cloud.auth().signIn(email, { aal2 }), email);
   pages.push(h);
   return h;
 }
