@@ -5,7 +5,8 @@ import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { PageHandle } from '../../../tests/harness';
 import { totp } from '../../../tools/auth-standin';
-import { inPage, openComputer, useBrowserCloud } from '../../cloud/testing/browserComputers';
+import { useBrowserCloud } from '../../cloud/testing/browserCloud';
+import { inPage, openComputer } from '../../cloud/testing/browserComputers';
 import { REFRESH_MS } from './connectPage';
 
 const cloud = useBrowserCloud();
@@ -21,7 +22,7 @@ describe('against a scripted relay', () => {
   const calls: string[] = [];
 
   async function editor(): Promise<PageHandle> {
-    const { auth } = cloud;
+    const auth = cloud.auth();
     const service = JSON.stringify({ relay: FAKE, auth: auth.origin, key: auth.key, label: 'Scripted' });
     const h = await openComputer(async () => service, auth.signIn(ME), ME);
     await h.page.context().route(`${FAKE}/**`, async (route) => {
@@ -90,7 +91,7 @@ describe('against the relay', () => {
   const service = cloud.service;
 
   it('revokes a computer after the owner verifies a new authenticator', async () => {
-    const { auth } = cloud;
+    const auth = cloud.auth();
     const aEmail = `a.${Date.now()}@example.test`;
     const bEmail = `b.${Date.now()}@example.test`;
     const a = await openComputer(service, auth.signIn(aEmail), aEmail);
