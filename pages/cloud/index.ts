@@ -1,6 +1,6 @@
 // The cloud account and service modules other page folders use.
-export * from './cloudError';
-export * from './cloudBuild';
+export * from './error';
+export * from './build';
 export * from './locks';
 export * from './serviceSettings';
 export * from './service';

@@ -1,7 +1,7 @@
 // Taking a setup in and handing the effective one on: a chosen file or pasted
 // text goes through parse, service test and save; the current service leaves
 // as a downloaded setup file or a setup code on the clipboard.
-import type { CloudBuild } from './cloudBuild';
+import type { CloudBuild } from './build';
 import type { LockManagerLike } from './locks';
 import { saveSettings, type EffectiveService } from './service';
 import {

@@ -3,7 +3,7 @@
 // desktop pixels; everything the rest of the page sees is logical pixels.
 import { type Monitor, type PhysicalPosition, type WindowOps } from '../shared';
 import type { Clock } from '../shared';
-import type { DeskTimers } from './deskTimers';
+import type { DeskTimers } from './timers';
 import { bounce, fallStep, follow, Grip } from './drag';
 import { footprint, REACH, type Footprint } from './footprint';
 import { monitorBounds, OPEN_BOUNDS, workAreaOf, type Bounds } from './monitorBounds';

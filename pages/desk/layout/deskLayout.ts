@@ -4,7 +4,7 @@
 // lingering cursor or a text caret, and when it comes out in front (a
 // summon). Long moves go through the corner portal. The page applies the
 // result through `changed` and the view transform.
-import type { PetState } from '../petState';
+import type { PetState } from '../pet/state';
 import type { Workspace } from '../petPlacement';
 import { Portal } from './portal';
 import { chooseSide, pocketView, type DeskViewTransform, type Side } from './sideChooser';

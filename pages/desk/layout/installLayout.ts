@@ -2,7 +2,7 @@
 // "deskLayout" stage, applies its decisions to the page (small rendering,
 // the root's `data-desk` and `corner`, the canvas label) and draws the corner
 // portal on its two canvases, one behind the pet's canvas and one in front.
-import type { Behaviour } from '../behaviourTypes';
+import type { Behaviour } from '../behaviour/types';
 import type { PetPlacement } from '../petPlacement';
 import type { PetConfig } from '../../shared';
 import { createDeskLayout, type DeskLayout, type LayoutKind } from './deskLayout';

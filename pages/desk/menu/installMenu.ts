@@ -5,17 +5,17 @@
 // that feature fills them.
 import { ACTIVITIES, isPartnerGesture, isPartnerGift, isPartnerMood, saveJson, STORAGE_KEYS, type PetConfig, type StorageLike } from '../../shared';
 import { handleAsk } from './remoteAsk';
-import { putOnDragon } from './costume';
+import { putOnDragon } from '../behaviour/costume';
 import { newStripTimer, stripAllowed, stripChanged, stripTick } from './playStrip';
 import { createStripView } from './playStripView';
 import { openWhisper, WHISPER_DIGEST } from './whisper';
-import type { Behaviour } from '../behaviour';
-import type { Interaction } from '../deskInteraction';
+import type { Behaviour } from '../behaviour/behaviour';
+import type { Interaction } from '../interaction/installInteraction';
 import type { PetPlacement, Zone } from '../petPlacement';
-import { after, setMood } from '../petState';
+import { after, setMood } from '../pet/state';
 import { playGame } from './games';
-import { buildModel, GAMES, type MenuAction, type MenuModel, type SendKind } from './menuModel';
-import { createMenuView, type MenuView } from './menuView';
+import { buildModel, GAMES, type MenuAction, type MenuModel, type SendKind } from './model';
+import { createMenuView, type MenuView } from './view';
 
 /** What the menu needs of the partner link; each member is filled by the partner feature. */
 export interface MenuPartner {

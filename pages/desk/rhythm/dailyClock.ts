@@ -4,10 +4,10 @@
 // runs it every 4 s while the owner is about. The daily fields live in the
 // stored state record, so each greeting comes once a day across restarts.
 import { todayKey, type PetConfig, type PetStateRecord } from '../../shared';
-import type { Behaviour } from '../behaviourTypes';
-import type { Offer, Offers } from '../offers';
-import { after, nightKey, setMood } from '../petState';
-import type { Speech } from '../speech';
+import type { Behaviour } from '../behaviour/types';
+import type { Offer, Offers } from '../interaction/offers';
+import { after, nightKey, setMood } from '../pet/state';
+import type { Speech } from '../speech/speech';
 import { daysTogether, inWindDownWindow, introQueue, specialDaysOn, takeLetter } from './dayClock';
 
 const MIN_MS = 60_000;
