@@ -1,16 +1,22 @@
 // The pet page's side of touching and talking: the bubble's DOM, chirps
 // through Web Audio, offers, the waiting button, pointer and key handlers
 // on the pet's canvas, and the page controls the window keeps the cursor for.
-import { icon, type PetConfig, type StorageLike } from '../../shared';
+import type { PetConfig, StorageLike } from '../../shared';
 import type { Behaviour } from '../behaviour/behaviour';
 import { bubbleElements, domBubbleView } from '../bubble/view';
 import { createChirps, type AudioContextLike, type Chirps } from '../speech/chirps';
 import { installDispatch } from '../behaviour/dispatch';
 import { createOffers, type Offers } from './offers';
+import { footprint } from '../footprint';
+import { headLine } from '../layout/headLine';
 import type { PetPlacement, Zone } from '../petPlacement';
+import { pageToDesktop, placementScale } from '../placement/installPlacement';
+import type { DeskSurface } from '../surface';
+import { canvasInput } from './canvasInput';
 import { createSpeech, type Speech } from '../speech/speech';
-import { createTouch, DRAG_PX, type Touch, type TouchSample } from './touch';
+import { createTouch, DRAG_PX, type Touch } from './touch';
 import { createWaiting, type Waiting } from './waiting';
+import { waitingButton } from './waitingButton';
 import { createDeskPlan, type DeskPlan, type JarCount, type PlanLink } from '../tasks/deskPlan';
 import { installPlanOffers, type PlanOffers } from '../tasks/planOffers';
 
@@ -24,17 +30,10 @@ export interface InteractionDeps {
   saveState: () => void;
   /** The body part at a point relative to the canvas centre (px), or null. */
   partAt: (x: number, y: number) => string | null;
-  /** Device pixel ratio inside the host, 1 standalone. */
-  dpr: () => number;
-  /** The cursor's desktop position for a pointer event, in the placement's `abs` units. */
-  absAt: (e: PointerEvent) => { x: number; y: number };
-  /** Page metrics for the waiting button; the desk layout's view shift and lift once it runs. */
-  metrics: () => { ph: number; headLine: number; viewShift?: number; viewLift?: number };
   /** Clears the symbols in flight on the rig. */
   clearFx?: () => void;
-  /** The bubble changed: the layout must measure it again. */
-  relayout: () => void;
-  wake: () => void;
+  /** The desk layout's view, and the canvas layout and frame loop to tell of a changed bubble. */
+  surface: DeskSurface;
   /** The owner's pair role for shared tasks; the pair feature fills this seam (null: not paired). */
   pairRole?: () => 'a' | 'b' | null;
   /** Acknowledgements and changed shared tasks for the partner (seam of the partner link). */
@@ -99,9 +98,10 @@ function rectZone(el: Element | null): Zone | null {
 }
 
 export function installInteraction(d: InteractionDeps): Interaction {
-  const { doc, b, placement: P } = d;
+  const { doc, b, placement: P, surface } = d;
   const win = doc.defaultView ?? window;
   const { state: S, ui } = b;
+  const wake = () => surface.wake();
 
   const els = bubbleElements(doc);
   const view = els
@@ -111,8 +111,9 @@ export function installInteraction(d: InteractionDeps): Interaction {
     view,
     names: () => d.cfg(),
     changed: () => {
-      d.relayout();
-      d.wake();
+      // The bubble changed: the layout measures it again.
+      surface.relayout();
+      wake();
     },
   });
   installDispatch(b);
@@ -129,6 +130,10 @@ export function installInteraction(d: InteractionDeps): Interaction {
   let touch: Touch | null = null;
   const cross = (seconds?: number) => touch?.cross(seconds) ?? false;
   let waiting: Waiting | null = null;
+  const recheck = () => {
+    waiting?.recheck();
+    wake();
+  };
 
   const offers = createOffers(b, {
     speech,
@@ -136,10 +141,7 @@ export function installInteraction(d: InteractionDeps): Interaction {
     saveState: d.saveState,
     quietMin: () => d.cfg().care.quietMin,
     cross,
-    recheck: () => {
-      waiting?.recheck();
-      d.wake();
-    },
+    recheck,
   });
 
   // Summoned by touch: out of the corner for 25 s.
@@ -150,40 +152,24 @@ export function installInteraction(d: InteractionDeps): Interaction {
     S.clockIn = 0;
     waiting?.recheck();
     if (S.act === 'sleep') b.setAct('idle');
-    d.wake();
+    wake();
   };
 
   const button = doc.getElementById('waiting');
-  let buttonKind = '';
   waiting = createWaiting(b, {
     speech,
     offers,
     summon,
-    button: button
-      ? {
-          show(kind, left, bottom) {
-            if (kind !== buttonKind) {
-              buttonKind = kind;
-              const label = kind === 'notes' ? 'Something is waiting' : 'Reminder due';
-              button.replaceChildren(icon(kind));
-              button.title = label;
-              button.setAttribute('aria-label', label);
-            }
-            button.style.left = `${left}px`;
-            button.style.bottom = `${bottom}px`;
-            button.hidden = false;
-          },
-          hide() {
-            button.hidden = true;
-          },
-          focusReply() {
-            const input = doc.querySelector<HTMLInputElement>('#reply input');
-            input?.focus();
-            return input !== null;
-          },
-        }
-      : null,
-    page: () => ({ width: win.innerWidth, height: win.innerHeight, viewShift: 0, viewLift: 0, ...d.metrics() }),
+    button: waitingButton(doc, button),
+    // Page metrics for the button; the desk layout's view shift and lift once it runs.
+    page: () => ({
+      width: win.innerWidth,
+      height: win.innerHeight,
+      ph: footprint(d.cfg().size).ph,
+      headLine: headLine(d.cfg().look.head, d.cfg().look.ears),
+      viewShift: surface.view().shift,
+      viewLift: surface.view().lift,
+    }),
     notice: { only: () => P.noticeOnly, open: () => P.openNotice() },
     openEditor: (page) => P.openEditor(page),
     shift: () => P.shift,
@@ -196,16 +182,7 @@ export function installInteraction(d: InteractionDeps): Interaction {
     ...(d.planLink ? { link: d.planLink } : {}),
     ...(d.jarCount ? { jar: d.jarCount } : {}),
   });
-  const planOffers = installPlanOffers(b, {
-    plan,
-    offers,
-    speech,
-    giver: () => d.cfg().giver,
-    recheck: () => {
-      waiting?.recheck();
-      d.wake();
-    },
-  });
+  const planOffers = installPlanOffers(b, { plan, offers, speech, giver: () => d.cfg().giver, recheck });
   waiting.sources = { ...waiting.sources, ...planOffers.sources };
   button?.addEventListener('click', () => waiting?.click());
   P.hasNotice = () => waiting!.hasNotice();
@@ -222,7 +199,7 @@ export function installInteraction(d: InteractionDeps): Interaction {
     closeMenu: () => menu.close?.(),
     closeStrip: () => menu.closeStrip?.(),
     clearFx: () => d.clearFx?.(),
-    dragThreshold: () => DRAG_PX * d.dpr(),
+    dragThreshold: () => DRAG_PX * placementScale(P),
     st: b.stored as unknown as Parameters<typeof createTouch>[1]['st'],
     saveState: d.saveState,
     openOffer: () => offers.open(),
@@ -254,81 +231,30 @@ export function installInteraction(d: InteractionDeps): Interaction {
     return out;
   };
 
-  // ---- pointer and keys on the pet's canvas ----
-  const sampleAt = (e: PointerEvent): TouchSample | null => {
-    const c = d.canvas();
-    const r = c.getBoundingClientRect();
-    const cw = c.offsetWidth || r.width;
-    const k = cw > 0 && r.width > 0 ? r.width / cw : 1;
-    const x = (e.clientX - (r.left + r.width / 2)) / k;
-    const y = (e.clientY - (r.top + r.height / 2)) / k;
-    const part = d.partAt(x, y);
-    return part === null ? null : { part, x, y, time: b.clock.now() };
-  };
-  let pointerId: number | null = null;
-  const onDown = (e: PointerEvent) => {
-    if (e.button !== 0 || P.held) return;
-    const sample = sampleAt(e);
-    if (!sample) return;
-    const c = d.canvas();
-    // The polled cursor may be a poll behind; the press itself says where it is.
-    P.abs = d.absAt(e);
-    touch!.press(sample, P.abs);
-    if (touch!.pressed) {
-      pointerId = e.pointerId;
-      try {
-        c.setPointerCapture(e.pointerId);
-      } catch {
-        // capture is a nicety; the release still arrives on the canvas
-      }
-      c.dataset['pressed'] = '';
-    }
-    d.wake();
-  };
-  const onUp = (how: 'up' | 'cancel') => (e: PointerEvent) => {
-    if (pointerId === null || e.pointerId !== pointerId) return;
-    pointerId = null;
-    delete d.canvas().dataset['pressed'];
-    touch!.release(how);
-    d.wake();
-  };
-  const onMove = (e: PointerEvent) => {
-    if (e.buttons !== 0) return;
-    touch!.rub(sampleAt(e));
-  };
-  const onKey = (e: KeyboardEvent) => {
-    if (e.repeat || e.altKey || e.ctrlKey || e.metaKey || ui.menuOpen || S.away !== null || P.held) return;
-    let handled = true;
-    if (e.key === 'Enter' || e.key === ' ') {
-      if (ui.small) summon();
-      else touch!.keyPoke();
-    } else if (e.key === 't' || e.key === 'T') P.openEditor('task');
-    else if (e.key === 'r' || e.key === 'R') P.openEditor('reminder');
-    else if (/^[1-8]$/.test(e.key) && menu.play) menu.play(Number(e.key));
-    else if ((e.key === 'ArrowDown' || e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey)) && menu.open) menu.open();
-    else handled = false;
-    if (handled) {
-      e.preventDefault();
-      d.wake();
-    }
-  };
-  const attach = (c: HTMLCanvasElement) => {
-    c.addEventListener('pointerdown', onDown);
-    c.addEventListener('pointerup', onUp('up'));
-    c.addEventListener('pointercancel', onUp('cancel'));
-    c.addEventListener('lostpointercapture', onUp('cancel'));
-    c.addEventListener('pointermove', onMove);
-    c.addEventListener('pointerleave', () => touch!.leave());
-    c.addEventListener('keydown', onKey);
-  };
+  const attach = canvasInput({
+    b,
+    placement: P,
+    touch,
+    menu,
+    canvas: d.canvas,
+    partAt: d.partAt,
+    absAt: (e) => pageToDesktop(P, e.clientX, e.clientY),
+    summon,
+    wake,
+  });
   attach(d.canvas());
   // Leaving the window closes what belongs to the pointer being there.
   win.addEventListener('blur', () => {
     menu.closeStrip?.();
     menu.close?.();
-    d.wake();
+    wake();
   });
 
   return { speech, menu, partner, offers, waiting, touch, chirps, attach, plan, planOffers };
 }
 
+/** Closes the play strip through the menu once it is installed, else only marks it closed. */
+export function closePlayStrip(i: Interaction, b: Behaviour): void {
+  if (i.menu.closeStrip) i.menu.closeStrip();
+  else b.ui.stripOpen = false;
+}
