@@ -8,7 +8,7 @@ import { installDispatch } from '../behaviour/dispatch';
 import { createOffers, type Offers } from '../interaction/offers';
 import { petStep } from '../pet/step';
 import { createSpeech, type BubbleContent, type BubbleView, type ReplyForm, type Speech } from '../speech/speech';
-import { createTouch, type Touch, type TouchDeps, type TouchSample } from '../interaction/touch';
+import { createTouch, type Touch, type TouchDeps, type TouchSample } from '../touch/touch';
 import { createDeskPlan, type DeskPlan, type JarCount, type PlanLink } from '../tasks/deskPlan';
 import { installPlanOffers, type PlanOffers } from '../tasks/planOffers';
 import { createTestPet, type TestPet, type TestPetOptions } from './behaviourFakes';

@@ -3,7 +3,7 @@
 // summon, open the editor, play a game or open the menu.
 import type { Behaviour } from '../behaviour/types';
 import type { PetPlacement } from '../petPlacement';
-import type { MenuSeams } from './installInteraction';
+import type { MenuSeams } from '../interaction/installInteraction';
 import type { Touch, TouchSample } from './touch';
 
 export interface CanvasInputDeps {
