@@ -12,7 +12,7 @@ import type { Needs } from '../life/needs';
 import type { PetAct, PetMode, PetState, PetStateSeed } from '../pet/state';
 import type { PoseFrame } from '../../pet3d';
 import type { QuirkTable } from '../pet/quirks';
-import type { BubbleButton, SayOptions, Speech } from '../speech/types';
+import type { Speech, SpeechLines } from '../speech/types';
 import type { WalkPlacement } from '../pet/walk';
 
 /**
@@ -192,20 +192,14 @@ export interface FacePicture {
  * handler. Members that belong to other features start as quiet defaults;
  * each feature replaces its own when it is installed.
  */
-export interface PetContext {
+/** The pet as scenes and features see it; its lines are the speech's. */
+export interface PetContext extends SpeechLines {
   state: PetState;
   placement: StepPlacement;
   stored: StateWithMemory;
   mem: PetMemory;
   pet(): BehaviourRig | null;
   cfg(): BehaviourConfig;
-  /** Shows a line in the bubble; false when refused (see the speech module for the options). */
-  say(text: string, seconds?: number, opts?: SayOptions): boolean;
-  ask(text: string, buttons: readonly BubbleButton[], seconds?: number): boolean;
-  hush(): void;
-  chat(text: string, seconds?: number): boolean;
-  backgroundChat(text: string, seconds?: number): boolean;
-  pokeBubble(): void;
   setMood(name: string, seconds: number): void;
   hop(v?: number): void;
   quirk(name: string): number;

@@ -83,13 +83,18 @@ export interface SpeechDeps {
   changed?: () => void;
 }
 
-export interface Speech {
+/** The pet's lines, as the pet context hands them to scenes and features. */
+export interface SpeechLines {
+  /** Shows a line in the bubble; false when refused (see the speech module for the options). */
   say(text: string, seconds?: number, opts?: SayOptions): boolean;
   ask(text: string, buttons: readonly BubbleButton[], seconds?: number): boolean;
   hush(): void;
   chat(text: string, seconds?: number): boolean;
   backgroundChat(text: string, seconds?: number): boolean;
   pokeBubble(): void;
+}
+
+export interface Speech extends SpeechLines {
   /**
    * Opens the reply box on the bubble on show (a live message's "Reply").
    * `queue` hands the text to the partner link; false when it was not queued.
