@@ -113,10 +113,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
 
   // Renderer, scene, camera and lights; the root's marks, the canvas's size and the rig.
   const drawing = await installDrawing({
-    doc,
-    cfg,
-    surface,
-    pet: () => rig.pet(),
+    doc, cfg, surface, pet: () => rig.pet(),
     fellBack: (canvas) => {
       loop.listen(canvas);
       interaction.attach(canvas);
@@ -126,13 +123,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     },
   });
   const rig = installRig({
-    root,
-    cfg,
-    reduced,
-    clock,
-    st: records.st,
-    drawing,
-    surface,
+    root, cfg, reduced, clock, st: records.st, drawing, surface,
     leaving: () => behaviour.life.stop(),
     // A new rig starts bare: it takes up again what the offer showed and the partner's mood,
     // wears what the moment calls for at once and gives a small squash.
@@ -160,16 +151,8 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
 
   // The desk layout: which corner, full, small or hidden, and the corner portal.
   const pageLayout = installLayout({
-    doc,
-    b: behaviour,
-    placement,
-    cfg,
-    host: bridge !== null,
-    canvas: () => drawing.canvas,
+    doc, b: behaviour, placement, cfg, host: bridge !== null, canvas: () => drawing.canvas, reduced, interaction, surface,
     simplified: () => drawing.renderer.simplified === true,
-    reduced,
-    interaction,
-    surface,
     resized: () => drawing.size(),
   });
   surface.view = () => pageLayout.layout.view;
@@ -195,30 +178,15 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     weather: { readPlace: () => readWeatherPlace(store), fetch: (place, signal) => fetchWeather(place, signal) },
   });
   const menu = installMenu({
-    doc,
-    b: behaviour,
-    interaction,
-    placement,
-    cfg,
-    saveState,
-    store,
-    senses,
-    goHome,
-    summon,
-    wake,
+    doc, b: behaviour, interaction, placement, cfg, saveState, store, senses, goHome, summon, wake,
     ...menuAnchors(win, behaviour, placement, cfg, () => drawing.canvas, surface),
     focusPet: () => drawing.canvas.focus(),
     inHost: bridge !== null,
   });
   const checkConfig = installStorage({ win, records, clock, timers, drawing, rig, placement, senses, menu, interaction, goHome, summon, wake });
   senses.watchBattery();
-  const rhythm = installRhythm(behaviour, {
-    cfg,
-    offers: interaction.offers,
-    speech: interaction.speech,
-    saveState,
-    offerFirstTask: () => interaction.planOffers.offerFirstTask(),
-  });
+  const { offers, speech, planOffers } = interaction;
+  const rhythm = installRhythm(behaviour, { cfg, offers, speech, saveState, offerFirstTask: () => planOffers.offerFirstTask() });
   if (menu) menu.partner.night = () => rhythm.goodNight();
   rhythm.seams.movedAsideAt = () => S.wayAt;
   // Leaving the window ends a summon: the owner went back to work.
@@ -227,14 +195,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
 
   // The frame loop; after each step the costume mark, the focus pill, the canvas layout and the portal.
   const loop = installFrameLoop({
-    doc,
-    b: behaviour,
-    placement,
-    cfg,
-    reduced,
-    drawing,
-    interaction,
-    surface,
+    doc, b: behaviour, placement, cfg, reduced, drawing, interaction, surface,
     afterStep: () => {
       rig.markCostume();
       showPill();
