@@ -100,7 +100,7 @@ function rectZone(el: Element | null): Zone | null {
 export function installInteraction(d: InteractionDeps): Interaction {
   const { doc, b, placement: P, surface } = d;
   const win = doc.defaultView ?? window;
-  const { state: S, ui } = b;
+  const S = b.state;
   const wake = () => surface.wake();
 
   const els = bubbleElements(doc);
@@ -218,18 +218,7 @@ export function installInteraction(d: InteractionDeps): Interaction {
     offers.nope();
   });
 
-  // The controls the window keeps the cursor for besides the pet itself.
-  P.zones = () => {
-    const out: Zone[] = [];
-    const w = rectZone(button);
-    if (P.noticeOnly) return w ? [w] : [];
-    if (w) out.push(w);
-    if (els && speech.shown && (speech.asking || speech.long) && !ui.small && !S.tucked) {
-      const z = rectZone(els.bubble);
-      if (z) out.push(z);
-    }
-    return out;
-  };
+  P.zones = controlZones(b, P, button, els?.bubble ?? null, speech);
 
   const attach = canvasInput({
     b,
@@ -251,6 +240,22 @@ export function installInteraction(d: InteractionDeps): Interaction {
   });
 
   return { speech, menu, partner, offers, waiting, touch, chirps, attach, plan, planOffers };
+}
+
+/** The controls the window keeps the cursor for besides the pet itself: the waiting button and an asking or long bubble. */
+function controlZones(b: Behaviour, P: PetPlacement, button: Element | null, bubble: Element | null, speech: Speech): () => Zone[] {
+  const { state: S, ui } = b;
+  return () => {
+    const out: Zone[] = [];
+    const w = rectZone(button);
+    if (P.noticeOnly) return w ? [w] : [];
+    if (w) out.push(w);
+    if (bubble && speech.shown && (speech.asking || speech.long) && !ui.small && !S.tucked) {
+      const z = rectZone(bubble);
+      if (z) out.push(z);
+    }
+    return out;
+  };
 }
 
 /** Closes the play strip through the menu once it is installed, else only marks it closed. */
