@@ -1,8 +1,9 @@
 import type { RandomSource } from '../../shared';
-import { activityPreset, baseWeights, drawScene, finishWeights, sceneRest } from './choice';
+import { activityPreset, baseWeights, drawScene, finishWeights } from './choice';
 import type { PetMemory } from './memory';
 import { createNeeds, tickEnergy, type Needs } from './needs';
 import type { PetState } from '../pet/state';
+import { createSceneRunner } from './runner';
 
 /** How a scene waits: seconds, a predicate called each tick with dt, or nothing (next tick). */
 export type SceneWait = number | ((dt: number) => boolean) | undefined | void;
@@ -77,13 +78,6 @@ export interface Life {
   readonly gap: number;
 }
 
-interface Running<C> {
-  name: string;
-  run: SceneRun;
-  wait: SceneWait;
-  scene: Scene<C>;
-}
-
 /** The life scheduler over the given base scenes and feature modules (later ones win). */
 export function createLife<C extends SceneContextBase, K>(
   host: LifeHost<C, K>,
@@ -106,41 +100,15 @@ export function createLife<C extends SceneContextBase, K>(
   // Numbers the scheduler changes every frame live in an object: a captured
   // `let` holding a fraction would be re-boxed on every write.
   const k = { clock: 0, gap: 5 + random() * 7 };
-  let cur: Running<C> | null = null;
-  let previous = '';
-  let resuming = false;
-  let stopAsked = false;
-  let pendingStart: { name: string; arg: unknown } | null = null;
-
   const settled = (): boolean => {
     const preset = activityPreset(host.personality().activity);
     return (host.now() - S.touchAt) / 60_000 > preset.settle || host.busyDesk();
   };
-
-  const finish = (): void => {
-    const ended = cur;
-    if (!ended) return;
-    cur = null;
-    stopAsked = false;
-    try {
-      host.cleanUp(ended.name);
-    } catch (e) {
-      host.log('scene', ended.name, e);
-    }
-    previous = ended.name;
+  const runner = createSceneRunner(host, table, extraRest, () => k.clock, restUntil, () => {
     const preset = activityPreset(host.personality().activity);
     k.gap = (8 + random() * 28) * preset.gap * (settled() ? 1.6 : 1);
-  };
-
-  const end = (): void => {
-    if (!cur) return;
-    try {
-      cur.run.return(undefined);
-    } catch (e) {
-      host.log('scene', cur.name, e);
-    }
-    finish();
-  };
+  });
+  const { start, end } = runner;
 
   const choose = (): string => {
     const p = host.personality();
@@ -159,25 +127,9 @@ export function createLife<C extends SceneContextBase, K>(
       sinceWayMin: (host.now() - S.wayAt) / 60_000,
       stay: host.stay(),
       resting: (s) => (restUntil[s] ?? -Infinity) > k.clock,
-      previous,
+      previous: runner.previous,
     });
     return drawScene(weights, random(), (s) => s in table);
-  };
-
-  const start = (name: string, arg?: unknown): boolean => {
-    const scene = table[name];
-    if (!scene) return false;
-    if (resuming) {
-      // A scene that starts another while it runs: finish this resume first.
-      pendingStart = { name, arg };
-      stopAsked = true;
-      return true;
-    }
-    end();
-    cur = { name, run: scene(host.sceneContext(), arg), wait: 0, scene };
-    restUntil[name] = k.clock + sceneRest(name, extraRest);
-    host.mem.count(name);
-    return true;
   };
 
   // A mode's own scene that the pet does not know is refused once and then
@@ -189,35 +141,6 @@ export function createLife<C extends SceneContextBase, K>(
     host.log('scene', name, 'unknown scene');
   };
 
-  const drive = (dt: number): void => {
-    const c = cur!;
-    if (typeof c.wait === 'function') {
-      if (!c.wait(dt)) return;
-    } else if (typeof c.wait === 'number' && c.wait > 0) {
-      c.wait -= dt;
-      if (c.wait > 0) return;
-    }
-    let done = false;
-    resuming = true;
-    try {
-      const r = c.run.next();
-      done = r.done === true;
-      if (!done) c.wait = r.value;
-    } catch (e) {
-      host.log('scene', c.name, e);
-      done = true;
-    } finally {
-      resuming = false;
-    }
-    if (done || stopAsked) {
-      if (!done) end();
-      else finish();
-      const next = pendingStart;
-      pendingStart = null;
-      if (next) start(next.name, next.arg);
-    }
-  };
-
   const life: Life = {
     tick(dt, allowed, asleep) {
       k.clock += dt;
@@ -226,7 +149,7 @@ export function createLife<C extends SceneContextBase, K>(
       if (host.withdrawn()) {
         S.ignored = 0;
         need.social = Math.min(need.social, 0.5);
-        if (cur?.name === 'sulk') end();
+        if (runner.name === 'sulk') end();
       } else if (S.still < 60 && !asleep) {
         S.ignored += dt;
         need.social = Math.min(1, Math.max(0, need.social + (dt / 3000) * (0.6 + 0.8 * p.cuddly)));
@@ -237,14 +160,14 @@ export function createLife<C extends SceneContextBase, K>(
       if (!allowed) return;
 
       const mode = host.mode();
-      if (cur?.name === 'nest' && mode !== 'dnd') end();
-      if (cur?.name === 'cooldown' && !host.cross()) end();
-      if (cur?.name === 'butterfly' && host.perchT() > 0) {
+      if (runner.name === 'nest' && mode !== 'dnd') end();
+      if (runner.name === 'cooldown' && !host.cross()) end();
+      if (runner.name === 'butterfly' && host.perchT() > 0) {
         host.tickPerch(dt);
         return;
       }
 
-      if (!cur) {
+      if (runner.name === '') {
         if (S.quirk || S.walk !== 0 || host.bubbleShowing()) return;
         if (mode === 'dnd') {
           if (S.directT <= 0) startOwn('nest');
@@ -266,18 +189,12 @@ export function createLife<C extends SceneContextBase, K>(
           k.gap = 8 + random() * 28;
           return;
         }
-        if (!cur) return;
+        if (runner.name === '') return;
       }
-      drive(dt);
+      runner.drive(dt);
     },
     start,
-    stop() {
-      if (resuming) {
-        stopAsked = true;
-        return;
-      }
-      end();
-    },
+    stop: () => runner.stop(),
     touched(amount) {
       need.social = Math.max(0, need.social - amount);
       S.ignored = 0;
@@ -289,16 +206,16 @@ export function createLife<C extends SceneContextBase, K>(
     need,
     scenes: names,
     get busy() {
-      return cur !== null;
+      return runner.name !== '';
     },
     get scene() {
-      return cur?.name ?? '';
+      return runner.name;
     },
     get clock() {
       return k.clock;
     },
     get previous() {
-      return previous;
+      return runner.previous;
     },
     get gap() {
       return k.gap;
