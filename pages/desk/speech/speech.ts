@@ -36,6 +36,33 @@ export function isPartnerScene(name: string): boolean {
   return name.startsWith('r_') || name === 'chest';
 }
 
+/**
+ * Whether a line may show now: the refusal rules (tucked, small, call,
+ * do-not-disturb, the dragon's line, a partner bubble or a quiet mode, the
+ * reply box). Null when refused; else whether it asks and is partner-ish.
+ */
+function lineAllowed(b: Behaviour, o: SayOptions): { asks: boolean; partnerish: boolean } | null {
+  const { state: S, ui, ctx } = b;
+  const asks = o.asking === true || (o.buttons !== undefined && o.buttons.length > 0);
+  const partnerish =
+    o.partner === true ||
+    o.waiting === true ||
+    o.grump === true ||
+    o.kind === 'live' ||
+    isPartnerOffer(S.offer) ||
+    isPartnerScene(b.life.scene);
+  const direct = S.directT > 0;
+  const mode = ctx.mode();
+  if (S.tucked) return null;
+  if (ui.small && !asks) return null;
+  if (S.call && !partnerish) return null;
+  if (S.dnd && (partnerish || (!asks && !o.kind && !direct))) return null;
+  if (S.dragonLine && !o.force && !asks && !o.kind) return null;
+  if (!partnerish && !o.force && (S.partnerBubble || (!direct && mode !== ''))) return null;
+  if (ui.replyOpen && !o.replaceInput) return null;
+  return { asks, partnerish };
+}
+
 /** Builds the bubble over the behaviour and installs it in the pet context. */
 export function createSpeech(b: Behaviour, deps: SpeechDeps): Speech {
   const { state: S, ui, ctx } = b;
@@ -65,23 +92,9 @@ export function createSpeech(b: Behaviour, deps: SpeechDeps): Speech {
   };
 
   const say = (text: string, seconds?: number, o: SayOptions = {}): boolean => {
-    const asks = o.asking === true || (o.buttons !== undefined && o.buttons.length > 0);
-    const partnerish =
-      o.partner === true ||
-      o.waiting === true ||
-      o.grump === true ||
-      o.kind === 'live' ||
-      isPartnerOffer(S.offer) ||
-      isPartnerScene(b.life.scene);
-    const direct = S.directT > 0;
-    const mode = ctx.mode();
-    if (S.tucked) return false;
-    if (ui.small && !asks) return false;
-    if (S.call && !partnerish) return false;
-    if (S.dnd && (partnerish || (!asks && !o.kind && !direct))) return false;
-    if (S.dragonLine && !o.force && !asks && !o.kind) return false;
-    if (!partnerish && !o.force && (S.partnerBubble || (!direct && mode !== ''))) return false;
-    if (ui.replyOpen && !o.replaceInput) return false;
+    const allowed = lineAllowed(b, o);
+    if (allowed === null) return false;
+    const { asks, partnerish } = allowed;
 
     const names = deps.names();
     const fill = (t: string) => fillPlaceholders(t, names);
@@ -206,13 +219,19 @@ export function createSpeech(b: Behaviour, deps: SpeechDeps): Speech {
     },
   };
 
-  ctx.say = (text, seconds, opts) => say(text, seconds, opts as SayOptions | undefined);
+  speakThrough(b, speech);
+  return speech;
+}
+
+/** The pet context's lines and the step's bubble timer go through the speech from now on. */
+function speakThrough(b: Behaviour, speech: Speech): void {
+  const { ctx } = b;
+  ctx.say = (text, seconds, opts) => speech.say(text, seconds, opts as SayOptions | undefined);
   ctx.ask = (text, buttons, seconds) => speech.ask(text, buttons as readonly BubbleButton[], seconds);
-  ctx.hush = hush;
+  ctx.hush = () => speech.hush();
   ctx.chat = (text, seconds) => speech.chat(text, seconds);
   ctx.backgroundChat = (text, seconds) => speech.backgroundChat(text, seconds);
   ctx.pokeBubble = () => speech.pokeBubble();
   b.bubbleTick = (dt) => speech.tick(dt);
   b.speech = speech;
-  return speech;
 }
