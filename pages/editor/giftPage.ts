@@ -1,6 +1,6 @@
 // The Gift page: prepare a pet as a present (design, letters, ready: a gift
 // file or a gift code), or open one received.
-import { STORAGE_KEYS, el, fillPlaceholders, loadState, makeGiftCode, normaliseConfig, readGiftCode, saveConfig, saveState, type PetConfig } from '../shared';
+import { STORAGE_KEYS, el, giftLetterText, loadState, makeGiftCode, normaliseConfig, readGiftCode, saveConfig, saveState, type PetConfig } from '../shared';
 import { attrs, button, statusLine, textField, title, uid } from './controls';
 import type { Editor } from './editor';
 import { GIFT_FILE_NAME, GIFT_LETTERS_MAX, GIFT_NOT_A_GIFT, GIFT_UNREADABLE, giftFileText, loadDraft, readGiftFile, readyGift, saveDraft, withGift } from './gift';
@@ -158,9 +158,8 @@ function prepareMode(ed: Editor, box: HTMLElement): void {
               { class: 'bar' },
               button('Preview', () => {
                 const g = shown();
-                const from = String(draft.giftFrom ?? '').trim();
-                const say = fillPlaceholders(area.value, { owner: String(draft.owner ?? '').trim() || 'friend', name: g.name, giver: g.giftFrom });
-                ed.preview.tryOut({ do: 'shy', mood: 'love', say: from ? `${say}\n${from}` : say });
+                const say = giftLetterText(area.value, { owner: String(draft.owner ?? '').trim() || 'friend', name: g.name, giftFrom: g.giftFrom });
+                ed.preview.tryOut({ do: 'shy', mood: 'love', say });
               }, { cls: 'quiet' }),
               button('Remove', () => {
                 notes.splice(i, 1);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { MemoryStorage, randomStoredJson, seededRandom } from '../../tests/support';
 import {
-  CONFIG_KEY, defaultConfig, fillPlaceholders, fromBase64Url, loadConfig, lookOf, makeGiftCode, normaliseConfig,
+  CONFIG_KEY, defaultConfig, fillPlaceholders, fromBase64Url, giftLetterText, loadConfig, lookOf, makeGiftCode, normaliseConfig,
   rawConfigText, readGiftCode, saveConfig, toBase64Url, type PetConfig,
 } from './index';
 
@@ -230,6 +230,14 @@ describe('placeholders and looks', () => {
   it('fills every placeholder', () => {
     expect(fillPlaceholders('{owner}, {owner}! {name} loves {giver} $&', { owner: 'Al', name: 'Pip', giver: 'Bo' }))
       .toBe('Al, Al! Pip loves Bo $&');
+  });
+
+  it.each([
+    ['signed', 'Ann', 'Dear Al, meet Pip! From Ann <3\nAnn'],
+    ['signed with spaces round the name', ' Ann ', 'Dear Al, meet Pip! From  Ann  <3\nAnn'],
+    ['unsigned', '', 'Dear Al, meet Pip! From  <3'],
+  ])('a gift letter %s: "{giver}" is the signer, whose name ends the letter', (_case, giftFrom, shown) => {
+    expect(giftLetterText('Dear {owner}, meet {name}! From {giver} <3', { owner: 'Al', name: 'Pip', giftFrom })).toBe(shown);
   });
 
   it('lookOf repairs a partner look and gives an empty name for junk', () => {

@@ -180,6 +180,10 @@ const RANGES: Readonly<Record<string, readonly [number, number]>> = {
   noteEveryMin: [5, 720], quietMin: [5, 240], waterEveryMin: [15, 240], stretchEveryMin: [15, 240],
   focusMin: [5, 90], breakMin: [1, 30], longBreakMin: [5, 60], awake: [10, 60], asleep: [2, 15],
 };
+/** The range a numeric setting is clamped to, looked up by its field's name. */
+export function settingRange(name: string): readonly [number, number] {
+  return RANGES[name] ?? [-1e9, 1e9];
+}
 const CAPS: Readonly<Record<string, number>> = { name: 24, owner: 24, giver: 32, giftFrom: 32 };
 const ENUMS: Readonly<Record<string, readonly string[]>> = {
   hat: HATS, ears: EARS, eyes: EYE_SHAPES, style: STYLES, activity: ACTIVITY_LEVELS,
@@ -195,7 +199,7 @@ function normaliseField(def: unknown, input: unknown, name: string): unknown {
   if (typeof def === 'number') {
     const n = toNumber(input);
     if (n === null) return def;
-    const [lo, hi] = RANGES[name] ?? [-1e9, 1e9];
+    const [lo, hi] = settingRange(name);
     return clamp(n, lo, hi);
   }
   if (typeof def === 'boolean') return typeof input === 'boolean' ? input : def;

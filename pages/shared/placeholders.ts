@@ -13,3 +13,14 @@ export function fillPlaceholders(text: string, names: PlaceholderNames = loadCon
     .split('{name}').join(names.name)
     .split('{giver}').join(names.giver);
 }
+
+/**
+ * A gift letter as its reader sees it: "{giver}" stands for whoever signed
+ * the gift, not the partner, and the signature, when there is one, follows
+ * on a line of its own.
+ */
+export function giftLetterText(text: string, names: Pick<PetConfig, 'owner' | 'name' | 'giftFrom'>): string {
+  const words = fillPlaceholders(text, { owner: names.owner, name: names.name, giver: names.giftFrom });
+  const from = names.giftFrom.trim();
+  return from ? `${words}\n${from}` : words;
+}

@@ -11,12 +11,12 @@ export async function sha256Hex(text: string): Promise<string> {
   return hex;
 }
 
-export function sameSecret(a: string, b: string): boolean {
-  const x = encoder.encode(a);
-  const y = encoder.encode(b);
+export function sameBytes(x: Uint8Array, y: Uint8Array): boolean {
   if (x.byteLength !== y.byteLength) return false;
   return crypto.subtle.timingSafeEqual(x, y);
 }
+
+export const sameSecret = (a: string, b: string): boolean => sameBytes(encoder.encode(a), encoder.encode(b));
 
 export function randomToken(bytes = 32): string {
   const raw = crypto.getRandomValues(new Uint8Array(bytes));

@@ -5,5 +5,9 @@ export interface Settings {
   SUPABASE_URL: string;
   APP_ORIGINS: string;
   RATE_LIMIT_PER_MINUTE?: string;
+  // Frames per legacy room side and minute (120 unless set).
+  ROOM_FRAMES_PER_MINUTE?: string;
   TICKET_SECONDS?: string;
+  // The key that signs socket tickets (at least 32 characters); optional.
+  TICKET_SECRET?: string;
 }

@@ -91,6 +91,17 @@ export class IndexObject extends DurableObject<Settings> {
     await this.ctx.storage.put('invitations', all.slice(-20));
   }
 
+  // The relay's ticket key (one object, "keys:tickets"): 32 random bytes in
+  // base64, made on first use.
+  async ticketKey(): Promise<string> {
+    let raw = await this.ctx.storage.get<string>('ticketKey');
+    if (!raw) {
+      raw = btoa(String.fromCharCode(...crypto.getRandomValues(new Uint8Array(32))));
+      await this.ctx.storage.put('ticketKey', raw);
+    }
+    return raw;
+  }
+
   async withdraw(id: string): Promise<boolean> {
     const all = (await this.ctx.storage.get<Invitation[]>('invitations')) ?? [];
     const rest = all.filter((i) => i.id !== id);

@@ -14,6 +14,7 @@ export const limits = {
   socketsPerPair: 32,
   socketFrame: 8000,
   socketJunkPerMinute: 20,
+  socketRefusalsPerMinute: 30,
   ticketMs: 60_000,
   pendingMs: 7 * 24 * 3600_000,
   requestMs: 7 * 24 * 3600_000,
@@ -57,7 +58,7 @@ export class RateLimiter {
   }
 }
 
-export function ratePerMinute(value: string | undefined): number {
+export function ratePerMinute(value: string | undefined, fallback = defaultRatePerMinute): number {
   const n = Number(value);
-  return Number.isFinite(n) && n > 0 ? n : defaultRatePerMinute;
+  return Number.isFinite(n) && n > 0 ? n : fallback;
 }

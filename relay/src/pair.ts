@@ -388,10 +388,11 @@ export class PairObject extends DurableObject<Settings> {
         }
         fail(409, 'connection_unavailable', 'That request is no longer available.');
       }
-      if (m.request_id !== body.id) fail(409, 'connection_unavailable', 'That request is no longer available.');
-      if (m.request_expires <= now || m.request_recipient !== caller.email) {
-        fail(409, 'invitation_unavailable', 'The invitation has expired or was made for another address.');
+      // A request made for another address is, to this account, no request at all.
+      if (m.request_id !== body.id || m.request_recipient !== caller.email) {
+        fail(409, 'connection_unavailable', 'That request is no longer available.');
       }
+      if (m.request_expires <= now) fail(409, 'invitation_unavailable', 'The invitation has expired.');
       if (this.accounts().length >= 2) fail(409, 'pair_already_connected', 'This pair is already connected.');
       if (this.one('SELECT id FROM devices WHERE id = ?', device.id)) throw errors.device('That device id is taken.');
       this.ctx.storage.transactionSync(() => {
@@ -639,17 +640,14 @@ export class PairObject extends DurableObject<Settings> {
 
   // ---- live link ----
 
-  // The ticket is made by the Worker, which hands over its hash only.
-  async mint(caller: Caller, pairId: string, ticketHash: string) {
+  // The ticket is made by the Worker, which hands over its hash and expiry only.
+  async mint(caller: Caller, pairId: string, ticketHash: string, expires: number) {
     return capture(() => {
       const m = this.current();
       if (m.id !== pairId) throw errors.pairEnded();
       const dev = this.device(caller, ['trusted']);
       this.limit(caller);
-      const now = Date.now();
-      const seconds = Number(this.env.TICKET_SECONDS);
-      const expires = now + (Number.isFinite(seconds) && seconds > 0 ? seconds * 1000 : limits.ticketMs);
-      this.sql.exec('DELETE FROM tickets WHERE expires <= ?', now);
+      this.sql.exec('DELETE FROM tickets WHERE expires <= ?', Date.now());
       this.sql.exec('INSERT INTO tickets (hash, device, expires) VALUES (?, ?, ?)', ticketHash, dev.id, expires);
       return { expires };
     });
@@ -685,7 +683,7 @@ export class PairObject extends DurableObject<Settings> {
       const m = this.current();
       const dev = this.device(caller, ['pending', 'recovering'], 'Register this device before recovering.');
       this.limit(caller);
-      if (!m.recovery_hash || !m.recovery_cipher) fail(409, 'invalid_recovery', 'This pair has no recovery code.');
+      if (!m.recovery_hash || !m.recovery_cipher) fail(403, 'invalid_recovery', 'This pair has no recovery code.');
       const now = Date.now();
       const windowOpen = now - m.recovery_window < 3600_000;
       const failures = windowOpen ? m.recovery_failures : 0;

@@ -2,7 +2,7 @@
 // Messages are sealed by the two sides with a key the relay never sees; the
 // relay holds those asked to be held (`q` 1) for an absent side.
 import { DurableObject } from 'cloudflare:workers';
-import { limits } from './limits';
+import { limits, ratePerMinute } from './limits';
 import type { Settings } from './env';
 
 type Side = 'a' | 'b';
@@ -20,17 +20,46 @@ interface Held {
 
 const deliveryId = /^[0-9a-f]{16}$/;
 const body = /^[A-Za-z0-9_-]+$/;
+const kinds = new Set(['msg', 'got', 'pending', 'wipe']);
+
+type Read = { f: Record<string, unknown>; id: string | null } | { error: 'invalid_frame' | 'unknown_frame' };
+
+// A frame the room takes, or the error it answers.
+function readFrame(message: string | ArrayBuffer): Read {
+  let frame: unknown = null;
+  if (typeof message === 'string' && message.length <= limits.socketFrame) {
+    try {
+      frame = JSON.parse(message);
+    } catch {
+      frame = null;
+    }
+  }
+  if (typeof frame !== 'object' || frame === null || Array.isArray(frame)) return { error: 'invalid_frame' };
+  const f = frame as Record<string, unknown>;
+  const id = typeof f['id'] === 'string' && deliveryId.test(f['id']) ? f['id'] : null;
+  if (f['id'] !== undefined && id === null) return { error: 'invalid_frame' };
+  if (f['t'] === 'msg') {
+    const b = f['b'];
+    const q = f['q'];
+    if (typeof b !== 'string' || b.length < 38 || b.length > limits.roomBody || !body.test(b) || (q !== 0 && q !== 1 && q !== undefined)) {
+      return { error: 'invalid_frame' };
+    }
+  }
+  if (typeof f['t'] !== 'string' || !kinds.has(f['t'])) return { error: 'unknown_frame' };
+  return { f, id };
+}
 
 export class RoomObject extends DurableObject<Settings> {
   private readonly sql: SqlStorage;
-  // Frames per socket in the current minute; a soft limit, forgotten on eviction.
-  private readonly rate = new WeakMap<WebSocket, { count: number; start: number }>();
+  private readonly framesPerMinute: number;
 
   constructor(ctx: DurableObjectState, env: Settings) {
     super(ctx, env);
     this.sql = ctx.storage.sql;
+    this.framesPerMinute = ratePerMinute(env.ROOM_FRAMES_PER_MINUTE, limits.roomFramesPerMinute);
     this.sql.exec(
-      'CREATE TABLE IF NOT EXISTS held (n INTEGER PRIMARY KEY, side TEXT NOT NULL, id TEXT, b TEXT NOT NULL, at INTEGER NOT NULL)',
+      `CREATE TABLE IF NOT EXISTS held (n INTEGER PRIMARY KEY, side TEXT NOT NULL, id TEXT, b TEXT NOT NULL, at INTEGER NOT NULL);
+       CREATE TABLE IF NOT EXISTS rate (side TEXT PRIMARY KEY, start INTEGER NOT NULL, frames INTEGER NOT NULL, junk INTEGER NOT NULL);`,
     );
     ctx.setWebSocketAutoResponse(new WebSocketRequestResponsePair('ping', 'pong'));
   }
@@ -86,48 +115,49 @@ export class RoomObject extends DurableObject<Settings> {
     }
   }
 
-  private allowed(ws: WebSocket): boolean {
+  // Counts a frame of the side in the current minute. A side is the only
+  // identity a room's client has, so the count is kept per side, in storage:
+  // a reconnect, which replaces the side's socket, does not start it over.
+  private tally(side: Side, junk: boolean): { frames: number; junk: number } {
     const now = Date.now();
-    const r = this.rate.get(ws);
-    if (!r || now - r.start >= 60_000) {
-      this.rate.set(ws, { count: 1, start: now });
-      return true;
-    }
-    r.count++;
-    return r.count <= limits.roomFramesPerMinute;
+    const row = this.sql.exec('SELECT start, frames, junk FROM rate WHERE side = ?', side).toArray()[0] as
+      | { start: number; frames: number; junk: number }
+      | undefined;
+    const fresh = !row || now - row.start >= 60_000;
+    const count = {
+      start: fresh ? now : row.start,
+      frames: (fresh ? 0 : row.frames) + 1,
+      junk: (fresh ? 0 : row.junk) + (junk ? 1 : 0),
+    };
+    this.sql.exec('INSERT OR REPLACE INTO rate (side, start, frames, junk) VALUES (?, ?, ?, ?)', side, count.start, count.frames, count.junk);
+    return count;
   }
 
   override async webSocketMessage(ws: WebSocket, message: string | ArrayBuffer): Promise<void> {
-    let frame: unknown = null;
-    if (typeof message === 'string' && message.length <= limits.socketFrame) {
-      try {
-        frame = JSON.parse(message);
-      } catch {
-        frame = null;
-      }
-    }
-    if (typeof frame !== 'object' || frame === null || Array.isArray(frame)) {
-      RoomObject.send(ws, { t: 'error', error: 'invalid_frame' });
-      return;
-    }
-    const f = frame as Record<string, unknown>;
     const { side, ack } = RoomObject.tag(ws);
-    const to: Side = side === 'a' ? 'b' : 'a';
-    const id = typeof f['id'] === 'string' && deliveryId.test(f['id']) ? f['id'] : null;
-    if (f['id'] !== undefined && id === null) {
-      RoomObject.send(ws, { t: 'error', error: 'invalid_frame' });
+    const read = readFrame(message);
+    const count = this.tally(side, 'error' in read);
+    if ('error' in read) {
+      // A client that keeps sending what the relay does not take is closed.
+      if (count.junk > limits.socketJunkPerMinute) {
+        try {
+          ws.close(1008, 'too many invalid frames');
+        } catch {
+          // Already closed.
+        }
+        return;
+      }
+      RoomObject.send(ws, { t: 'error', error: read.error });
       return;
     }
-    const limited = !this.allowed(ws);
+    const { f, id } = read;
+    const to: Side = side === 'a' ? 'b' : 'a';
+    const limited = count.frames > this.framesPerMinute;
 
     switch (f['t']) {
       case 'msg': {
-        const b = f['b'];
+        const b = f['b'] as string;
         const q = f['q'];
-        if (typeof b !== 'string' || b.length < 38 || b.length > limits.roomBody || !body.test(b) || (q !== 0 && q !== 1 && q !== undefined)) {
-          RoomObject.send(ws, { t: 'error', error: 'invalid_frame' });
-          return;
-        }
         if (limited) {
           if (id) RoomObject.send(ws, { t: 'full', id });
           return;
@@ -164,8 +194,6 @@ export class RoomObject extends DurableObject<Settings> {
       case 'wipe':
         this.sql.exec('DELETE FROM held');
         return;
-      default:
-        RoomObject.send(ws, { t: 'error', error: 'unknown_frame' });
     }
   }
 

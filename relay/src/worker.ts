@@ -2,9 +2,10 @@
 // checked here; each call then goes to the object that owns its data.
 import { verifyToken, type Account } from './auth';
 import { deviceCalls, isCall, mfaCalls, parseBody, secret32, uuid, type Body, type CallName } from './calls';
-import { randomToken, sha256Hex } from './crypto';
+import { sha256Hex } from './crypto';
 import { errors, fail, RelayError, unwrap, type Result } from './errors';
-import { limits } from './limits';
+import { limits, RateLimiter } from './limits';
+import { checkTicket, importTicketKey, mintTicket } from './tickets';
 import type { Settings } from './env';
 import type { IndexObject } from './index-object';
 import type { Caller, PairObject, StatusAnswer } from './pair';
@@ -196,11 +197,16 @@ async function call<C extends CallName>(env: Env, name: C, body: Body<C>, who: A
     case 'purge':
       return onPair(env, who.account, (p) => p.purge(caller));
     case 'ticket-mint': {
-      const secret = randomToken();
-      const hash = await sha256Hex(secret);
-      let pair = '';
-      const r = await onPair(env, who.account, (p, id) => ((pair = id), p.mint(caller, id, hash)));
-      return { ticket: `${pair}.${secret}`, expires: r.expires };
+      const key = await ticketKey(env);
+      const seconds = Number(env.TICKET_SECONDS);
+      const expires = Date.now() + (Number.isFinite(seconds) && seconds > 0 ? seconds * 1000 : limits.ticketMs);
+      let ticket = '';
+      await onPair(env, who.account, async (p, id) => {
+        const minted = await mintTicket(key, id, expires);
+        ticket = minted.ticket;
+        return p.mint(caller, id, await sha256Hex(minted.secret), expires);
+      });
+      return { ticket, expires };
     }
     case 'live':
       return onPair(env, who.account, (p) => p.live(caller, b as Body<'live'>));
@@ -247,16 +253,49 @@ function upgradeOnly(request: Request): void {
   }
 }
 
+// The key that signs socket tickets: TICKET_SECRET when the deployment sets
+// one, else a random key the relay makes once and keeps in one small object,
+// read once per isolate.
+let ticketKeyCache: { source: string; key: Promise<CryptoKey> } | null = null;
+
+function ticketKey(env: Env): Promise<CryptoKey> {
+  const secret = env.TICKET_SECRET ?? '';
+  if (secret && secret.length < 32) fail(503, 'relay_misconfigured', 'TICKET_SECRET must be at least 32 characters long.');
+  if (ticketKeyCache?.source !== secret) {
+    const key = secret
+      ? importTicketKey(new TextEncoder().encode(secret))
+      : env.INDEX.get(env.INDEX.idFromName('keys:tickets'))
+          .ticketKey()
+          .then((raw) => importTicketKey(Uint8Array.from(atob(raw), (c) => c.charCodeAt(0))));
+    // A failed read is tried again by the next request.
+    key.catch(() => (ticketKeyCache = null));
+    ticketKeyCache = { source: secret, key };
+  }
+  return ticketKeyCache.key;
+}
+
+// Refused upgrades per address, in this isolate's memory: a refusal reaches
+// no object and stores nothing, and a caller who keeps trying gets 429.
+const socketRefusals = new RateLimiter(limits.socketRefusalsPerMinute);
+
+function refuseSocket(request: Request, status: number, code: string, message: string): never {
+  const wait = socketRefusals.take(request.headers.get('CF-Connecting-IP') ?? 'unknown');
+  if (wait > 0) fail(429, 'too_many_requests', 'Too many refused connections. Wait, then try again.', wait);
+  return fail(status, code, message);
+}
+
 async function handleSocket(request: Request, env: Env): Promise<Response> {
   upgradeOnly(request);
   const offered = (request.headers.get('Sec-WebSocket-Protocol') ?? '').split(',').map((p) => p.trim());
-  const ticket = offered.map((p) => /^([0-9a-f-]{36})\.([A-Za-z0-9_-]{43})$/.exec(p)).find(Boolean);
-  if (!offered.includes('nibbo-v2') || !ticket || !uuid.safeParse(ticket[1]).success) {
-    fail(401, 'ticket_invalid', 'Open the socket with the subprotocols "nibbo-v2" and a ticket.');
-  }
+  const candidate = offered.find((p) => p.includes('.'));
+  const ticket = offered.includes('nibbo-v2') && candidate ? await checkTicket(() => ticketKey(env), candidate) : null;
+  if (!ticket) return refuseSocket(request, 401, 'ticket_invalid', 'Open the socket with the subprotocols "nibbo-v2" and a live ticket.');
   const headers = new Headers(request.headers);
-  headers.set('X-Ticket-Hash', await sha256Hex(ticket![2]!));
-  return pairOf(env, ticket![1]!).fetch(new Request(request.url, { method: 'GET', headers }));
+  headers.set('X-Ticket-Hash', await sha256Hex(ticket.secret));
+  const opened = await pairOf(env, ticket.pair).fetch(new Request(request.url, { method: 'GET', headers }));
+  if (opened.status === 101) return opened;
+  const refusal = (await opened.json()) as { error: string; message: string };
+  return refuseSocket(request, opened.status, refusal.error, refusal.message);
 }
 
 async function handleRoom(request: Request, env: Env, url: URL): Promise<Response> {

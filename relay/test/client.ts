@@ -1,6 +1,7 @@
 // What a Pomu device does toward the relay, reduced to the wire: calls with
 // a token and device headers, sealed texts, and the live socket.
 import { randomBytes, randomUUID, webcrypto } from 'node:crypto';
+import { request } from 'node:http';
 import WebSocket from 'ws';
 import type { AuthFixture, TokenClaims } from './auth-fixture';
 
@@ -194,3 +195,30 @@ export class LiveSocket {
 }
 
 export const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+// A WebSocket upgrade the relay refuses: its status and headers.
+export function refusedUpgrade(relay: string, protocols: string[], origin = appOrigin): Promise<{ status: number; headers: Record<string, string | string[] | undefined> }> {
+  const url = new URL(`${relay}/v2/socket`);
+  return new Promise((resolve, reject) => {
+    const req = request(url, {
+      headers: {
+        Connection: 'Upgrade',
+        Upgrade: 'websocket',
+        'Sec-WebSocket-Version': '13',
+        'Sec-WebSocket-Key': randomBytes(16).toString('base64'),
+        ...(protocols.length ? { 'Sec-WebSocket-Protocol': protocols.join(', ') } : {}),
+        Origin: origin,
+      },
+    });
+    req.on('upgrade', (_res, socket) => {
+      socket.destroy();
+      reject(new Error('the upgrade was accepted'));
+    });
+    req.on('response', (res) => {
+      res.resume();
+      resolve({ status: res.statusCode ?? 0, headers: res.headers });
+    });
+    req.on('error', reject);
+    req.end();
+  });
+}

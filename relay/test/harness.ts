@@ -43,7 +43,9 @@ export interface RelayOptions {
   // A folder to keep the objects' storage in, so a restart finds it again.
   persist?: string;
   ratePerMinute?: number;
+  roomFramesPerMinute?: number;
   ticketSeconds?: number;
+  ticketSecret?: string;
   port?: number;
 }
 
@@ -68,7 +70,9 @@ export async function startRelay(options: RelayOptions): Promise<Relay> {
       SUPABASE_URL: options.supabaseUrl,
       APP_ORIGINS: options.origins,
       ...(options.ratePerMinute ? { RATE_LIMIT_PER_MINUTE: String(options.ratePerMinute) } : {}),
+      ...(options.roomFramesPerMinute ? { ROOM_FRAMES_PER_MINUTE: String(options.roomFramesPerMinute) } : {}),
       ...(options.ticketSeconds ? { TICKET_SECONDS: String(options.ticketSeconds) } : {}),
+      ...(options.ticketSecret ? { TICKET_SECRET: options.ticketSecret } : {}),
     },
     durableObjects: {
       PAIRS: { className: 'PairObject', useSQLite: true },

@@ -140,6 +140,11 @@ describe('pairing and devices', () => {
     await a.ok('create', { pair: crypto.randomUUID(), publicKey: a.device.publicKey });
     const proof = Buffer.from(crypto.getRandomValues(new Uint8Array(32))).toString('base64url');
     const cipher = await seal('root under the code');
+    // Before a code is set, recovering is refused the same way as a wrong code.
+    const early = new Client(w.relay.url, a.person);
+    await early.ok('request', { publicKey: early.device.publicKey });
+    const none = await early.call('recover', { proof }, { mfa: true });
+    expect([none.status, none.body.error]).toEqual([403, 'invalid_recovery']);
     expect((await a.call('recovery-set', { proof, cipher })).body.error).toBe('recent_mfa_required');
     await a.ok('recovery-set', { proof, cipher }, { mfa: true });
     expect((await a.ok('status')).recovery).toBe(true);

@@ -4,7 +4,8 @@ import { describe, expect, it } from 'vitest';
 import { LiveSocket, seal } from './client';
 import { useRelay } from './setup';
 
-const w = useRelay();
+// A frame rate high enough to fill a side's held messages from one connection.
+const w = useRelay({ roomFramesPerMinute: 1000 });
 
 type Frame = Record<string, unknown>;
 const roomId = () => randomBytes(16).toString('hex');
@@ -92,26 +93,20 @@ describe('legacy rooms', () => {
 
   it('answers full past the held limit and refuses bad frames and addresses', async () => {
     const room = roomId();
-    let last: string | undefined;
-    // 200 held messages, sent from two connections to stay under the frame rate.
-    for (let round = 0; round < 2; round++) {
-      const a = await join(room, 'a');
-      await a.next();
-      for (let i = 0; i < 100; i++) a.send(await msg(1, did()));
-      for (let i = 0; i < 100; i++) await a.next((f: Frame) => f.t === 'stored');
-      if (round === 1) {
-        last = did();
-        a.send(await msg(1, last));
-        expect(await a.next()).toEqual({ t: 'full', id: last });
-        for (const bad of ['nope', '{"t":"msg","b":"!!"}', '{"t":"msg","b":"AAAA","q":1,"id":"xyz"}', '[]']) {
-          a.send(bad);
-          expect(await a.next()).toEqual({ t: 'error', error: 'invalid_frame' });
-        }
-        a.send('{"t":"dance"}');
-        expect(await a.next()).toEqual({ t: 'error', error: 'unknown_frame' });
-      }
-      a.close();
+    const a = await join(room, 'a');
+    await a.next();
+    for (let i = 0; i < 200; i++) a.send(await msg(1, did()));
+    for (let i = 0; i < 200; i++) await a.next((f: Frame) => f.t === 'stored');
+    const last = did();
+    a.send(await msg(1, last));
+    expect(await a.next()).toEqual({ t: 'full', id: last });
+    for (const bad of ['nope', '{"t":"msg","b":"!!"}', '{"t":"msg","b":"AAAA","q":1,"id":"xyz"}', '[]']) {
+      a.send(bad);
+      expect(await a.next()).toEqual({ t: 'error', error: 'invalid_frame' });
     }
+    a.send('{"t":"dance"}');
+    expect(await a.next()).toEqual({ t: 'error', error: 'unknown_frame' });
+    a.close();
     const base = w.relay.url.replace(/^http/, 'ws');
     await expect(LiveSocket.connect(`${base}/v1/room/xyz?side=a`, [])).rejects.toThrow(/400/);
     await expect(LiveSocket.connect(`${base}/v1/room/${room}?side=c`, [])).rejects.toThrow(/400/);

@@ -1,8 +1,9 @@
 // The pet menu in the real program under Xvfb, openbox and xcompmgr, driven
 // by xdotool: right-click the pet, walk the menu with the keys, jot down a
 // reminder, and see it come due on a clock moved 15 minutes on; the play
-// strip under a resting cursor, the whisper's dragon costume, and the menu
-// above a shrunken pet on a small screen.
+// strip under a resting cursor, the whisper's dragon costume, "Night" while
+// the pet winds down for bed, and the menu above a shrunken pet on a small
+// screen.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { type Desktop, waitFor } from './desktop';
 import { type Host, onThePet as petPoint, restOnThePet } from './host';
@@ -153,6 +154,51 @@ describe('the pet menu on the desktop', () => {
     shot('host-dragon');
     await host.evaluate('main', `globalThis.__pomuDesk.behaviour.state.costumeT = 0.05; return 0;`);
     await waitFor('the costume off', () => host.evaluate<boolean>('main', `return document.getElementById('c').dataset.costume === undefined;`), 10_000);
+  }, 60_000);
+});
+
+describe('"Night" from the pet menu at bedtime', () => {
+  const { desk, host, shot, rightClickThePet } = menuDesk(1280, 800);
+  const state = () =>
+    host.evaluate<{ windDown: boolean; scene: string; cap: boolean; words: string; sit: number }>(
+      'main',
+      `const b = globalThis.__pomuDesk.behaviour; const S = b.state;
+       return { windDown: S.windDown, scene: b.life.scene, cap: S.capT > 7 * 3600, words: document.getElementById('words').textContent, sit: S.now.sit };`,
+    );
+
+  it('ends the wind-down and plays the good night', async () => {
+    // 23:40 on the page's clock (Date.now), with every line said, past the first run's
+    // introduction and the day's hello, and the daily clock asked at once.
+    await host.evaluate(
+      'main',
+      `const d = globalThis.__pomuDesk; const cfg = d.cfg();
+       localStorage.setItem('nibbo.cfg', JSON.stringify({ ...cfg, personality: { ...cfg.personality, chatty: 1 } })); d.checkConfig();
+       const real = Date.now; const t = new Date(real()); t.setHours(23, 40, 0, 0); const off = t.getTime() - real();
+       globalThis.__realNow = real; Date.now = () => real() + off;
+       const b = d.behaviour; b.stored.intro = true; b.stored.hello = new Date(Date.now()).toDateString(); b.life.stop(); b.ctx.hush(); b.state.quirk = null; b.state.walk = 0; b.state.directT = 0;
+       d.rhythm.check(); return 0;`,
+    );
+    expect(await state()).toMatchObject({ windDown: true, scene: 'winddown' });
+    await waitFor('the pet on its cushion', async () => (await state()).sit > 0.9, 15_000);
+    shot('host-winddown');
+
+    await rightClickThePet();
+    const night = await host.evaluate<{ x: number; y: number }>(
+      'main',
+      `const r = [...document.querySelectorAll('#menu [role=menuitem]')].find((b) => b.textContent === 'Night').getBoundingClientRect();
+       return globalThis.__pomuDesk.placement.pageToDesktop(r.left + r.width / 2, r.top + r.height / 2);`,
+    );
+    desk.xdotool('mousemove', String(night.x), String(night.y));
+    await sleep(300);
+    desk.xdotool('click', '1');
+    await waitFor('the good night', async () => {
+      const s = await state();
+      return s.cap && s.words === 'good night ♥';
+    }, 10_000);
+    expect(await state()).toMatchObject({ windDown: false, scene: 'goodnight' });
+    await sleep(600);
+    shot('host-goodnight');
+    await host.evaluate('main', 'Date.now = globalThis.__realNow; return 0;');
   }, 60_000);
 });
 

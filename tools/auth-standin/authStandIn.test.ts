@@ -1,7 +1,10 @@
 import { createHash } from 'node:crypto';
+import { mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { hotp, totp, totpMatches } from './totp';
-import { redirectAllowed, startAuthStandIn, type AuthStandIn, type TokenResponse } from './server';
+import { redirectAllowed, STAND_IN_KEY, startAuthStandIn, type AuthStandIn, type TokenResponse } from './server';
 import { verifyWithJwks, type PublicJwk } from './jwt';
 
 let s: AuthStandIn;
@@ -197,6 +200,42 @@ describe('auth stand-in', () => {
     s.script('/auth/v1/settings', { status: 503, body: { error_code: 'unavailable' } });
     expect((await call('GET', '/settings')).status).toBe(503);
     expect((await call('GET', '/settings')).status).toBe(200);
+  });
+});
+
+describe('state folder', () => {
+  it('keeps keys, accounts, sessions and refresh tokens across a restart, in private files', async () => {
+    const dir = mkdtempSync(path.join(tmpdir(), 'standin-state-'));
+    const ask = (origin: string, method: string, p: string, o: { body?: unknown; token?: string } = {}) =>
+      fetch(`${origin}/auth/v1${p}`, {
+        method,
+        headers: { apikey: STAND_IN_KEY, 'content-type': 'application/json', ...(o.token ? { authorization: `Bearer ${o.token}` } : {}) },
+        ...(o.body !== undefined ? { body: JSON.stringify(o.body) } : {}),
+      });
+    try {
+      const first = await startAuthStandIn({ stateDir: dir });
+      const email = 'kept@example.test';
+      // Signed in without HTTP: a kept-alive connection to the first server would be reused for the second.
+      const signedIn = first.signIn(email);
+      const id = String(signedIn.user.id);
+      await first.close();
+
+      const again = await startAuthStandIn({ stateDir: dir, port: Number(new URL(first.origin).port) });
+      try {
+        const user = await ask(again.origin, 'GET', '/user', { token: signedIn.access_token });
+        expect([user.status, ((await user.json()) as { id: string }).id]).toEqual([200, id]);
+        const refreshed = await ask(again.origin, 'POST', '/token?grant_type=refresh_token', { body: { refresh_token: signedIn.refresh_token } });
+        expect(refreshed.status).toBe(200);
+        expect(again.signIn(email).user.id).toBe(id);
+      } finally {
+        await again.close();
+      }
+      expect(statSync(dir).mode & 0o777).toBe(0o700);
+      expect(readdirSync(dir).sort()).toEqual(['accounts.json', 'keys.json']);
+      for (const f of readdirSync(dir)) expect(statSync(path.join(dir, f)).mode & 0o777).toBe(0o600);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   });
 });
 

@@ -1,7 +1,7 @@
 // ES256 tokens the way the hosted auth service issues them: a P-256 key with
 // a key id, the public half published as a JSON Web Key Set. Keys can be
 // rotated so a verifier's "unknown key id, fetch the set again" path is testable.
-import { createPublicKey, generateKeyPairSync, randomUUID, sign, verify, type KeyObject } from 'node:crypto';
+import { createPrivateKey, createPublicKey, generateKeyPairSync, randomUUID, sign, verify, type JsonWebKey, type KeyObject } from 'node:crypto';
 
 export interface SigningKey {
   kid: string;
@@ -25,6 +25,19 @@ export interface PublicJwk {
 export function newSigningKey(): SigningKey {
   const { privateKey, publicKey } = generateKeyPairSync('ec', { namedCurve: 'P-256' });
   return { kid: randomUUID(), privateKey, publicKey };
+}
+
+/** A signing key as JSON (its private half included), for the stand-in's state folder. */
+export interface SavedKey {
+  kid: string;
+  jwk: JsonWebKey;
+}
+
+export const saveSigningKey = (key: SigningKey): SavedKey => ({ kid: key.kid, jwk: key.privateKey.export({ format: 'jwk' }) });
+
+export function loadSigningKey(saved: SavedKey): SigningKey {
+  const privateKey = createPrivateKey({ key: saved.jwk, format: 'jwk' });
+  return { kid: saved.kid, privateKey, publicKey: createPublicKey(privateKey) };
 }
 
 export function publicJwk(key: SigningKey): PublicJwk {

@@ -1,5 +1,5 @@
 // Runs the auth stand-in on loopback until stopped:
-//   npx tsx tools/auth-standin/main.ts [--port N] [--key K] [--allow-redirect URL]… [--otp-interval S] [--google-email E] [--ready-file F]
+//   npx tsx tools/auth-standin/main.ts [--port N] [--key K] [--allow-redirect URL]… [--otp-interval S] [--google-email E] [--state-dir D] [--ready-file F]
 // Prints "auth http://127.0.0.1:PORT" and "auth key KEY", then one line per mailed code.
 import { writeFileSync } from 'node:fs';
 import { parseArgs } from 'node:util';
@@ -13,6 +13,7 @@ const { values } = parseArgs({
     'otp-interval': { type: 'string' },
     'google-email': { type: 'string' },
     'ready-file': { type: 'string' },
+    'state-dir': { type: 'string' },
   },
 });
 
@@ -22,6 +23,7 @@ const s = await startAuthStandIn({
   port,
   ...(values.key ? { key: values.key } : {}),
   ...(values['otp-interval'] ? { otpIntervalSec: Number(values['otp-interval']) } : {}),
+  ...(values['state-dir'] ? { stateDir: values['state-dir'] } : {}),
   ...(values['allow-redirect'] ? { allowRedirects: ['http://127.0.0.1:5318/nibbo-auth/*', ...values['allow-redirect']] } : {}),
 });
 if (values['google-email']) s.googleAccount = { email: values['google-email'] };

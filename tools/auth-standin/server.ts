@@ -7,7 +7,8 @@
 import { createHash, randomBytes, randomInt, randomUUID } from 'node:crypto';
 import { createServer, type IncomingHttpHeaders, type IncomingMessage, type ServerResponse } from 'node:http';
 import { listenLoopback } from '../../tests/support/loopbackServer';
-import { newSigningKey, publicJwk, signJwt, verifyJwt, type SigningKey } from './jwt';
+import { loadSigningKey, newSigningKey, publicJwk, saveSigningKey, signJwt, verifyJwt, type SavedKey, type SigningKey } from './jwt';
+import { stateFolder } from './stateFolder';
 import { newTotpSecret, totpMatches } from './totp';
 
 export interface AuthStandInOptions {
@@ -26,6 +27,12 @@ export interface AuthStandInOptions {
   /** The sign-in methods `/settings` reports as switched on. */
   google?: boolean;
   email?: boolean;
+  /**
+   * A folder for the signing keys ("keys.json") and the accounts with their
+   * sessions and refresh tokens ("accounts.json"), read on start and kept up
+   * to date, so a restart keeps every sign-in good. Without it all is in memory.
+   */
+  stateDir?: string;
 }
 
 /** A mail the stand-in "sent": tests read the code from here. */
@@ -127,6 +134,12 @@ interface Session {
   ended: boolean;
 }
 
+interface SavedAccounts {
+  users: StandInUser[];
+  sessions: Session[];
+  refreshTokens: [string, { session: string; used: boolean }][];
+}
+
 class AuthError extends Error {
   constructor(
     readonly status: number,
@@ -176,8 +189,26 @@ export async function startAuthStandIn(options: AuthStandInOptions = {}): Promis
   const otps = new Map<string, { code: string; sentAt: number }>();
   const flows = new Map<string, { challenge: string; email: string; at: number }>();
   const challenges = new Map<string, { factor: string; user: string; at: number }>();
-  let keys: SigningKey[] = [newSigningKey()];
+  const folder = options.stateDir ? stateFolder(options.stateDir) : null;
+  const savedKeys = folder?.read('keys.json') as SavedKey[] | undefined;
+  let keys: SigningKey[] = savedKeys?.length ? savedKeys.map(loadSigningKey) : [newSigningKey()];
   const strangerKey = newSigningKey();
+  const savedAccounts = folder?.read('accounts.json') as SavedAccounts | undefined;
+  for (const u of savedAccounts?.users ?? []) users.set(u.id, u);
+  for (const x of savedAccounts?.sessions ?? []) sessions.set(x.id, x);
+  for (const [token, entry] of savedAccounts?.refreshTokens ?? []) refreshTokens.set(token, entry);
+
+  /** Writes what changed to the state folder, if there is one. */
+  function persist(): void {
+    if (!folder) return;
+    folder.write('keys.json', keys.map(saveSigningKey));
+    folder.write('accounts.json', {
+      users: [...users.values()],
+      sessions: [...sessions.values()],
+      refreshTokens: [...refreshTokens],
+    } satisfies SavedAccounts);
+  }
+  persist();
   let origin = '';
 
   const state = {
@@ -598,6 +629,8 @@ export async function startAuthStandIn(options: AuthStandInOptions = {}): Promis
       if (res.headersSent) return void res.end();
       if (e instanceof AuthError) return send(res, e.status, { code: e.status, error_code: e.code, msg: e.message });
       send(res, 500, { code: 500, error_code: 'unexpected_failure', msg: 'Unexpected failure' });
+    } finally {
+      persist();
     }
   });
   const loopback = await listenLoopback(server, options.port ?? 0);
@@ -637,12 +670,15 @@ export async function startAuthStandIn(options: AuthStandInOptions = {}): Promis
     signIn(email, opts = {}) {
       const user = ensureUser(email.trim().toLowerCase(), 'email');
       const first = startSession(user, 'otp');
+      persist();
       if (!opts.aal2) return first;
       const session = sessions.get(String(verifyJwt(first.access_token, keys)!.session_id))!;
       session.aal = 'aal2';
       session.amr.push({ method: 'totp', timestamp: Math.floor(now() / 1000) });
       refreshTokens.get(first.refresh_token)!.used = true;
-      return tokenResponse(user, session);
+      const second = tokenResponse(user, session);
+      persist();
+      return second;
     },
     signToken(claims, opts = {}) {
       const iat = Math.floor(now() / 1000);
@@ -662,9 +698,11 @@ export async function startAuthStandIn(options: AuthStandInOptions = {}): Promis
     },
     rotateKey() {
       keys = [newSigningKey(), ...keys];
+      persist();
     },
     retireOldKeys() {
       keys = keys.slice(0, 1);
+      persist();
     },
     script(path, ...answers) {
       const list = scripted.get(path) ?? [];

@@ -5,7 +5,7 @@ import { loadJson, STORAGE_KEYS, storedFlag, type Clock, type RandomSource } fro
 import { applyPoseFrame, GESTURES, type Pet } from '../../pet3d';
 import { RHYTHM_SCENES } from '../rhythm/scenes';
 import { PLAY_SCENES } from '../scenes';
-import { restoreFocus } from '../senses/focus';
+import { loadFocus } from '../senses/focus';
 import { QUIET_SCENES } from '../senses/quietScenes';
 import type { DeskRecords } from '../storage/records';
 import type { PetPlacement } from '../petPlacement';
@@ -26,7 +26,7 @@ export function installBehaviour(records: DeskRecords, placement: PetPlacement, 
     modules: [QUIET_SCENES, RHYTHM_SCENES, PLAY_SCENES],
     seed: {
       dnd: storedFlag(loadJson(STORAGE_KEYS.dnd, false, store)),
-      focus: restoreFocus(loadJson(STORAGE_KEYS.focus, null, store), clock.now(), cfg().care),
+      focus: loadFocus(store, clock.now()),
     },
   });
   behaviour.applyPose = (f, dt) => applyPoseFrame(pet(), f, dt, behaviour.time, records.reduced());

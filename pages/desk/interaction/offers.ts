@@ -87,7 +87,7 @@ export function createOffers(b: Behaviour, deps: OfferDeps): Offers {
         asking('a note for you, {owner}! tap me', { kind: 'note', head: '✉ a little note' });
       },
       open(o) {
-        // A gift letter: its words are the owner's own (or the giver's), shown as typed.
+        // A note that is no gift letter (the daily rhythm opens those): someone else's words, shown as typed.
         const text = typeof o['text'] === 'string' ? o['text'] : '';
         offers.clear();
         if (text) speech.say(text, Math.max(6, 1.4 + 0.075 * text.length), { force: true, kind: 'note', literal: true, head: '✉ a little note' });

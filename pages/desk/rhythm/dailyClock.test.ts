@@ -124,14 +124,46 @@ describe('a simulated week', () => {
   });
 });
 
+describe('special days', () => {
+  it('fill the placeholders in the day\'s own message, and in the stand-in for none', () => {
+    const r = createRhythmPet(local(3, 4, 9), (cfg) => {
+      cfg.owner = 'Mia';
+      cfg.dates = [
+        { label: 'Happy anniversary, {owner}! <3', m: 3, d: 5 },
+        { label: '', m: 3, d: 5 },
+      ];
+    });
+    r.live(10);
+    const shown: string[] = [];
+    const show = r.pet.view.show.bind(r.pet.view);
+    r.pet.view.show = (c) => {
+      shown.push(c.words);
+      show(c);
+    };
+    r.visit(local(3, 5, 9), 40);
+    expect(shown).toEqual(expect.arrayContaining(['Happy anniversary, Mia! <3', 'happy day, Mia!']));
+    expect(shown.join()).not.toContain('{owner}');
+  });
+});
+
 describe('the night key', () => {
   it('after "good night" no wind-down for the rest of that night; the next night it comes back', () => {
     const r = createRhythmPet(local(3, 5, 9));
     r.live(10);
     r.visit(local(3, 5, 23, 40));
     expect(r.pet.b.state.windDown).toBe(true);
+    expect(r.pet.b.life.scene).toBe('winddown');
     r.rhythm.goodNight();
+    // The wind-down ends at once and the good night plays in its place.
+    expect(r.pet.b.life.scene).toBe('goodnight');
+    expect(r.pet.b.state.windDown).toBe(false);
+    expect(r.pet.b.state.cushion).toBe(false);
+    r.live(1);
     expect(r.pet.b.state.capT).toBeGreaterThan(7 * 3600);
+    expect(r.pet.b.state.mood).toBe('sleepy');
+    r.live(5);
+    expect(r.pet.b.life.scene).toBe('');
+    expect(r.pet.emotes).toContain('moon');
     r.events.length = 0;
     for (const [h, d] of [[0, 6], [2, 6], [5, 6]] as const) r.visit(local(3, d, h, 15), 40);
     expect(r.events.filter((e) => e.name === 'winddown')).toEqual([]);
@@ -174,17 +206,21 @@ describe('check-ins and gift letters', () => {
   it('the first letter comes 50 s after the introduction; how it ends sets the next time', () => {
     const r = createRhythmPet(local(3, 5, 9), (cfg) => {
       cfg.care.giftLetters = true;
-      cfg.notes = ['first words', 'second', 'third'];
-      cfg.giftFrom = 'Sam';
+      cfg.notes = ['Dear {owner}, meet {name}! From {giver} <3', 'second', 'third'];
+      cfg.owner = 'Mia';
+      cfg.name = 'Pip';
+      cfg.giver = 'Bo';
+      cfg.giftFrom = 'Ann';
     });
     r.live(10);
     r.live(60);
     const offered = r.events.filter((e) => e.what === 'offer');
     expect(offered.map((e) => e.name)).toEqual(['note']);
-    expect(r.pet.b.state.offer!['text']).toBe('first words');
+    expect(r.pet.view.content!.words).toBe('a note for you, Mia! tap me');
     r.pet.offers.open();
     expect(r.pet.view.content!.head).toBe('Gift letter');
-    expect(r.pet.view.content!.words).toBe('first words\n— Sam');
+    // "{giver}" is the gift's signer, not the partner; the signature follows on its own line.
+    expect(r.pet.view.content!.words).toBe('Dear Mia, meet Pip! From Ann <3\nAnn');
     expect(r.pet.b.state.flowerT).toBeGreaterThan(800);
     const opened = r.clock.now();
     expect(r.pet.b.stored['noteAt']).toBe(opened);

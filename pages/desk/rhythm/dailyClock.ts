@@ -14,8 +14,6 @@ import { installRhythmOffers } from './offers';
 
 const MIN_MS = 60_000;
 const HOUR_MS = 3_600_000;
-/** Night cap after a good night (s). */
-const NIGHTCAP_S = 8 * 3600;
 
 /** What the daily clock needs besides the behaviour. */
 export interface RhythmDeps {
@@ -65,15 +63,14 @@ export function installRhythm(b: Behaviour, d: RhythmDeps): Rhythm {
     if (S.act === 'sleep') b.setAct('idle');
     st.nightOff = nightKey(new Date(now()));
     d.saveState();
+    // Tonight's wind-down is over from this moment, not from the next check.
+    S.windDown = false;
     if (seams.partnerGoodNight) {
       seams.partnerGoodNight();
       return;
     }
-    // Unpaired, or before the partner handler exists: the pet's own good night.
-    S.capT = NIGHTCAP_S;
-    ctx.setMood('sleepy', 4);
-    ctx.emit('moon');
-    ctx.say('good night ♥', 4);
+    // Before the partner handler exists: the pet's own good night, which also ends a running wind-down.
+    life.start('goodnight');
   };
 
   const windDownStep = (): boolean => {

@@ -54,9 +54,7 @@ export function greetings(b: Behaviour, d: RhythmDeps, st: PetStateRecord): { in
   };
 
   const celebrate = (label: string) => {
-    // The label is the owner's own words, shown as typed.
-    if (label) ctx.say(label, 9, { literal: true });
-    else ctx.say('happy day, {owner}!', 9);
+    ctx.say(label || 'happy day, {owner}!', 9);
     ctx.setMood('excited', 5);
     ctx.quirk('cheer');
     ctx.sfx('hello');

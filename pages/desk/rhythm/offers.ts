@@ -1,6 +1,6 @@
 // DOM-free. The daily clock's offers: the check-in (five faces, each answered in the
 // pet's own way) and the gift letters, whose ending sets the next one's time.
-import { todayKey, type PetStateRecord } from '../../shared';
+import { giftLetterText, todayKey, type PetStateRecord } from '../../shared';
 import type { Behaviour } from '../behaviour/types';
 import type { Offer } from '../interaction/offers';
 import { setMood } from '../pet/state';
@@ -70,12 +70,12 @@ export function installRhythmOffers(b: Behaviour, d: RhythmDeps, st: PetStateRec
     open(o) {
       if (!isLetter(o)) return note.open?.(o);
       const text = typeof o['text'] === 'string' ? o['text'] : '';
-      const from = d.cfg().giftFrom;
       st.noteAt = now();
       d.saveState();
       d.offers.clear();
       S.flowerT = Math.max(S.flowerT, LETTER_FLOWER_S);
-      const words = from ? `${text}\n— ${from}` : text;
+      // Filled here with the letter's own names; literal, so the partner's name never stands in for the signer.
+      const words = text ? giftLetterText(text, d.cfg()) : '';
       if (words) d.speech.say(words, Math.max(6, 1.4 + 0.075 * words.length), { force: true, kind: 'note', literal: true, head: 'Gift letter' });
       return true;
     },

@@ -1,7 +1,7 @@
 // The focus timer: focus phases with a break after each, a long break after
 // every fourth. The session is kept in storage so a reload picks it up; the
 // pet page alone writes it.
-import { saveJson, STORAGE_KEYS, storedFocus, type Care, type StorageLike } from '../../shared';
+import { loadJson, loadText, removeKey, saveJson, settingRange, STORAGE_KEYS, storedFocus, type StorageLike } from '../../shared';
 import type { Behaviour } from '../behaviour/types';
 import { after, setMood, type FocusSession } from '../pet/state';
 import type { SenseSeams } from './seams';
@@ -12,18 +12,40 @@ export const FOCUS_BACK_TEXT = 'Back to it together?';
 
 const MINUTE = 60_000;
 
+/** The shortest and longest phase the settings can give (ms). */
+function phaseBounds(phase: FocusSession['phase']): readonly [number, number] {
+  if (phase === 'focus') {
+    const [lo, hi] = settingRange('focusMin');
+    return [lo * MINUTE, hi * MINUTE];
+  }
+  const [lo, hi] = settingRange('breakMin');
+  return [lo * MINUTE, Math.max(hi, settingRange('longBreakMin')[1]) * MINUTE];
+}
+
 /**
- * The stored session as the page may keep it at start: one that ended more
- * than an hour ago, or that is not a session, is dropped. A phase that is
- * over is left as it is; the first frame moves it on to what follows.
+ * The stored session as the page may keep it at start. One that ended more
+ * than an hour ago is dropped, and so is one this page could not have
+ * written: an unknown phase, a length no setting gives, or an end further
+ * off than its length. A broken count only decides the long break, so it
+ * starts again from 0. A phase that is over is left as it is; the first
+ * frame moves it on to what follows.
  */
-export function restoreFocus(value: unknown, now: number, care: Pick<Care, 'focusMin' | 'breakMin'>): FocusSession | null {
+export function restoreFocus(value: unknown, now: number): FocusSession | null {
   const f = storedFocus(value, now);
   if (!f || (f.phase !== 'focus' && f.phase !== 'break')) return null;
-  const phaseLen = (f.phase === 'focus' ? care.focusMin : care.breakMin) * MINUTE;
-  const len = typeof f.len === 'number' && Number.isFinite(f.len) && f.len > 0 ? f.len : phaseLen;
-  const n = typeof f.n === 'number' && Number.isInteger(f.n) && f.n >= 0 ? f.n : 0;
-  return { phase: f.phase, until: f.until, len, n };
+  const [shortest, longest] = phaseBounds(f.phase);
+  const len = f['len'];
+  if (typeof len !== 'number' || !(len >= shortest && len <= longest)) return null;
+  if (f.until - now > len) return null;
+  const n = f['n'];
+  return { phase: f.phase, until: f.until, len, n: typeof n === 'number' && Number.isSafeInteger(n) && n >= 0 ? n : 0 };
+}
+
+/** The session a reload picks up from storage; a stored one it cannot keep is removed. */
+export function loadFocus(store: StorageLike | null, now: number): FocusSession | null {
+  const f = restoreFocus(loadJson(STORAGE_KEYS.focus, null, store), now);
+  if (!f && loadText(STORAGE_KEYS.focus, store) !== null) removeKey(STORAGE_KEYS.focus, store);
+  return f;
 }
 
 /** Milliseconds left in the phase, never negative. */

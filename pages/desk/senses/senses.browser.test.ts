@@ -3,7 +3,7 @@
 // far as the test runs it. `sense` is answered inside the page, so an answer
 // takes no real time and a reading changes exactly when the test says.
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
-import { BLANK_PATH, closeHarness, openPage, QUIET_SENSE, type PageHandle } from '../../../tests/harness';
+import { BLANK_PATH, closeHarness, openPage, pauseClock, QUIET_SENSE, type PageHandle } from '../../../tests/harness';
 
 afterAll(closeHarness);
 
@@ -36,11 +36,12 @@ const SENSE_IN_PAGE = `(() => {
   };
 })();`;
 
-async function openDesk(options: { init?: string; sense?: Record<string, unknown> } = {}): Promise<Desk> {
+async function openDesk(options: { init?: string; sense?: Record<string, unknown>; storage?: Record<string, string> } = {}): Promise<Desk> {
   const h = await openPage('/index.html', {
     viewport: { width: 300, height: 308 },
     transparent: true,
     clockAt: START,
+    ...(options.storage ? { storage: options.storage } : {}),
     init: SENSE_IN_PAGE + (options.init ?? ''),
     bridge: { 'window.cursor_position': { x: 900, y: 700 } },
   });
@@ -58,17 +59,7 @@ async function openDesk(options: { init?: string; sense?: Record<string, unknown
     const fire = b.ctx.fire;
     b.ctx.fire = (t, always) => (w.__fired.push(t), fire(t, always));
   });
-  // From here on the page's time moves only when the test runs it. Under load
-  // the page's clock may pass the chosen moment before the call lands: try again.
-  for (let tries = 0; ; tries++) {
-    const now = await h.page.evaluate(() => Date.now());
-    try {
-      await h.page.clock.pauseAt(now + 200);
-      break;
-    } catch (err) {
-      if (tries >= 4) throw err;
-    }
-  }
+  await pauseClock(h);
   d.sense = (reading) =>
     h.page.evaluate((r) => {
       const v = { audio: 0, full: false, fg: null, perch: null, mic: false, ...r };
@@ -184,6 +175,15 @@ describe('desk senses in the pet page', () => {
     await d.h.screenshot('senses-long-break');
     expect(JSON.parse((await d.h.storage())['nibbo.focus']!)).toMatchObject({ phase: 'break', n: 4 });
   }, 180_000);
+
+  it('a corrupt stored focus session shows no pill and is removed at start', async () => {
+    const d = await openDesk({ storage: { 'nibbo.focus': JSON.stringify({ phase: 'focus', until: 1e20, len: -5e6, n: 0 }) } });
+    await d.run(1000, 50);
+    expect(await d.desk('[S.focus, b.ctx.mode(), b.life.scene]')).toEqual([null, '', '']);
+    expect(await d.h.page.locator('#timer').isHidden()).toBe(true);
+    expect(Object.hasOwn(await d.h.storage(), 'nibbo.focus')).toBe(false);
+    await d.h.screenshot('senses-focus-corrupt');
+  });
 
   it('do-not-disturb switched on in the editor starts "nest" within one frame; off ends it', async () => {
     const d = await openDesk();

@@ -5,7 +5,7 @@ import { FakeClock, MemoryStorage, seededRandom } from '../../../tests/support';
 import { petStep } from '../pet/step';
 import { createTestPet, type TestPet } from '../testing/behaviourFakes';
 import { batteryReading, type BatteryLike } from './battery';
-import { FOCUS_BACK_TEXT, FOCUS_BREAK_TEXT, FOCUS_LONG_BREAK_TEXT, focusMenuLabel, restoreFocus } from './focus';
+import { FOCUS_BACK_TEXT, FOCUS_BREAK_TEXT, FOCUS_LONG_BREAK_TEXT, focusMenuLabel, loadFocus, restoreFocus } from './focus';
 import { focusPillModel } from './focusPill';
 import { installSenses, type SensesOptions } from './installSenses';
 import { QUIET_SCENES } from './quietScenes';
@@ -343,17 +343,35 @@ describe('focus timer', () => {
     expect(d.said).toEqual([]);
   });
 
+  const NOW = Date.UTC(2024, 2, 4, 10);
+  it.each([
+    ['ended two hours ago', { phase: 'focus', until: NOW - 2 * 3600_000, len: 25 * MIN, n: 1 }],
+    ['an unknown phase', { phase: 'nap', until: NOW + MIN, len: 25 * MIN, n: 1 }],
+    ['an end far off and a negative length', { phase: 'focus', until: 1e20, len: -5e6, n: 0 }],
+    ['an end further off than its length', { phase: 'focus', until: NOW + 26 * MIN, len: 25 * MIN, n: 0 }],
+    ['no length', { phase: 'focus', until: NOW + MIN, len: 'x', n: 0 }],
+    ['a focus longer than any setting gives', { phase: 'focus', until: NOW + MIN, len: 91 * MIN, n: 0 }],
+    ['a break longer than the longest long break', { phase: 'break', until: NOW + MIN, len: 61 * MIN, n: 4 }],
+    ['a break shorter than a minute', { phase: 'break', until: NOW + 1000, len: 30_000, n: 1 }],
+  ])('drops a stored session with %s, and removes it from storage at start', (_case, stored) => {
+    expect(restoreFocus(stored, NOW)).toBeNull();
+    const store = new MemoryStorage({ 'nibbo.focus': JSON.stringify(stored) });
+    expect(loadFocus(store, NOW)).toBeNull();
+    expect(store.getItem('nibbo.focus')).toBeNull();
+  });
+
   it('restores a stored session as a reload finds it', () => {
-    const now = Date.UTC(2024, 2, 4, 10);
-    const care = { focusMin: 25, breakMin: 5 };
-    expect(restoreFocus({ phase: 'focus', until: now - 2 * 3600_000, len: 25 * MIN, n: 1 }, now, care)).toBeNull();
-    expect(restoreFocus({ phase: 'nap', until: now + MIN, len: 25 * MIN, n: 1 }, now, care)).toBeNull();
-    expect(restoreFocus({ phase: 'focus', until: now + MIN, len: 'x', n: -2 }, now, care)).toEqual({ phase: 'focus', until: now + MIN, len: 25 * MIN, n: 0 });
+    const now = NOW;
+    const kept = { phase: 'break', until: now + 14 * MIN, len: 15 * MIN, n: 4 };
+    const store = new MemoryStorage({ 'nibbo.focus': JSON.stringify(kept) });
+    expect(loadFocus(store, now)).toEqual(kept);
+    expect(store.getItem('nibbo.focus')).toBe(JSON.stringify(kept));
+    // A broken count only decides the long break: it starts again from 0.
+    expect(restoreFocus({ phase: 'focus', until: now + MIN, len: 25 * MIN, n: -2 }, now)).toEqual({ phase: 'focus', until: now + MIN, len: 25 * MIN, n: 0 });
 
     // Ended 30 minutes ago: the first frame moves it on to its break.
-    const store = new MemoryStorage();
-    const d = newDesk({ store });
-    d.pet.b.state.focus = restoreFocus({ phase: 'focus', until: d.clock.now() - 30 * MIN, len: 25 * MIN, n: 3 }, d.clock.now(), care);
+    const d = newDesk();
+    d.pet.b.state.focus = restoreFocus({ phase: 'focus', until: d.clock.now() - 30 * MIN, len: 25 * MIN, n: 3 }, d.clock.now());
     d.run(0.2);
     expect(d.pet.b.state.focus).toMatchObject({ phase: 'break', n: 4, len: 15 * MIN });
     expect(d.pet.b.ctx.mode()).toBe('');
