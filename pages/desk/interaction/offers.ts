@@ -74,13 +74,13 @@ const SORRY_FLOWER = '🌸';
 /** The emoji a gift offer holds up. */
 const giftEmoji = (o: Offer): string => (typeof o['emoji'] === 'string' ? o['emoji'] : '🎁');
 
-export function createOffers(b: Behaviour, deps: OfferDeps): Offers {
-  const { state: S, ctx, ui } = b;
+/** The offer kinds every pet knows: notes, gifts, apologies, making up and the check-in's time-out. */
+function offerKinds(b: Behaviour, deps: OfferDeps, offers: () => Offers): Record<string, OfferKind> {
+  const { state: S, ctx } = b;
   const speech = deps.speech;
-  const rig = () => b.ctx.pet();
+  const rig = () => ctx.pet();
   const asking = (text: string, o: SayOptions = {}) => speech.say(text, 1e9, { force: true, asking: true, ...o });
-
-  const kinds: Record<string, OfferKind> = {
+  return {
     note: {
       show(o) {
         if (o['live'] !== true) ctx.emit('heart');
@@ -89,13 +89,13 @@ export function createOffers(b: Behaviour, deps: OfferDeps): Offers {
       open(o) {
         // A note that is no gift letter (the daily rhythm opens those): someone else's words, shown as typed.
         const text = typeof o['text'] === 'string' ? o['text'] : '';
-        offers.clear();
+        offers().clear();
         if (text) speech.say(text, Math.max(6, 1.4 + 0.075 * text.length), { force: true, kind: 'note', literal: true, head: '✉ a little note' });
       },
       timeout: {
         after: 240,
         run() {
-          offers.putAway();
+          offers().putAway();
           if (!(deps.working?.() ?? false)) deps.cross(60);
         },
       },
@@ -107,7 +107,7 @@ export function createOffers(b: Behaviour, deps: OfferDeps): Offers {
         ctx.emit('heart');
         asking('{giver} sent you ' + emoji + '! tap me');
       },
-      timeout: { after: 240, run: () => offers.putAway() },
+      timeout: { after: 240, run: () => offers().putAway() },
     },
     sorry: {
       show() {
@@ -125,9 +125,17 @@ export function createOffers(b: Behaviour, deps: OfferDeps): Offers {
     },
     checkin: {
       open: () => false,
-      timeout: { after: 90, run: () => offers.clear() },
+      timeout: { after: 90, run: () => offers().clear() },
     },
   };
+}
+
+export function createOffers(b: Behaviour, deps: OfferDeps): Offers {
+  const { state: S, ctx, ui } = b;
+  const speech = deps.speech;
+  const rig = () => b.ctx.pet();
+
+  const kinds = offerKinds(b, deps, () => offers);
 
   const clear = (): void => {
     S.offer = null;
