@@ -80,20 +80,10 @@ export interface WaitingDeps {
   badge: (n: number) => void;
 }
 
-export function createWaiting(b: Behaviour, deps: WaitingDeps): Waiting {
+/** The pet is free to bring a waiting item up: about, idle or asleep in a calm scene, nothing on show or in hand. */
+function freeForItems(b: Behaviour, speech: Speech): boolean {
   const { state: S, placement: P, ui } = b;
-  let countdown = 0;
-  let kind: WaitingKind = null;
-  let next: unknown | null = null;
-  let due: ReturnType<WaitingSources['dueReminder']> = null;
-
-  const againReady = (): Record<string, unknown> | null => {
-    const a = S.again as Record<string, unknown> | null;
-    if (!a) return null;
-    const at = a['retryAt'];
-    return typeof at === 'number' && at > b.clock.now() ? null : a;
-  };
-  const free = (): boolean =>
+  return (
     !S.dnd &&
     !ui.menuOpen &&
     S.away === null &&
@@ -108,8 +98,25 @@ export function createWaiting(b: Behaviour, deps: WaitingDeps): Waiting {
     S.inviting === null &&
     (S.act === 'idle' || S.act === 'sleep') &&
     !S.partnerBubble &&
-    !deps.speech.asking &&
-    CALM_SCENES.has(b.life.scene);
+    !speech.asking &&
+    CALM_SCENES.has(b.life.scene)
+  );
+}
+
+export function createWaiting(b: Behaviour, deps: WaitingDeps): Waiting {
+  const { state: S, placement: P, ui } = b;
+  let countdown = 0;
+  let kind: WaitingKind = null;
+  let next: unknown | null = null;
+  let due: ReturnType<WaitingSources['dueReminder']> = null;
+
+  const againReady = (): Record<string, unknown> | null => {
+    const a = S.again as Record<string, unknown> | null;
+    if (!a) return null;
+    const at = a['retryAt'];
+    return typeof at === 'number' && at > b.clock.now() ? null : a;
+  };
+  const free = (): boolean => freeForItems(b, deps.speech);
 
   const w: Waiting = {
     sources: NO_SOURCES,
