@@ -3,7 +3,7 @@
 // that writes the bubble's DOM (always as text, never as markup).
 import { fillPlaceholders } from '../../shared';
 import type { Behaviour } from '../behaviour/types';
-import { REPLY_FORM, type BubbleButton, type ReplyForm, type SayOptions, type Speech, type SpeechDeps } from './types';
+import { REPLY_FORM, type BubbleButton, type BubbleView, type ReplyForm, type SayOptions, type Speech, type SpeechDeps } from './types';
 
 export type { BubbleButton, BubbleContent, BubbleView, ReplyForm, SayOptions, Speech, SpeechDeps } from './types';
 
@@ -162,20 +162,7 @@ export function createSpeech(b: Behaviour, deps: SpeechDeps): Speech {
     pokeBubble() {
       if (shown) view.wobble();
     },
-    openReply(queue) {
-      speech.openForm(REPLY_FORM, (typed) => {
-        const text = typed.trim();
-        if (text === '') {
-          view.replyProblem('');
-          return;
-        }
-        if (!queue(text)) {
-          view.replyProblem(REPLY_FAILED);
-          return;
-        }
-        say('Reply queued', 1.2, { force: true, partner: true, replaceInput: true });
-      });
-    },
+    openReply: (queue) => speech.openForm(REPLY_FORM, replySender(speech, view, queue)),
     openForm(form: ReplyForm, send: (text: string) => void) {
       if (!shown) return;
       ui.replyOpen = true;
@@ -221,6 +208,22 @@ export function createSpeech(b: Behaviour, deps: SpeechDeps): Speech {
 
   speakThrough(b, speech);
   return speech;
+}
+
+/** What the reply box's Enter does: nothing typed or not queued says so in the box; queued, the bubble says so. */
+function replySender(speech: Speech, view: BubbleView, queue: (text: string) => boolean): (typed: string) => void {
+  return (typed) => {
+    const text = typed.trim();
+    if (text === '') {
+      view.replyProblem('');
+      return;
+    }
+    if (!queue(text)) {
+      view.replyProblem(REPLY_FAILED);
+      return;
+    }
+    speech.say('Reply queued', 1.2, { force: true, partner: true, replaceInput: true });
+  };
 }
 
 /** The pet context's lines and the step's bubble timer go through the speech from now on. */
