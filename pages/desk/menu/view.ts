@@ -142,16 +142,7 @@ export function createMenuView(root: HTMLElement, d: MenuViewDeps): MenuView {
 
   const position = () => {
     if (!isOpen) return;
-    const a = d.anchor();
-    const w = menuWidth(doc.defaultView?.innerWidth ?? 300);
-    root.style.width = `${w}px`;
-    const r = root.getBoundingClientRect();
-    const win = doc.defaultView!;
-    place = placeMenu({ pageWidth: win.innerWidth, pageHeight: win.innerHeight, x: a.x, headY: a.headY, half: a.half, menuWidth: w, menuHeight: r.height });
-    root.style.left = `${Math.round(place.left)}px`;
-    root.style.top = `${Math.round(place.top)}px`;
-    root.style.maxHeight = `${place.maxHeight}px`;
-    root.dataset['position'] = place.position;
+    place = placeOverPet(root, d.anchor());
     if (place.zoom !== zoom) {
       zoom = place.zoom;
       d.zoom(zoom);
@@ -204,6 +195,21 @@ export function createMenuView(root: HTMLElement, d: MenuViewDeps): MenuView {
       b.setAttribute('aria-label', text + '. Reconnect');
     },
   };
+}
+
+/** Sizes the menu for the page and stands it over the pet's head; gives where it went. */
+function placeOverPet(root: HTMLElement, a: { x: number; headY: number; half: number }): MenuPlace {
+  const doc = root.ownerDocument;
+  const w = menuWidth(doc.defaultView?.innerWidth ?? 300);
+  root.style.width = `${w}px`;
+  const r = root.getBoundingClientRect();
+  const win = doc.defaultView!;
+  const place = placeMenu({ pageWidth: win.innerWidth, pageHeight: win.innerHeight, x: a.x, headY: a.headY, half: a.half, menuWidth: w, menuHeight: r.height });
+  root.style.left = `${Math.round(place.left)}px`;
+  root.style.top = `${Math.round(place.top)}px`;
+  root.style.maxHeight = `${place.maxHeight}px`;
+  root.dataset['position'] = place.position;
+  return place;
 }
 
 /** Escape goes back a page or closes; the arrows and Tab move through the menu's controls. */
