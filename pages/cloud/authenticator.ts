@@ -81,6 +81,6 @@ export async function verifyAuthenticator(account: CloudAccount, id: string, cod
       body: { challenge_id: challengeId, code: code.trim() },
     });
     if (account.current()?.refresh !== session.refresh) throw signInRequired();
-    return account.storeTokens(response, session.email);
+    return account.storeTokens(response, session.email, session);
   }, account.lockManager);
 }

@@ -7,6 +7,7 @@ export * from './service';
 export * from './serviceTest';
 export * from './setupShare';
 export * from './refreshSeal';
+export * from './signInKeeping';
 export * from './session';
 export * from './authenticator';
 export * from './googleSignIn';

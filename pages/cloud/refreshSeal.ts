@@ -2,17 +2,37 @@
 // clear: it is sealed by the host (`local_secret`, bound to this account on
 // this service) before the session record is written, and unsealed only for
 // the moment of a refresh. A plain browser has no host and keeps it as it is.
-import { fromBase64Url, hostBridge, toBase64Url, type HostBridge } from '../shared';
+//
+// Where the host keeps its key in a file inside the profile (no Secret
+// Service), a copy of the profile opens what it sealed; the token is then
+// sealed for the running program only, unless the owner chose to keep the
+// sign-in on this computer.
+import { fromBase64Url, hostBridge, isPlainObject, toBase64Url, type HostBridge } from '../shared';
+
+/** Where a sealed refresh token can be opened again: on this computer, or only until the program ends. */
+export type RefreshKeeping = 'computer' | 'run';
 
 export interface RefreshSealer {
   /** The stored form of `token` for the account `user` of `issuer`. */
-  seal(token: string, issuer: string, user: string): Promise<string>;
+  seal(token: string, issuer: string, user: string, keeping: RefreshKeeping): Promise<string>;
   /** The token back from its stored form; fails when it was not sealed here for that account. */
   open(stored: string, issuer: string, user: string): Promise<string>;
+  /** Whether what is kept on this computer is guarded by a Secret Service, apart from the profile. */
+  secretService(): Promise<boolean>;
 }
 
-/** Marks a sealed refresh token in the session record. */
+/** Marks a refresh token sealed on this computer in the session record. */
 export const SEALED_PREFIX = 'sealed:';
+/** Marks one sealed for the running program only. */
+export const RUN_SEALED_PREFIX = 'sealed-run:';
+
+/** How the stored refresh text was kept: by its marker. */
+export function keepingOf(stored: string): RefreshKeeping {
+  return stored.startsWith(RUN_SEALED_PREFIX) ? 'run' : 'computer';
+}
+
+/** Whether the stored refresh text is sealed (either way). */
+export const isSealed = (stored: string): boolean => stored.startsWith(SEALED_PREFIX) || stored.startsWith(RUN_SEALED_PREFIX);
 /** The host unseals at most 4096 bytes: 5462 base64url characters. */
 const SEALED_MAX_CHARS = 5462;
 const SEAL_MAX_BYTES = 1024;
@@ -36,20 +56,22 @@ function bytesOf(value: unknown): Uint8Array {
 
 export function hostSealer(bridge: HostBridge): RefreshSealer {
   return {
-    async seal(token, issuer, user) {
+    async seal(token, issuer, user, keeping) {
       const data = new TextEncoder().encode(token);
       if (data.length === 0 || data.length > SEAL_MAX_BYTES) throw new Error(MSG_SEALED_UNREADABLE);
       const list = Array.from(data);
       try {
-        const sealed = bytesOf(await bridge.invoke('local_secret', { data: list, binding: await binding(issuer, user), protect: true }));
-        return SEALED_PREFIX + toBase64Url(sealed);
+        const args = { data: list, binding: await binding(issuer, user), protect: true, keep: keeping };
+        const sealed = bytesOf(await bridge.invoke('local_secret', args));
+        return (keeping === 'run' ? RUN_SEALED_PREFIX : SEALED_PREFIX) + toBase64Url(sealed);
       } finally {
         data.fill(0);
         list.fill(0);
       }
     },
     async open(stored, issuer, user) {
-      const text = stored.startsWith(SEALED_PREFIX) ? stored.slice(SEALED_PREFIX.length) : '';
+      const prefix = keepingOf(stored) === 'run' ? RUN_SEALED_PREFIX : SEALED_PREFIX;
+      const text = stored.startsWith(prefix) ? stored.slice(prefix.length) : '';
       if (text.length === 0 || text.length > SEALED_MAX_CHARS) throw new Error(MSG_SEALED_UNREADABLE);
       let sealed: Uint8Array;
       try {
@@ -67,6 +89,10 @@ export function hostSealer(bridge: HostBridge): RefreshSealer {
         bytes.fill(0);
         if (Array.isArray(result)) result.fill(0);
       }
+    },
+    async secretService() {
+      const status = await bridge.invoke<unknown>('local_secret_status');
+      return isPlainObject(status) && status.secretService === true;
     },
   };
 }

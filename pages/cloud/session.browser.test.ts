@@ -134,6 +134,8 @@ describe('sign-in in the browser', () => {
       bridge: {
         cloud_google_login: (args: Record<string, unknown>) => (hostCalls.push('cloud_google_login'), login(args)),
         local_secret: (args: Record<string, unknown>) => (hostCalls.push(`local_secret ${String(args.protect)}`), seal(args)),
+        // Its key in a Secret Service: the sign-in is kept on this computer.
+        local_secret_status: () => ({ secretService: true }),
       },
     });
     await h.load(MODULE);

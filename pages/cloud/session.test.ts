@@ -9,7 +9,7 @@ import { enrolAuthenticator, qrAddress, verifiedAuthenticator, verifyAuthenticat
 import { RELEASE_CLOUD_BUILD } from './build';
 import { CloudError } from './error';
 import { signInWithGoogle } from './googleSignIn';
-import { SEALED_PREFIX, hostSealer, type RefreshSealer } from './refreshSeal';
+import { RUN_SEALED_PREFIX, SEALED_PREFIX, hostSealer, type RefreshSealer } from './refreshSeal';
 import { SERVICE_KEY, SESSION_KEY, loadEffectiveService } from './service';
 import { CloudAccount, MSG_SIGN_IN_FIRST, type SessionRecord } from './session';
 
@@ -245,26 +245,41 @@ describe('account', () => {
     expect(stored()).toBeNull();
   });
 
+  /** A stand-in host: "seals" by reversing bytes under a marker for its key, and checks the binding as the host does. */
+  function standInHost(secretService: boolean) {
+    const calls: { binding: string; protect: boolean; keep: unknown; data: number[] }[] = [];
+    const host = {
+      secretService,
+      /** The run's own key: a new run opens nothing sealed for the last one. */
+      run: 1,
+      calls,
+      bridge: {
+        invoke: async (cmd: string, args: Record<string, unknown> = {}) => {
+          if (cmd === 'local_secret_status') return { secretService: host.secretService };
+          expect(cmd).toBe('local_secret');
+          const data = args.data as number[];
+          const binding = args.binding as string;
+          calls.push({ binding, protect: args.protect as boolean, keep: args.keep, data });
+          expect(binding.startsWith('Tandrel:') && binding.length <= 128).toBe(true);
+          const copy = [...data];
+          const marker = args.keep === 'run' ? 100 + host.run : 7;
+          if (args.protect) return [marker, ...copy.reverse()];
+          if (copy[0] !== 7 && copy[0] !== 100 + host.run) throw new Error('Windows could not protect or unlock this Pomu secret.');
+          return copy.slice(1).reverse();
+        },
+      } as unknown as HostBridge,
+    };
+    return host;
+  }
+
   it('keeps the refresh token sealed in storage when a sealer is given', async () => {
-    const calls: { binding: string; protect: boolean; data: number[] }[] = [];
-    // A stand-in host: "seals" by reversing bytes under a marker, and checks the binding as the host does.
-    const bridge = {
-      invoke: async (cmd: string, args: Record<string, unknown>) => {
-        expect(cmd).toBe('local_secret');
-        const data = args.data as number[];
-        const binding = args.binding as string;
-        calls.push({ binding, protect: args.protect as boolean, data });
-        expect(binding.startsWith('Tandrel:') && binding.length <= 128).toBe(true);
-        const copy = [...data];
-        if (args.protect) return [7, ...copy.reverse()];
-        if (copy[0] !== 7) throw new Error('Windows could not protect or unlock this Pomu secret.');
-        return copy.slice(1).reverse();
-      },
-    } as unknown as HostBridge;
-    const sealer = hostSealer(bridge);
+    const host = standInHost(true);
+    const { calls } = host;
+    const sealer = hostSealer(host.bridge);
     const tokens = auth.signIn('sealed@example.test');
     const record = await account({ sealer }).storeTokens(tokens, '');
     expect(record.refresh.startsWith(SEALED_PREFIX)).toBe(true);
+    expect(calls[0]!.keep).toBe('computer');
     expect(store.getItem(SESSION_KEY)).not.toContain(tokens.refresh_token);
     // The page's own copy of the plain bytes is wiped once sealed.
     expect(calls[0]!.data.every((b) => b === 0)).toBe(true);
@@ -276,11 +291,46 @@ describe('account', () => {
     expect(fresh.refresh.startsWith(SEALED_PREFIX)).toBe(true);
     expect(new Set(calls.map((c) => c.binding)).size).toBe(1);
 
-    // A plain browser cannot use a sealed record; a bad seal fails with the host's text.
+    // A plain browser cannot use a sealed record; a seal that no longer opens asks for a new sign-in.
     store.setItem(SESSION_KEY, JSON.stringify({ ...fresh, expires: clock.now() }));
     expect(await failure(account().fresh())).toEqual({ code: 'sign_in_required', status: 401 });
-    store.setItem(SESSION_KEY, JSON.stringify({ ...fresh, refresh: `${SEALED_PREFIX}AAAA`, expires: clock.now() }));
-    expect(await failure(account({ sealer }).fresh())).toBe('Windows could not protect or unlock this Pomu secret.');
+    const unreadable = { ...fresh, refresh: `${SEALED_PREFIX}AAAA`, expires: clock.now() };
+    store.setItem(SESSION_KEY, JSON.stringify(unreadable));
+    expect(await failure(account({ sealer }).fresh())).toEqual({ code: 'sign_in_required', status: 401 });
+    // Kept on this computer, the record stays: its key may be out of reach only for now.
+    expect(stored()).toEqual(unreadable);
+  });
+
+  it('without a Secret Service keeps a sign-in for the running program unless the owner keeps it here', async () => {
+    const host = standInHost(false);
+    const sealer = hostSealer(host.bridge);
+    const a = account({ sealer });
+    const { tokens, record } = await seeded('run@example.test', a, 30);
+    expect(record.refresh.startsWith(RUN_SEALED_PREFIX)).toBe(true);
+    expect(host.calls[0]!.keep).toBe('run');
+    expect(store.getItem(SESSION_KEY)).not.toContain(tokens.refresh_token);
+    // A refresh in the same run spends it and keeps the new token the same way.
+    const fresh = await a.fresh();
+    expect(fresh.refresh.startsWith(RUN_SEALED_PREFIX)).toBe(true);
+    expect(host.calls.at(-1)!.keep).toBe('run');
+
+    // The next run cannot open it: the record goes and the owner is asked to sign in again.
+    host.run = 2;
+    store.setItem(SESSION_KEY, JSON.stringify({ ...fresh, expires: clock.now() }));
+    const before = refreshCalls();
+    expect(await failure(account({ sealer }).fresh())).toEqual({ code: 'sign_in_required', status: 401 });
+    expect(refreshCalls()).toBe(before);
+    expect(stored()).toBeNull();
+
+    // The owner's choice keeps the next sign-in on this computer, refreshes included.
+    const keeping = account({ sealer });
+    keeping.keepSignInHere = true;
+    const kept = await seeded('kept@example.test', keeping, 30);
+    expect(kept.record.refresh.startsWith(SEALED_PREFIX)).toBe(true);
+    expect((await keeping.fresh()).refresh.startsWith(SEALED_PREFIX)).toBe(true);
+    host.run = 3;
+    store.setItem(SESSION_KEY, JSON.stringify({ ...stored(), expires: clock.now() }));
+    expect((await account({ sealer }).fresh()).refresh.startsWith(SEALED_PREFIX)).toBe(true);
   });
 
   it('lets two pages refreshing at once spend the refresh token once', async () => {

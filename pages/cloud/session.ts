@@ -6,7 +6,7 @@ import { fromBase64Url, isPlainObject, loadJson, removeKey, systemClock, type Cl
 import { CloudError, isCloudError, invalidSession, serviceChanged, signInRequired } from './error';
 import { SESSION_LOCK, withLock, type LockManagerLike } from './locks';
 import { pageLedger, refreshHash, type RefreshLedger } from './refreshLedger';
-import { SEALED_PREFIX, pageSealer, type RefreshSealer } from './refreshSeal';
+import { isSealed, keepingOf, pageSealer, type RefreshKeeping, type RefreshSealer } from './refreshSeal';
 import { SESSION_KEY, pageService, type EffectiveService } from './service';
 
 export interface SessionRecord {
@@ -121,6 +121,13 @@ export class CloudAccount {
   readonly lockManager: LockManagerLike | null | undefined;
   private readonly sealer: RefreshSealer | null;
   private readonly ledger: RefreshLedger | null;
+  /**
+   * The owner's choice for the next sign-in where no Secret Service guards
+   * this computer's key: keep the sign-in on this computer (true), or only
+   * for the running program (false, the default). With a Secret Service a
+   * sign-in is always kept.
+   */
+  keepSignInHere = false;
 
   constructor(options: AccountOptions) {
     this.service = options.service;
@@ -166,7 +173,15 @@ export class CloudAccount {
     const used = record.refresh;
     const next = await this.ledger?.successor(used);
     if (next) return this.awaitRecord(next);
-    const token = await this.plainRefresh(record);
+    const token = await this.plainRefresh(record).catch((e: unknown) => {
+      // The key that sealed it is gone (a sign-in kept for an earlier run, a
+      // lost key file): only a new sign-in helps. A token kept for a run can
+      // never open again, so its record goes; one kept on this computer stays,
+      // as its key may only be out of reach for now (a locked keyring).
+      if (isCloudError(e)) throw e;
+      if (keepingOf(used) === 'run' && this.stored()?.refresh === used) removeKey(SESSION_KEY, this.service.store);
+      throw signInRequired();
+    });
     let response: unknown;
     try {
       response = await this.authRequest('/token?grant_type=refresh_token', { body: { refresh_token: token } });
@@ -176,7 +191,7 @@ export class CloudAccount {
     }
     // Another sign-in replaced the record meanwhile: it is not ours to overwrite.
     if (this.stored()?.refresh !== used) throw signInRequired();
-    const fresh = await this.storeTokens(response, record.email);
+    const fresh = await this.storeTokens(response, record.email, record);
     await this.ledger?.spent(used, fresh.refresh);
     return fresh;
   }
@@ -194,8 +209,7 @@ export class CloudAccount {
   }
 
   private async plainRefresh(record: SessionRecord): Promise<string> {
-    const sealed = record.refresh.startsWith(SEALED_PREFIX);
-    if (!sealed) return record.refresh;
+    if (!isSealed(record.refresh)) return record.refresh;
     if (!this.sealer) throw signInRequired();
     return this.sealer.open(record.refresh, record.issuer, record.user);
   }
@@ -228,8 +242,19 @@ export class CloudAccount {
     return body;
   }
 
-  /** Writes the session a token response describes; `fallbackEmail` when neither the response nor the token names one. */
-  async storeTokens(response: unknown, fallbackEmail: string): Promise<SessionRecord> {
+  /** How a new sign-in's refresh token is kept (see `keepSignInHere`). */
+  private async signInKeeping(): Promise<RefreshKeeping> {
+    if (!this.sealer || this.keepSignInHere) return 'computer';
+    // A host that cannot say is taken to have no Secret Service.
+    return (await this.sealer.secretService().catch(() => false)) ? 'computer' : 'run';
+  }
+
+  /**
+   * Writes the session a token response describes; `fallbackEmail` when
+   * neither the response nor the token names one. A response that renews
+   * `replacing` keeps its refresh token the way that record did.
+   */
+  async storeTokens(response: unknown, fallbackEmail: string, replacing?: SessionRecord): Promise<SessionRecord> {
     if (!this.service.unchanged()) throw serviceChanged();
     const settings = this.service.require();
     const r = isPlainObject(response) ? response : {};
@@ -240,7 +265,11 @@ export class CloudAccount {
     if (!text(r.refresh_token) || r.refresh_token === '') throw invalidSession();
     const userEmail = isPlainObject(r.user) && text(r.user.email) && r.user.email ? r.user.email : null;
     const email = userEmail ?? (text(claims.email) && claims.email ? claims.email : fallbackEmail);
-    const refresh = this.sealer ? await this.sealer.seal(r.refresh_token, settings.auth, claims.sub) : r.refresh_token;
+    let refresh = r.refresh_token;
+    if (this.sealer) {
+      const keeping = replacing ? keepingOf(replacing.refresh) : await this.signInKeeping();
+      refresh = await this.sealer.seal(r.refresh_token, settings.auth, claims.sub, keeping);
+    }
     if (!this.service.unchanged()) throw serviceChanged();
     const record: SessionRecord = {
       issuer: settings.auth,

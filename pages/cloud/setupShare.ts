@@ -1,6 +1,7 @@
 // Taking a setup in and handing the effective one on: a chosen file or pasted
 // text goes through parse, service test and save; the current service leaves
 // as a downloaded setup file or a setup code on the clipboard.
+import { offerDownload, type DownloadOutcome } from '../shared';
 import type { CloudBuild } from './build';
 import type { LockManagerLike } from './locks';
 import { saveSettings, type EffectiveService } from './service';
@@ -19,8 +20,6 @@ import { testService, type ServiceTestOptions, type SignInMethods } from './serv
 
 export const MSG_CODE_COPIED = 'Setup code copied.';
 export const MSG_CLIPBOARD_UNAVAILABLE = 'Clipboard unavailable. Use Save setup file.';
-/** How long the download link's object address lives. */
-export const DOWNLOAD_URL_LIFETIME_MS = 60_000;
 
 export interface UseSetupOptions extends ServiceTestOptions {
   locks?: LockManagerLike | null;
@@ -44,18 +43,9 @@ export async function useSetup(input: unknown, service: EffectiveService, option
   return methods;
 }
 
-/** Offers the setup file as a download. */
-export function offerSetupFile(settings: ServiceSettings, build: CloudBuild, doc: Document = document): void {
-  const blob = new Blob([setupFileText(settings, build)], { type: SETUP_FILE_TYPE });
-  const url = URL.createObjectURL(blob);
-  const link = doc.createElement('a');
-  link.href = url;
-  link.download = SETUP_FILE_NAME;
-  link.rel = 'noopener';
-  doc.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), DOWNLOAD_URL_LIFETIME_MS);
+/** Offers the setup file as a download; resolves as `offerDownload` does. */
+export function offerSetupFile(settings: ServiceSettings, build: CloudBuild, doc: Document = document): Promise<DownloadOutcome | null> {
+  return offerDownload(new Blob([setupFileText(settings, build)], { type: SETUP_FILE_TYPE }), SETUP_FILE_NAME, doc);
 }
 
 /** Puts the setup code on the clipboard; answers the text to show either way. */

@@ -1,4 +1,5 @@
 // How the settings show their values. Numbers follow the owner's locale.
+import { defaultConfig } from '../shared';
 
 function locale(): string | undefined {
   return typeof navigator !== 'undefined' ? navigator.language : undefined;
@@ -37,4 +38,11 @@ export function hourOfDay(v: number): string {
 /** A whole count with the locale's thousands separators. */
 export function count(v: number): string {
   return num(v);
+}
+
+const DEFAULT_NAME = defaultConfig().name;
+
+/** The pet's name as the heading and the window title show it: the default name while the field is blank. */
+export function shownName(name: string): string {
+  return name.trim() ? name : DEFAULT_NAME;
 }

@@ -10,6 +10,8 @@ export const GIFT_FILE_MAX = 250000;
 export const GIFT_TOO_LARGE = 'This gift file is too large.';
 export const GIFT_NOT_A_GIFT = 'Choose a Pomu gift file.';
 export const GIFT_UNREADABLE = 'This gift could not be opened.';
+export const GIFT_SAVED = 'Gift file saved. Send it with the Pomu installer.';
+export const GIFT_NOT_SAVED = 'The gift file could not be saved.';
 export const GIFT_LETTERS_MAX = 80;
 
 /** The stored draft as typed (not normalised), or a fresh one from the owner's pet. */

@@ -1,9 +1,9 @@
 // The Gift page: prepare a pet as a present (design, letters, ready: a gift
 // file or a gift code), or open one received.
-import { STORAGE_KEYS, el, giftLetterText, loadState, makeGiftCode, normaliseConfig, readGiftCode, saveConfig, saveState, type PetConfig } from '../shared';
+import { STORAGE_KEYS, el, giftLetterText, loadState, makeGiftCode, normaliseConfig, offerDownload, readGiftCode, saveConfig, saveState, type PetConfig } from '../shared';
 import { attrs, button, statusLine, textField, title, uid } from './controls';
 import type { Editor } from './editor';
-import { GIFT_FILE_NAME, GIFT_LETTERS_MAX, GIFT_NOT_A_GIFT, GIFT_UNREADABLE, giftFileText, loadDraft, readGiftFile, readyGift, saveDraft, withGift } from './gift';
+import { GIFT_FILE_NAME, GIFT_LETTERS_MAX, GIFT_NOT_A_GIFT, GIFT_NOT_SAVED, GIFT_SAVED, GIFT_UNREADABLE, giftFileText, loadDraft, readGiftFile, readyGift, saveDraft, withGift } from './gift';
 import { paletteButtons } from './sections';
 
 type Step = 'Design' | 'Letters' | 'Ready';
@@ -27,6 +27,12 @@ export function applyGift(ed: Editor, gift: PetConfig): void {
   ed.preview.previewLook(next);
 }
 
+/** Shows a message in the page's status line, marked as a problem or not. */
+function tell(line: HTMLElement, text: string, problem: boolean): void {
+  line.textContent = text;
+  line.classList.toggle('problem', problem);
+}
+
 function openMode(ed: Editor, box: HTMLElement): void {
   ed.giftPreview = null;
   ed.preview.previewLook(ed.cfg);
@@ -35,10 +41,7 @@ function openMode(ed: Editor, box: HTMLElement): void {
   const file = el('input', { type: 'file', id: fileId, accept: '.tandrel-gift,application/json' });
   const codeId = uid('gift-code');
   const code = el('textarea', { id: codeId, rows: 3, placeholder: 'Paste a gift code' });
-  const say = (text: string, problem: boolean) => {
-    line.textContent = text;
-    line.classList.toggle('problem', problem);
-  };
+  const say = (text: string, problem: boolean) => tell(line, text, problem);
   const open = async () => {
     try {
       const f = file.files?.[0];
@@ -95,7 +98,6 @@ function prepareMode(ed: Editor, box: HTMLElement): void {
       textField(label, 24, () => String(draft[key] ?? ''), (v) => {
         draft[key] = v;
         touched(key === 'name');
-        if (key === 'name') (ed.doc.getElementById('petname') as HTMLElement).textContent = v;
       });
     if (!draft.colors || typeof draft.colors !== 'object') draft.colors = shown().colors;
     if (!draft.look || typeof draft.look !== 'object') draft.look = shown().look;
@@ -182,22 +184,19 @@ function prepareMode(ed: Editor, box: HTMLElement): void {
     box.append(sec, el('div', { class: 'bar' }, button('Back', () => go('Design')), button('Next: Ready', () => go('Ready'), { cls: 'primary' })));
   } else {
     const gift = readyGift(draft);
-    const save = () => {
-      const blob = new Blob([giftFileText(gift)], { type: 'application/json' });
-      const url = URL.createObjectURL(blob);
-      const a = el('a', { href: url, download: GIFT_FILE_NAME });
-      ed.doc.body.append(a);
-      a.click();
-      a.remove();
-      setTimeout(() => URL.revokeObjectURL(url), 60000);
-      line.textContent = 'Gift file saved. Send it with the Pomu installer.';
+    const save = async () => {
+      // Nothing to say while the Save dialog is open, and nothing after Cancel.
+      tell(line, '', false);
+      const outcome = await offerDownload(new Blob([giftFileText(gift)], { type: 'application/json' }), GIFT_FILE_NAME, ed.doc);
+      if (outcome === 'failed') tell(line, GIFT_NOT_SAVED, true);
+      else if (outcome !== 'cancelled') tell(line, GIFT_SAVED, false);
     };
     const copy = async () => {
       try {
         await navigator.clipboard.writeText(makeGiftCode(gift));
-        line.textContent = 'Gift code copied.';
+        tell(line, 'Gift code copied.', false);
       } catch {
-        line.textContent = 'Clipboard unavailable. Save the gift file instead.';
+        tell(line, 'Clipboard unavailable. Save the gift file instead.', false);
       }
     };
     box.append(
@@ -206,7 +205,7 @@ function prepareMode(ed: Editor, box: HTMLElement): void {
         { class: 'group ready' },
         el('h3', { text: 'Ready to give' }),
         el('dl', null, el('dt', { text: 'For' }), el('dd', { text: gift.owner }), el('dt', { text: 'Pet' }), el('dd', { text: gift.name }), el('dt', { text: 'Letters' }), el('dd', { text: String(gift.notes.length) })),
-        el('div', { class: 'bar' }, button('Save gift file', save, { cls: 'primary' }), button('Copy gift code', () => void copy())),
+        el('div', { class: 'bar' }, button('Save gift file', () => void save(), { cls: 'primary' }), button('Copy gift code', () => void copy())),
         el('p', { class: 'note', text: 'They open it in Gift → Open a gift.' }),
       ),
       el('div', { class: 'bar' }, button('Back to letters', () => go('Letters'))),

@@ -397,11 +397,12 @@ function reminderForm(ed: Editor): HTMLElement {
     triesSel.disabled = d.reask === 0;
   }, { cls: 'field compact' });
   triesSel.disabled = d.reask === 0;
-  const miss = el('details', { class: 'miss' }, el('summary', { text: partner ? 'If I miss it · partner reminder' : 'If I miss it' }), el('div', { class: 'bar' }, el('span', { text: 'Ask again after' }), reask, tries));
+  const miss = el('details', { class: 'miss' }, el('summary', { text: partner ? 'If I miss it · partner reminder' : 'If I miss it' }), el('div', { class: 'bar' }, reask, tries));
   miss.open = d.open;
   miss.addEventListener('toggle', () => {
     d.open = miss.open;
   });
+  let drawn = false;
   const sync = () => {
     whenSel.value = d.mode;
     inBox.hidden = d.mode !== 'in';
@@ -413,6 +414,8 @@ function reminderForm(ed: Editor): HTMLElement {
     if ('error' in plan) {
       statusEl.textContent = plan.error;
       statusEl.classList.add('problem');
+      // The last change's message is old news under a new problem.
+      if (drawn) clearNotice(ed);
     } else {
       statusEl.textContent = timeLabel(plan.at, ed.clock.now());
       statusEl.classList.remove('problem');
@@ -509,7 +512,15 @@ function reminderForm(ed: Editor): HTMLElement {
     if (r.ok) ed.doc.getElementById('remind-text')?.focus();
   });
   sync();
+  drawn = true;
   return form;
+}
+
+function clearNotice(ed: Editor): void {
+  lastNotice = null;
+  const line = ed.panel.querySelector('.plan-notice');
+  line?.replaceChildren();
+  line?.classList.remove('problem');
 }
 
 function showNotice(ed: Editor): void {

@@ -6,7 +6,8 @@ import { clamp, damp, fillPlaceholders, isReducedMotion, normaliseConfig, reduce
 import { createFrameScheduler, createRenderer, isSlowRenderer, type FrameScheduler, type Renderer } from '../render';
 import { applyLights, buildRig, calmPose, ExpressionsPose, faceTexture, GESTURES, rebuildKey, rigConfigOf, type Pet } from '../pet3d';
 import { attrs } from './controls';
-import { count } from './formats';
+import { count, shownName } from './formats';
+import { setAccentTokens } from './theme';
 import { nextFrameDelay, planTryOut, previewCamera, shouldRender, Turntable, type TryOut } from './previewLogic';
 
 export const PREVIEW_SIZE = 254;
@@ -309,7 +310,7 @@ export async function createPreview(o: PreviewOptions): Promise<Preview> {
     }
     cfg = next;
     const name = doc.getElementById('petname');
-    if (name) name.textContent = next.name;
+    if (name) name.textContent = shownName(next.name);
     const k = rebuildKey(rigConfigOf(next, reduced()));
     if (k === key && !force) return;
     key = k;
@@ -323,6 +324,7 @@ export async function createPreview(o: PreviewOptions): Promise<Preview> {
     rebuilds++;
     place();
     setMarks();
+    setAccentTokens(root, next.colors.accent);
     prop = null;
     propLeft = 0;
     sitTo = 0;

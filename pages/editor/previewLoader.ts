@@ -2,7 +2,9 @@
 // its way: the page takes input at once and the preview joins when ready.
 import type { PetConfig } from '../shared';
 import { attrs } from './controls';
+import { shownName } from './formats';
 import type { Preview, PreviewOptions } from './preview';
+import { setAccentTokens } from './theme';
 
 /**
  * The preview as the editor holds it while the real one is still being built:
@@ -57,7 +59,8 @@ export function pendingPreview(o: PreviewOptions): PendingPreview {
       else {
         look = c;
         const name = o.doc.getElementById('petname');
-        if (name) name.textContent = c.name;
+        if (name) name.textContent = shownName(c.name);
+        setAccentTokens(o.doc.documentElement, c.colors.accent);
       }
     },
     tryOut: (t) => real?.tryOut(t),

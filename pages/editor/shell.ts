@@ -27,6 +27,7 @@ import { createAutosave, type Autosave } from './autosave';
 import { attrs, button } from './controls';
 import { dndSwitch, updateDndSwitches } from './deskTools';
 import type { Editor } from './editor';
+import { shownName } from './formats';
 import { drawPage, SECTION_DRAWERS } from './pages';
 import {
   deepLinkTarget,
@@ -41,7 +42,7 @@ import {
 import { setPartnerLink, type PartnerLink } from './partnerLink';
 import { pendingPreview, type PendingPreview } from './previewLoader';
 import { editorReaction, type EditorView } from './storageReactions';
-import { accentTokens, readTheme, shownTheme } from './theme';
+import { readTheme, setAccentTokens, shownTheme } from './theme';
 
 export interface EditorShellOptions {
   doc?: Document;
@@ -98,21 +99,16 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
   };
   applyTheme();
   darkQuery?.addEventListener?.('change', applyTheme);
-  const setAccent = (c: PetConfig) => {
-    const a = accentTokens(c.colors.accent);
-    root.style.setProperty('--ah', String(a.hue));
-    root.style.setProperty('--as', `${a.sat}%`);
-  };
-  setAccent(cfg);
+  setAccentTokens(root, cfg.colors.accent);
 
-  // The preview.
+  // The preview; the sky's hue follows whatever it shows from now on.
   const preview = pendingPreview({ doc, owner: () => cfg, random });
 
   let current: PageName = 'Personalize';
   let controller = new AbortController();
   let saves = 0;
   const setTitle = () => {
-    doc.title = current === 'Gift' ? 'Pomu - Gift' : `Pomu - ${cfg.name}`;
+    doc.title = current === 'Gift' ? 'Pomu - Gift' : `Pomu - ${shownName(cfg.name)}`;
   };
   const status = (text: string, problem = false) => {
     hint.textContent = text;
@@ -127,9 +123,7 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
       status(same ? 'Changes saved' : 'Couldn’t save changes', !same);
     }
     const draft = current === 'Gift' ? ed.giftPreview?.() ?? null : null;
-    const shown = draft ?? cfg;
-    preview.previewLook(shown);
-    setAccent(shown);
+    preview.previewLook(draft ?? cfg);
     setTitle();
   };
   const autosave = createAutosave(save);
@@ -165,7 +159,6 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
     setConfig(c) {
       cfg = c;
       preview.previewLook(cfg);
-      setAccent(cfg);
       setTitle();
     },
     requestSave() {
@@ -194,7 +187,6 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
       if (leavingGift) {
         ed.giftPreview = null;
         preview.previewLook(cfg);
-        setAccent(cfg);
       }
       if (SECTION_DRAWERS.has(name)) {
         ed.personalize = name as PersonalizeSection;
@@ -293,7 +285,7 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
     signedIn: sessionUser(loadJson(STORAGE_KEYS.cloudSession, null, store)) !== null,
     pairConnected: isPlainObject(loadJson(STORAGE_KEYS.pair, null, store)),
   });
-  (doc.getElementById('petname') as HTMLElement).textContent = cfg.name;
+  (doc.getElementById('petname') as HTMLElement).textContent = shownName(cfg.name);
   setTitle();
   doc.getElementById('desk-tools')?.replaceChildren(
     dndSwitch(doc, store),

@@ -41,3 +41,10 @@ export function accentTokens(hex: string): { hue: number; sat: number } {
   const s = d === 0 ? 0 : d / (1 - Math.abs(2 * l - 1));
   return { hue: Math.round((h * 60 + 360) % 360), sat: Math.round(clamp(s * 100, 25, 70)) };
 }
+
+/** Gives the sky behind the preview the hue of a pet's accent colour. */
+export function setAccentTokens(root: { style: Pick<CSSStyleDeclaration, 'setProperty'> }, accent: string): void {
+  const a = accentTokens(accent);
+  root.style.setProperty('--ah', String(a.hue));
+  root.style.setProperty('--as', `${a.sat}%`);
+}

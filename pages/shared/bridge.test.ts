@@ -32,6 +32,8 @@ describe('hostBridge', () => {
     await b.window.setPosition(10, 20);
     expect(sent).toEqual([{ cmd: 'window.set_position', args: { x: 10, y: 20 } }]);
     await expect(b.invoke('sense', {})).rejects.toThrow('Not allowed here.');
+    // The host reports every download it saves or drops.
+    expect(b.reportsDownloads).toBe(true);
   });
 
   it('uses an installed test bridge and passes its failures on as errors', async () => {
@@ -44,5 +46,10 @@ describe('hostBridge', () => {
     const b = hostBridge()!;
     await expect(b.invoke('open_editor', { page: null })).resolves.toEqual({ cmd: 'open_editor' });
     await expect(b.invoke('open_setup_url', { page: 'Google' })).rejects.toThrow('Unknown setup page.');
+    // A stand-in reports downloads only when it says so.
+    expect(b.reportsDownloads).toBe(false);
+    resetHostBridge();
+    (globalThis as G).__pomuTestBridge = { call: () => null, reportsDownloads: true };
+    expect(hostBridge()!.reportsDownloads).toBe(true);
   });
 });

@@ -4,7 +4,9 @@
 // Transport: the host registers a script message handler named "pomu" with
 // reply. A call posts {cmd, args}; the host answers with a JSON text
 // {"ok":true,"value":…} or {"ok":false,"error":"…"}. The host decides which
-// window called from the web view that delivered the message.
+// window called from the web view that delivered the message. The host also
+// raises `DOWNLOAD_EVENT` on a page's window when a file it downloaded was
+// saved, declined or lost.
 //
 // In a plain browser there is no host: tests install a stand-in bridge as
 // `globalThis.__pomuTestBridge` before the page's scripts run, and without
@@ -57,11 +59,27 @@ export interface HostBridge {
   /** Calls a host command; rejects with an Error whose message is the host's text. */
   invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
   readonly window: WindowOps;
+  /** Whether the host tells the page what became of each file it downloads (`DOWNLOAD_EVENT`). */
+  readonly reportsDownloads: boolean;
 }
+
+/**
+ * What became of a file a page handed out: written where the owner chose,
+ * declined at the Save dialog, or lost on the way.
+ */
+export type DownloadOutcome = 'saved' | 'cancelled' | 'failed';
+
+/**
+ * The window event a host that asks where to save files raises once a
+ * download ends; its detail is {url: the address the page downloaded, outcome}.
+ */
+export const DOWNLOAD_EVENT = 'pomu-download';
 
 /** What a test installs: one function that answers every call. */
 export interface TestBridgeHandler {
   call(command: string, args: Record<string, unknown>): Promise<unknown> | unknown;
+  /** The stand-in raises `DOWNLOAD_EVENT` as the host does. */
+  reportsDownloads?: boolean;
 }
 
 interface WebKitHandler {
@@ -107,7 +125,7 @@ function testTransport(handler: TestBridgeHandler): Transport {
   };
 }
 
-function makeBridge(send: Transport): HostBridge {
+function makeBridge(send: Transport, reportsDownloads: boolean): HostBridge {
   const op = <T>(name: string, args: Record<string, unknown> = {}) => send(`window.${name}`, args) as Promise<T>;
   const windowOps: WindowOps = {
     availableMonitors: () => op<Monitor[]>('available_monitors'),
@@ -130,6 +148,7 @@ function makeBridge(send: Transport): HostBridge {
   return {
     invoke: <T>(command: string, args: Record<string, unknown> = {}) => send(command, args) as Promise<T>,
     window: windowOps,
+    reportsDownloads,
   };
 }
 
@@ -139,8 +158,9 @@ let cached: HostBridge | null | undefined;
 export function hostBridge(): HostBridge | null {
   if (cached !== undefined) return cached;
   const wk = webkitHandler();
-  if (wk) cached = makeBridge(webkitTransport(wk));
-  else if (globalThis.__pomuTestBridge) cached = makeBridge(testTransport(globalThis.__pomuTestBridge));
+  const test = globalThis.__pomuTestBridge;
+  if (wk) cached = makeBridge(webkitTransport(wk), true);
+  else if (test) cached = makeBridge(testTransport(test), test.reportsDownloads === true);
   else cached = null;
   return cached;
 }

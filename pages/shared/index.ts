@@ -21,6 +21,7 @@ export * from './reminders';
 export * from './tasks';
 export * from './timePhrase';
 export * from './bridge';
+export * from './download';
 export * from './handoff';
 export * from './reducedMotion';
 export * from './petBox';

@@ -73,6 +73,24 @@ std::string badArgument(std::string_view command, std::string_view key, std::str
   return text;
 }
 
+// A name the caller sent, as a rejection quotes it: at most a short prefix,
+// cut on a character boundary and marked, so a page cannot make the host
+// build and send back texts of any size.
+std::string quotedName(std::string_view name) {
+  constexpr std::size_t kMaxQuoted = 40;
+  std::string text = "\"";
+  if (name.size() <= kMaxQuoted) {
+    text += name;
+  } else {
+    std::size_t cut = kMaxQuoted;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    text += name.substr(0, cut);
+    text += "\u2026";
+  }
+  text += '"';
+  return text;
+}
+
 }  // namespace
 
 const CommandInfo* findCommand(std::string_view name) {
@@ -105,7 +123,7 @@ std::variant<PreparedCall, std::string> prepareCall(std::string_view label, cons
   if (cmd == message.end() || !cmd->is_string()) return std::string("The host got a call without a command name.");
   const std::string& name = cmd->get_ref<const std::string&>();
   const CommandInfo* info = findCommand(name);
-  if (!info) return "The host has no command \"" + name + "\".";
+  if (!info) return "The host has no command " + quotedName(name) + ".";
   if ((info->callers & callerOf(label)) == 0) return "This window may not use \"" + name + "\".";
 
   json args = json::object();

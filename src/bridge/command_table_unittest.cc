@@ -62,6 +62,9 @@ TEST(CommandTable, ArgumentChecksForEveryCommand) {
       {"local_secret", {{"data", {1.5}}, {"binding", "b"}, {"protect", true}}, false},
       {"local_secret", {{"data", "AQI"}, {"binding", "b"}, {"protect", true}}, false},
       {"local_secret", {{"data", {1}}, {"binding", "b"}}, false},
+      {"local_secret", {{"data", {1}}, {"binding", "b"}, {"protect", true}, {"keep", "run"}}, true},
+      {"local_secret", {{"data", {1}}, {"binding", "b"}, {"protect", true}, {"keep", nullptr}}, true},
+      {"local_secret", {{"data", {1}}, {"binding", "b"}, {"protect", true}, {"keep", false}}, false},
       {"window.set_size", {{"width", 280}, {"height", 330.5}}, true},
       {"window.set_size", {{"width", 0}, {"height", 330}}, false},
       {"window.set_size", {{"width", "280"}, {"height", 330}}, false},
@@ -97,6 +100,13 @@ TEST(CommandTable, RejectionsNameTheProblem) {
   EXPECT_EQ(rejection("main", json::array()), "The host got a message it does not understand.");
   EXPECT_EQ(rejection("main", json{{"cmd", "window.show"}, {"args", 5}}),
             "The arguments of \"window.show\" must be an object.");
+  // A name the page sent is quoted only as a short prefix, cut between characters.
+  EXPECT_EQ(rejection("main", call(std::string(1'000'000, 'x'), json::object())),
+            "The host has no command \"" + std::string(40, 'x') + "\u2026\".");
+  EXPECT_EQ(rejection("main", call(std::string(39, 'a') + "\u00e9tude", json::object())),
+            "The host has no command \"" + std::string(39, 'a') + "\u2026\".");
+  EXPECT_EQ(rejection("main", call(std::string(40, 'y'), json::object())),
+            "The host has no command \"" + std::string(40, 'y') + "\".");
   // Permission is checked before the arguments, so a refused window learns nothing about them.
   EXPECT_EQ(rejection("editor", call("sense", json::object())), "This window may not use \"sense\".");
 }
@@ -112,7 +122,7 @@ TEST(CommandTable, WorkerCommands) {
     bool worker = c.name == "sense" || c.name == "cloud_google_login";
     EXPECT_EQ(c.runsOn == RunsOn::kWorker, worker) << c.name;
   }
-  EXPECT_EQ(allCommands().size(), 5u + 16u);
+  EXPECT_EQ(allCommands().size(), 6u + 16u);
 }
 
 TEST(CommandTable, RepliesAreJsonEvenForAwkwardText) {
@@ -128,8 +138,11 @@ TEST(Permissions, TableBothWays) {
     bool pet, editor;
   };
   const Case cases[] = {
-      {"sense", true, false},          {"open_editor", true, false},
-      {"local_secret", true, true},    {"cloud_google_login", false, true},
+      {"sense", true, false},
+      {"open_editor", true, false},
+      {"local_secret", true, true},
+      {"local_secret_status", true, true},
+      {"cloud_google_login", false, true},
       {"open_setup_url", false, true},
   };
   for (const auto& c : cases) {

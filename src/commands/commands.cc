@@ -46,8 +46,10 @@ constexpr ArgumentRule kOpenEditorArgs[] = {{"page", Kind::kOptionalTextOrNull}}
 constexpr ArgumentRule kSetupPageArgs[] = {{"page", Kind::kText}};
 constexpr ArgumentRule kGoogleLoginArgs[] = {
     {"challenge", Kind::kText}, {"nonce", Kind::kText}, {"providerOrigin", Kind::kText}};
-constexpr ArgumentRule kLocalSecretArgs[] = {
-    {"data", Kind::kByteList}, {"binding", Kind::kText}, {"protect", Kind::kBoolean}};
+constexpr ArgumentRule kLocalSecretArgs[] = {{"data", Kind::kByteList},
+                                             {"binding", Kind::kText},
+                                             {"protect", Kind::kBoolean},
+                                             {"keep", Kind::kOptionalTextOrNull}};
 constexpr ArgumentRule kSizeArgs[] = {{"width", Kind::kPositiveNumber}, {"height", Kind::kPositiveNumber}};
 constexpr ArgumentRule kPositionArgs[] = {{"x", Kind::kFiniteNumber}, {"y", Kind::kFiniteNumber}};
 constexpr ArgumentRule kFocusableArgs[] = {{"focusable", Kind::kBoolean}};
@@ -62,12 +64,13 @@ constexpr RunsOn kWorker = RunsOn::kWorker;
 
 // Every command, one row each. Window operations act on the calling window,
 // so only the pet window, which owns its placement, may use them.
-constexpr std::array<CommandInfo, 21> kCommands{{
+constexpr std::array<CommandInfo, 22> kCommands{{
     {"sense", kWorker, kPetWindow, kSenseArgs, senses::senseCommand},
     {"open_editor", kMain, kPetWindow, kOpenEditorArgs, openEditor},
     {"open_setup_url", kMain, kEditorWindow, kSetupPageArgs, openSetupUrl},
     {"cloud_google_login", kWorker, kEditorWindow, kGoogleLoginArgs, signin::googleLoginCommand},
     {"local_secret", kMain, kBothWindows, kLocalSecretArgs, secret::localSecretCommand},
+    {"local_secret_status", kMain, kBothWindows, kNone, secret::localSecretStatusCommand},
     {"window.available_monitors", kMain, kPetWindow, kNone, window::availableMonitors},
     {"window.current_monitor", kMain, kPetWindow, kNone, window::currentMonitor},
     {"window.cursor_position", kMain, kPetWindow, kNone, window::cursorPosition},

@@ -17,6 +17,7 @@ class FixedKey : public MasterKeySource {
  public:
   explicit FixedKey(std::uint8_t fill) : key_(kMasterKeySize, fill) {}
   std::optional<SecureBytes> masterKey() override { return SecureBytes(key_); }
+  bool keptApart() override { return true; }
 
  private:
   std::vector<std::uint8_t> key_;
@@ -25,6 +26,7 @@ class FixedKey : public MasterKeySource {
 class NoKey : public MasterKeySource {
  public:
   std::optional<SecureBytes> masterKey() override { return std::nullopt; }
+  bool keptApart() override { return false; }
 };
 
 SecureBytes bytes(std::size_t n, std::uint8_t fill = 7) { return SecureBytes(std::vector<std::uint8_t>(n, fill)); }
@@ -100,6 +102,45 @@ TEST(LocalSecret, CommandTakesAndGivesByteLists) {
   auto opened = localSecretCommand(key, {{"data", sealed.value}, {"binding", "Tandrel:p"}, {"protect", false}});
   ASSERT_FALSE(opened.error);
   EXPECT_EQ(opened.value, nlohmann::json({104, 105}));
+}
+
+TEST(LocalSecret, SealedForTheRunOpensOnlyInThatRun) {
+  FixedKey key(4);
+  using nlohmann::json;
+  auto sealed =
+      localSecretCommand(key, {{"data", {1, 2, 3}}, {"binding", "Tandrel:r"}, {"protect", true}, {"keep", "run"}});
+  ASSERT_FALSE(sealed.error);
+  EXPECT_EQ(sealed.value[0], kRunEnvelopeVersion);
+  // Opened by the sealed bytes' own key, whatever the call's `keep` says.
+  for (const json& keep : {json(nullptr), json("computer"), json("run")}) {
+    auto opened =
+        localSecretCommand(key, {{"data", sealed.value}, {"binding", "Tandrel:r"}, {"protect", false}, {"keep", keep}});
+    EXPECT_EQ(opened.value, json({1, 2, 3})) << keep;
+  }
+  // The next run (another source with the same master key) has a key of its own.
+  FixedKey nextRun(4);
+  EXPECT_EQ(localSecretCommand(nextRun, {{"data", sealed.value}, {"binding", "Tandrel:r"}, {"protect", false}}).error,
+            std::string(kCouldNotProtect));
+  // Without a master key the run's key still seals; what the master key sealed stays under it.
+  NoKey none;
+  EXPECT_TRUE(runLocalSecret(none, bytes(3), "Tandrel:r", true, Keep::kRun).bytes);
+  auto kept =
+      localSecretCommand(key, {{"data", {9}}, {"binding", "Tandrel:r"}, {"protect", true}, {"keep", "computer"}});
+  EXPECT_EQ(kept.value[0], kEnvelopeVersion);
+  EXPECT_EQ(localSecretCommand(nextRun, {{"data", kept.value}, {"binding", "Tandrel:r"}, {"protect", false}}).value,
+            json({9}));
+  // A changed version byte is refused like any other changed byte.
+  auto swapped = sealed.value;
+  swapped[0] = kEnvelopeVersion;
+  EXPECT_TRUE(localSecretCommand(key, {{"data", swapped}, {"binding", "Tandrel:r"}, {"protect", false}}).error);
+  for (const json& keep : {json("Run"), json(""), json(true), json(1)}) {
+    EXPECT_EQ(
+        localSecretCommand(key, {{"data", {1}}, {"binding", "Tandrel:r"}, {"protect", true}, {"keep", keep}}).error,
+        std::string(kInvalidLocalSecret))
+        << keep;
+  }
+  EXPECT_EQ(localSecretStatusCommand(key).value, json({{"secretService", true}}));
+  EXPECT_EQ(localSecretStatusCommand(none).value, json({{"secretService", false}}));
 }
 
 class KeyFileTest : public ::testing::Test {

@@ -15,6 +15,7 @@ class UserMasterKey final : public MasterKeySource {
   // `profileDir` is the folder the program keeps its storage in.
   explicit UserMasterKey(std::string profileDir);
   std::optional<SecureBytes> masterKey() override;
+  bool keptApart() override;
 
  private:
   std::optional<SecureBytes> load();
@@ -22,6 +23,8 @@ class UserMasterKey final : public MasterKeySource {
   std::string profileDir_;
   std::mutex mutex_;
   std::optional<SecureBytes> cached_;
+  // Whether cached_ came from the Secret Service.
+  bool inKeyring_ = false;
 };
 
 }  // namespace pomu::secret

@@ -151,6 +151,12 @@ std::optional<SecureBytes> UserMasterKey::masterKey() {
   return SecureBytes(cached_->view());
 }
 
+bool UserMasterKey::keptApart() {
+  std::lock_guard lock(mutex_);
+  if (!cached_) cached_ = load();
+  return cached_ && inKeyring_;
+}
+
 std::optional<SecureBytes> UserMasterKey::load() {
   const std::string keyFile = profileDir_ + "/" + kKeyFileName;
   const std::string marker = profileDir_ + "/" + kKeyringMarkerName;
@@ -168,6 +174,7 @@ std::optional<SecureBytes> UserMasterKey::load() {
       SecureBytes key;
       switch (lookUp(service.get(), profileDir_, key)) {
         case Lookup::kFound:
+          inKeyring_ = true;
           return key;
         case Lookup::kLocked:
         case Lookup::kFailed:
@@ -178,6 +185,7 @@ std::optional<SecureBytes> UserMasterKey::load() {
       if (auto fresh = storeFresh(service.get(), profileDir_)) {
         std::filesystem::create_directories(profileDir_, ec);
         writeMarker(marker);
+        inKeyring_ = true;
         return fresh;
       }
     }

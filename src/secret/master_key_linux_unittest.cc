@@ -49,6 +49,7 @@ TEST_F(MasterKeyTest, KeptInTheKeyringAndFoundAgainByTheNextStart) {
   EXPECT_EQ(key->size(), 32u);
   EXPECT_FALSE(fs::exists(profile_ / "secret.key"));
   EXPECT_TRUE(fs::exists(profile_ / "secret.in-keyring"));
+  EXPECT_TRUE(first.keptApart());
 
   UserMasterKey second(profile_.string());
   auto again = second.masterKey();
@@ -68,12 +69,14 @@ TEST_F(MasterKeyTest, FallsBackToAnOwnerOnlyKeyFileWithoutAKeyring) {
   struct stat st {};
   ASSERT_EQ(::stat((profile_ / "secret.key").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_FALSE(keys.keptApart());
   // Once a key file exists it stays the key, keyring or not.
   ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_.c_str(), 1);
   UserMasterKey later(profile_.string());
   auto again = later.masterKey();
   ASSERT_TRUE(again);
   EXPECT_TRUE(sameKey(*key, *again));
+  EXPECT_FALSE(later.keptApart());
 }
 
 TEST_F(MasterKeyTest, RefusesRatherThanMakingASecondKeyWhenTheKeyringIsAway) {

@@ -84,6 +84,37 @@ WebKitWebView* newWebView(WebKitWebContext* context, WebKitUserContentManager* c
   return view;
 }
 
+// The page that handed out a file hears what became of it once its download
+// ends: "saved" when the file is written, "cancelled" when the owner declined
+// the Save dialog, "failed" otherwise. The page knows the file by the blob
+// address it gave, which comes back as an argument, never as script text.
+void reportDownloadOutcome(WebKitDownload* download) {
+  g_signal_connect(
+      download, "failed", G_CALLBACK(+[](WebKitDownload* d, GError* error, gpointer) {
+        bool declined = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
+        g_object_set_data(G_OBJECT(d), "pomu-outcome", const_cast<char*>(declined ? "cancelled" : "failed"));
+      }),
+      nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* d, gpointer) {
+                     // Gone with its window, or no longer one of the app's pages: nobody to tell.
+                     WebKitWebView* view = webkit_download_get_web_view(d);
+                     const char* page = view ? webkit_web_view_get_uri(view) : nullptr;
+                     if (!page || !isAppUri(page)) return;
+                     const char* address = webkit_uri_request_get_uri(webkit_download_get_request(d));
+                     const auto* outcome = static_cast<const char*>(g_object_get_data(G_OBJECT(d), "pomu-outcome"));
+                     GVariantDict args;
+                     g_variant_dict_init(&args, nullptr);
+                     g_variant_dict_insert(&args, "url", "s", address ? address : "");
+                     g_variant_dict_insert(&args, "outcome", "s", outcome ? outcome : "saved");
+                     constexpr std::string_view kTell =
+                         "dispatchEvent(new CustomEvent('pomu-download', { detail: { url, outcome } }));";
+                     webkit_web_view_call_async_javascript_function(
+                         view, kTell.data(), static_cast<gssize>(kTell.size()), g_variant_dict_end(&args), nullptr,
+                         nullptr, nullptr, nullptr, nullptr);
+                   }),
+                   nullptr);
+}
+
 void setProgramIcon(GtkWindow* window) {
   GList* icons = programIcons();
   gtk_window_set_icon_list(window, icons);
@@ -182,6 +213,7 @@ struct WindowShell::Downloads {
 WindowShell::WindowShell(NativeContext& context) : context_(context), downloads_(std::make_unique<Downloads>()) {
   g_signal_connect(context.context, "download-started",
                    G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer downloads) {
+                     reportDownloadOutcome(download);
                      g_signal_connect(download, "decide-destination",
                                       G_CALLBACK(+[](WebKitDownload* d, gchar* suggested, gpointer all) -> gboolean {
                                         // Answered later; the download waits until then.

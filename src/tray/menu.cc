@@ -5,6 +5,17 @@
 #include "shell/section_script.h"
 
 namespace pomu::tray {
+namespace {
+
+// The check item speaks the desktop's own words; the stored preference keeps
+// its one name on every platform.
+#if defined(_WIN32)
+constexpr std::string_view kStartItemText = "Start with Windows";
+#else
+constexpr std::string_view kStartItemText = "Start at login";
+#endif
+
+}  // namespace
 
 std::span<const MenuItem> menuItems() {
   static constexpr std::array<MenuItem, 9> kItems{{
@@ -14,7 +25,7 @@ std::span<const MenuItem> menuItems() {
       {"", "", ItemKind::kSeparator},
       {"edit", "Customize\u2026", ItemKind::kItem},
       {"desk", "Desk and quiet time\u2026", ItemKind::kItem},
-      {"auto", "Start with Windows", ItemKind::kCheck},
+      {"auto", kStartItemText, ItemKind::kCheck},
       {"", "", ItemKind::kSeparator},
       {"quit", "Quit", ItemKind::kItem},
   }};

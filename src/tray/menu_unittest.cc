@@ -12,7 +12,7 @@ TEST(TrayMenu, ItemsInOrder) {
   for (const auto& item : menuItems()) texts.emplace_back(item.kind == ItemKind::kSeparator ? "-" : item.text);
   EXPECT_EQ(texts,
             (std::vector<std::string>{"Together\u2026", "Add task\u2026", "Set reminder\u2026", "-", "Customize\u2026",
-                                      "Desk and quiet time\u2026", "Start with Windows", "-", "Quit"}));
+                                      "Desk and quiet time\u2026", "Start at login", "-", "Quit"}));
   EXPECT_EQ(menuItems()[6].kind, ItemKind::kCheck);
 }
 
@@ -95,6 +95,23 @@ TEST(StartEntry, OnlyAnApplicationEntryWithExecCounts) {
   EXPECT_FALSE(isUsableStartEntry("[Other]\nType=Application\nExec=/a\n"));
   EXPECT_EQ(preferencesText(true), "[Preferences]\nStartWithWindows=1\n");
   EXPECT_EQ(preferencesText(false), "[Preferences]\nStartWithWindows=0\n");
+}
+
+TEST(StartEntry, AFailedSaveIsReportedOnceUntilASaveHolds) {
+  StartSaveReports reports;
+  EXPECT_FALSE(reports.afterSwitch(true, true));
+  auto first = reports.afterSwitch(false, true);
+  ASSERT_TRUE(first);
+  EXPECT_NE(first->find("autostart entry"), std::string::npos);
+  // The same trouble at the next clicks, or the other file failing too: quiet.
+  EXPECT_FALSE(reports.afterSwitch(false, true));
+  EXPECT_FALSE(reports.afterSwitch(false, false));
+  // Once both files were written, a new failure is news again.
+  EXPECT_FALSE(reports.afterSwitch(true, true));
+  auto again = reports.afterSwitch(true, false);
+  ASSERT_TRUE(again);
+  EXPECT_NE(again->find("preference"), std::string::npos);
+  EXPECT_EQ(again->find("autostart"), std::string::npos);
 }
 
 }  // namespace

@@ -99,4 +99,18 @@ std::string preferencesText(bool startWithLogin) {
   return std::string("[Preferences]\nStartWithWindows=") + (startWithLogin ? "1" : "0") + "\n";
 }
 
+std::optional<std::string> StartSaveReports::afterSwitch(bool entrySaved, bool preferenceSaved) {
+  if (entrySaved && preferenceSaved) {
+    reported_ = false;
+    return std::nullopt;
+  }
+  if (reported_) return std::nullopt;
+  reported_ = true;
+  std::string what = !entrySaved && !preferenceSaved ? "its autostart entry and its preference"
+                     : !entrySaved                   ? "its autostart entry"
+                                                     : "its preference";
+  return std::string(config::kProductName) + " could not save start at login (" + what +
+         "); the menu keeps your choice, which may not hold at the next login.";
+}
+
 }  // namespace pomu::tray

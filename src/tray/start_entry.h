@@ -33,6 +33,19 @@ bool isSwitchedOffStartEntry(std::string_view text);
 // The preferences file's text for the owner's choice.
 std::string preferencesText(bool startWithLogin);
 
+// Tells the owner, once, that a switch of start at login did not reach the
+// files: the first failing switch is reported, later ones stay quiet until a
+// switch saves both files again, so a folder that stays unwritable does not
+// repeat the same line at every click.
+class StartSaveReports {
+ public:
+  // The line to report for a switch's outcome, or nothing.
+  std::optional<std::string> afterSwitch(bool entrySaved, bool preferenceSaved);
+
+ private:
+  bool reported_ = false;
+};
+
 enum class StartEntry {
   kAbsent,  // no entry, or none this program can start from
   kOn,

@@ -1,5 +1,6 @@
 #include <libayatana-appindicator/app-indicator.h>
 
+#include <cstdio>
 #include <map>
 
 #include "assets/asset_table.h"
@@ -146,17 +147,15 @@ class IndicatorTray final : public Tray {
         tray->actions_.openEditor(std::move(cmd.script), gtk_get_current_event_time());
         break;
       case MenuAction::kToggleStart: {
-        // The menu has flipped the mark already; the files follow it. When
-        // they did not, the mark shows what is really stored.
+        // The menu has flipped the mark already; the mark is the owner's
+        // choice and stays so. Both files follow it as far as they can, and
+        // what could not be saved is reported.
         if (!GTK_IS_CHECK_MENU_ITEM(item)) break;
-        auto* check = GTK_CHECK_MENU_ITEM(item);
-        const bool on = gtk_check_menu_item_get_active(check);
-        const bool saved = setStartEntry(on) && writeStartPreference(on);
-        const bool stored = startEntryExists();
-        if (!saved || stored != on) {
-          g_signal_handlers_block_by_func(item, reinterpret_cast<gpointer>(onActivate), self);
-          gtk_check_menu_item_set_active(check, stored);
-          g_signal_handlers_unblock_by_func(item, reinterpret_cast<gpointer>(onActivate), self);
+        const bool on = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
+        const bool entrySaved = setStartEntry(on);
+        const bool preferenceSaved = writeStartPreference(on);
+        if (auto line = tray->saveReports_.afterSwitch(entrySaved, preferenceSaved)) {
+          std::fprintf(stderr, "%s\n", line->c_str());
         }
         break;
       }
@@ -169,6 +168,7 @@ class IndicatorTray final : public Tray {
   }
 
   TrayActions actions_;
+  StartSaveReports saveReports_;
   GtkMenu* menu_ = nullptr;
   AppIndicator* indicator_ = nullptr;
   std::map<std::string, GtkMenuItem*> widgets_;

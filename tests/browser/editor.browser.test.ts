@@ -163,6 +163,142 @@ describe('live preview', () => {
   });
 });
 
+describe('side column', () => {
+  const within = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
+  /** The preview square's side for a window size: smaller in windows up to 660 px high. */
+  const previewSide = (w: number, h: number) => (h <= 660 ? within(0.22 * h, 113, 150) : within(Math.min(0.31 * h, 0.22 * w), 148, 226));
+  // Boxes of the column's parts, and whether each turn button is what a click at its centre reaches.
+  const measure = (p: Page) =>
+    p.evaluate(() => {
+      const box = (e: Element) => {
+        const r = e.getBoundingClientRect();
+        return { top: r.top, bottom: r.bottom, left: r.left, right: r.right, height: r.height };
+      };
+      const side = document.getElementById('side')!;
+      const name = document.getElementById('petname')!;
+      const reached = (id: string) => {
+        const r = document.getElementById(id)!.getBoundingClientRect();
+        return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)?.id ?? null;
+      };
+      return {
+        side: box(side),
+        scrolls: side.scrollHeight > side.clientHeight,
+        parts: [...side.children].map((c) => ({ id: c.id || c.className, ...box(c) })),
+        sky: box(document.getElementById('sky')!),
+        preview: box(document.getElementById('preview')!),
+        buttons: ['turn-left', 'front', 'turn-right'].map((id) => ({ id, reached: reached(id), ...box(document.getElementById(id)!) })),
+        nameCut: name.scrollWidth > name.clientWidth || name.scrollHeight > name.clientHeight + 1,
+        toolsCut: [...side.querySelectorAll('#desk-tools button')].some((b) => b.scrollWidth > b.clientWidth),
+      };
+    });
+
+  it('fits every window height down to the smallest, with the turn buttons clear of the sky', async () => {
+    const h = await openEditor();
+    const p = h.page;
+    for (const width of [760, 980]) {
+      for (const height of [700, 661, 660, 640, 560, 540]) {
+        const at = `${width}×${height}`;
+        await p.setViewportSize({ width, height });
+        await p.waitForFunction(([w, ht]) => innerWidth === w && innerHeight === ht, [width, height]);
+        const m = await measure(p);
+        expect(m.scrolls, at).toBe(false);
+        expect(m.nameCut, at).toBe(false);
+        expect(m.toolsCut, at).toBe(false);
+        // The column's parts stand one under the other, none squeezed to nothing.
+        for (const [a, b] of m.parts.slice(0, -1).map((x, i) => [x, m.parts[i + 1]!] as const)) {
+          expect(b.top, `${at}: ${b.id} under ${a.id}`).toBeGreaterThanOrEqual(a.bottom - 0.5);
+          expect(a.height, `${at}: ${a.id}`).toBeGreaterThan(10);
+        }
+        // The sky is the preview's square; the buttons sit on one line below it, each reachable.
+        expect(m.sky, at).toEqual(m.preview);
+        expect(m.preview.height, at).toBeCloseTo(previewSide(width, height), 0);
+        for (const b of m.buttons) {
+          expect(b.reached, `${at}: ${b.id}`).toBe(b.id);
+          expect(b.top, `${at}: ${b.id}`).toBeGreaterThanOrEqual(m.preview.bottom);
+          expect(b.height, `${at}: ${b.id} on one line`).toBe(m.buttons[0]!.height);
+          expect(b.left >= m.side.left && b.right <= m.side.right, `${at}: ${b.id} inside`).toBe(true);
+        }
+        if (width === 760 && [640, 560, 540].includes(height)) await h.screenshot(`editor-side-${width}x${height}`, '#side');
+      }
+    }
+    // Real clicks, which land only on a button nothing covers, at the smallest size.
+    await p.setViewportSize({ width: 760, height: 540 });
+    const turn = () => p.evaluate(() => globalThis.__pomuEditor!.preview.turntable.target);
+    await p.click('#turn-right');
+    expect(await turn()).toBeCloseTo(Math.PI / 4);
+    await p.click('#turn-left');
+    await p.click('#turn-left');
+    expect(await turn()).toBeCloseTo(-Math.PI / 4);
+    await p.click('#front');
+    expect(await turn()).toBeCloseTo(0);
+    const box = (await p.locator('#preview').boundingBox())!;
+    await p.mouse.move(box.x + 10, box.y + box.height / 2);
+    await p.mouse.down();
+    await p.mouse.move(box.x + 10 + box.width / 4, box.y + box.height / 2, { steps: 4 });
+    await p.mouse.up();
+    expect(await turn()).toBeCloseTo(Math.PI / 2, 3);
+    expect(await p.locator('#front').textContent()).toBe('Face front');
+    await h.screenshot('editor-side-760x540-turned', '#side');
+    await p.click('#front');
+    expect(await turn()).toBeCloseTo(0);
+    expect(await p.locator('#front').isDisabled()).toBe(true);
+    expect(h.errors).toEqual([]);
+    await h.close();
+  });
+});
+
+describe('what the side column shows', () => {
+  const look = (p: Page) =>
+    p.evaluate(() => ({
+      sky: getComputedStyle(document.querySelector('#sky .sky-top')!).stopColor,
+      accent: getComputedStyle(document.documentElement).getPropertyValue('--accent').trim(),
+      shown: globalThis.__pomuEditor!.preview.shown().colors.accent,
+    }));
+
+  it('gives the sky the colour of the pet the preview shows, while the Gift page keeps its own accent', async () => {
+    const h = await openEditor();
+    const p = h.page;
+    const own = await look(p);
+    await p.click('#tabs button:has-text("Gift")');
+    await p.click('.palette[data-name="Midnight"]');
+    await p.waitForFunction(() => globalThis.__pomuEditor!.preview.shown().colors.accent === '#ffd35e');
+    const gift = await look(p);
+    // A warm sky for the gift's gold accent; the page stays berry.
+    expect(gift.sky).not.toBe(own.sky);
+    expect(gift.sky).toBe('rgb(244, 220, 154)');
+    expect(gift.accent).toBe('#994182');
+    await h.screenshot('editor-gift-design-sky', '#side');
+    // Opening a gift shows the owner's pet, and so does leaving the page.
+    await p.click('.gift-mode button');
+    expect(await look(p)).toMatchObject({ sky: own.sky, shown: own.shown });
+    await p.click('.gift-mode button');
+    expect((await look(p)).sky).toBe(gift.sky);
+    await p.click('#tabs button:has-text("Personalize")');
+    expect(await look(p)).toEqual(own);
+    expect(h.errors).toEqual([]);
+    await h.close();
+  });
+
+  it('shows the default name while the pet name is blank, and keeps what was typed', async () => {
+    const h = await openEditor();
+    const p = h.page;
+    const named = () => p.evaluate(() => [document.getElementById('petname')!.textContent, document.title]);
+    for (const typed of ['', '   ']) {
+      await p.getByLabel('Pet name').fill(typed);
+      await expect.poll(async () => JSON.parse((await h.storage())['nibbo.cfg'] ?? '{}').name).toBe(typed);
+      expect(await named()).toEqual(['Nibbo', 'Pomu - Nibbo']);
+      expect(await p.getByLabel('Pet name').inputValue()).toBe(typed);
+    }
+    await p.getByLabel('Pet name').fill('Pip');
+    await expect.poll(named).toEqual(['Pip', 'Pomu - Pip']);
+    // A gift without a name yet is shown under the default name too.
+    await p.click('#tabs button:has-text("Gift")');
+    await p.getByLabel('Pet name').fill('');
+    expect(await named()).toEqual(['Nibbo', 'Pomu - Gift']);
+    await h.close();
+  });
+});
+
 describe('every page in both themes', () => {
   it('draws without errors', async () => {
     for (const theme of ['light', 'dark'] as const) {

@@ -36,7 +36,7 @@ describe('gifts', () => {
     const [download] = await Promise.all([p.waitForEvent('download'), p.click('button:has-text("Save gift file")')]);
     expect(download.suggestedFilename()).toBe('Pomu-gift.tandrel-gift');
     const file = await readFile((await download.path())!, 'utf8');
-    expect(await status(p)).toBe('Gift file saved. Send it with the Pomu installer.');
+    await expect.poll(() => status(p)).toBe('Gift file saved. Send it with the Pomu installer.');
     // The owner's own pet is untouched by the draft.
     expect(JSON.parse((await giver.storage())['nibbo.cfg'] ?? '{"name":"Nibbo"}').name).toBe('Nibbo');
     await giver.close();
@@ -92,6 +92,39 @@ describe('gifts', () => {
     expect(getter.errors).toEqual([]);
     await pet.close();
   }, 120_000);
+
+  it('says the gift file is saved only once the Save dialog has written it', async () => {
+    const h = await openPage('/editor.html', { viewport: VIEW, downloads: 'hold' });
+    const p = h.page;
+    await p.waitForFunction(() => globalThis.__pomuEditor?.preview.ready === true);
+    await p.click('#tabs button:has-text("Gift")');
+    await p.click('.gift-steps button:has-text("Ready")');
+    const save = async () => {
+      const [d] = await Promise.all([p.waitForEvent('download'), p.click('button:has-text("Save gift file")')]);
+      return d.url();
+    };
+    // Each answer of the dialog, with what the page says meanwhile and after.
+    for (const [outcome, says] of [
+      ['cancelled', ''],
+      ['saved', 'Gift file saved. Send it with the Pomu installer.'],
+      ['failed', 'The gift file could not be saved.'],
+      ['cancelled', ''],
+    ] as const) {
+      const url = await save();
+      expect(await status(p), `${outcome}: dialog open`).toBe('');
+      await h.reportDownload(url, outcome);
+      await expect.poll(() => status(p), { message: outcome }).toBe(says);
+      expect(await p.locator('.gift .status').evaluate((e) => e.classList.contains('problem'))).toBe(outcome === 'failed');
+    }
+    // Reports of other files are not this file's: only its own answer counts.
+    const url = await save();
+    await h.reportDownload('blob:elsewhere', 'saved');
+    await h.reportDownload(`${url}0`, 'saved');
+    await h.reportDownload(url, 'failed');
+    await expect.poll(() => status(p)).toBe('The gift file could not be saved.');
+    expect(h.errors).toEqual([]);
+    await h.close();
+  });
 });
 
 describe('reaction cards', () => {
@@ -197,6 +230,59 @@ describe('plan', () => {
     // Nothing on offer: the page says where to get the draft again.
     await h.page.evaluate(() => (location.hash = 'plan-draft'));
     await h.page.waitForFunction(() => document.querySelector('.plan-notice')?.textContent === 'Reopen the draft from your desk.');
+    await h.close();
+  });
+});
+
+describe('forms that line up', () => {
+  // The controls that stand in one row, by page: their heights and their visible captions.
+  const row = (p: Page, sel: string) =>
+    p.locator(sel).first().evaluate((r) => ({
+      heights: [...r.querySelectorAll('select, input:not([type=checkbox]):not([type=range])')]
+        .filter((c) => c.getClientRects().length > 0)
+        .map((c) => Math.round(c.getBoundingClientRect().height)),
+      captions: [...r.querySelectorAll('.field > .label')].map((l) => (l as HTMLElement).innerText),
+    }));
+
+  it('shows each row’s lists and fields at one height under capitalised captions', async () => {
+    const h = await openEditor('#reminder');
+    const p = h.page;
+    await p.click('.miss summary');
+    expect(await row(p, '.picker')).toEqual({ heights: [34, 34, 34], captions: ['When', 'Repeat'] });
+    // "Ask again after" is said once, over its own list.
+    expect(await row(p, '.miss')).toEqual({ heights: [34, 34], captions: ['Ask again after', 'How many times'] });
+    expect(await p.locator('.miss').evaluate((m) => [...m.querySelectorAll('*')].filter((e) => (e as HTMLElement).innerText?.toLowerCase() === 'ask again after').length)).toBe(1);
+    await p.click('nav.sections button:has-text("Tasks")');
+    expect(await row(p, '.task-form')).toEqual({ heights: [34, 34], captions: ['New personal task', 'Task repeat'] });
+    await p.click('#tabs button:has-text("Personalize")');
+    await p.click('button:has-text("+ Add a special day")');
+    expect(await row(p, '.special-date')).toEqual({ heights: [34, 34, 34], captions: ['Message', 'Month', 'Day'] });
+    await p.click('nav.sections button[data-name="Senses"]');
+    expect(await row(p, '.city')).toEqual({ heights: [34], captions: ['City'] });
+    // Accessible names stay as they are.
+    expect(await p.getByLabel('city').count()).toBe(1);
+
+    // Every slider of the Care section stands in one column, switch beside it or not.
+    await p.click('nav.sections button[data-name="Care"]');
+    const edges = await p.locator('.range input').evaluateAll((all) => all.map((r) => [Math.round(r.getBoundingClientRect().left), Math.round(r.getBoundingClientRect().right)]));
+    expect(edges.length).toBeGreaterThan(5);
+    expect(new Set(edges.map((e) => e.join()))).toEqual(new Set([edges[0]!.join()]));
+    await h.screenshot('editor-care-sliders');
+    await h.close();
+  });
+
+  it('drops the last reminder’s “Saved for” once the form shows a new problem', async () => {
+    const h = await openEditor('#reminder');
+    const p = h.page;
+    await p.getByLabel('What to remind').fill('Stretch in 20m');
+    await p.click('button:has-text("Add reminder")');
+    await expect.poll(() => p.locator('.plan-notice').textContent()).toMatch(/^Saved for /);
+    await p.getByLabel('What to remind').fill('Call mum in 0m');
+    expect(await p.locator('.when-status').evaluate((e) => e.classList.contains('problem'))).toBe(true);
+    expect(await p.locator('.plan-notice').textContent()).toBe('');
+    await p.click('button:has-text("Add reminder")');
+    expect(await p.locator('.plan-notice').textContent()).toBe('');
+    expect(await p.locator('.reminder-item').count()).toBe(1);
     await h.close();
   });
 });

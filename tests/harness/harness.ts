@@ -11,6 +11,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { build as esbuild } from 'esbuild';
+import { DOWNLOAD_EVENT } from '../../pages/shared/bridge';
 import { BLANK_PATH, startStaticServer, type StaticServer } from './staticServer';
 
 declare global {
@@ -62,6 +63,13 @@ export interface OpenOptions {
    * takes over with `page.clock` (`pauseAt`, `runFor`, `fastForward`).
    */
   clockAt?: number;
+  /**
+   * How the stand-in host treats the page's downloads. It tells the page what
+   * became of each one, as the host does after its Save dialog: "save"
+   * (default) reports each as saved once its file is written; "hold" leaves
+   * the dialog open until the test answers with `reportDownload`.
+   */
+  downloads?: 'save' | 'hold';
 }
 
 export interface PageHandle {
@@ -102,6 +110,8 @@ export interface PageHandle {
    * channels and locks, and a bridge of its own (`options.bridge`).
    */
   openSibling(path: string, options?: Omit<OpenOptions, 'storage' | 'deviceScaleFactor' | 'reducedMotion' | 'colorScheme'>): Promise<PageHandle>;
+  /** Answers a held download (`downloads: "hold"`) as the host would; `url` is the download's address. */
+  reportDownload(url: string, outcome: 'saved' | 'cancelled' | 'failed'): Promise<void>;
   /** Closes the page; the first page of a context closes the context with its siblings. */
   close(): Promise<void>;
 }
@@ -249,6 +259,7 @@ const INSTALL_BRIDGE = `(() => {
       if (reply && typeof reply === 'object' && 'error' in reply) throw new Error(reply.error);
       return reply ? reply.value : null;
     },
+    reportsDownloads: true,
   };
 })();`;
 
@@ -306,6 +317,17 @@ async function attachPage(context: BrowserContext, path: string, options: OpenOp
   if (options.transparent) {
     await page.addInitScript({
       content: `addEventListener('DOMContentLoaded', () => { document.documentElement.style.background = 'transparent'; });`,
+    });
+  }
+  const reportDownload = (url: string, outcome: string) =>
+    page.evaluate(([name, u, o]) => void dispatchEvent(new CustomEvent(name, { detail: { url: u, outcome: o } })), [DOWNLOAD_EVENT, url, outcome] as const);
+  if (options.bridge !== false && options.downloads !== 'hold') {
+    page.on('download', (d) => {
+      // Told once the file is written, as the host tells after Save.
+      void d.path().then(
+        () => reportDownload(d.url(), 'saved'),
+        () => reportDownload(d.url(), 'failed'),
+      ).catch(() => {});
     });
   }
   page.on('pageerror', (e) => errors.push(`pageerror: ${e.message}`));
@@ -374,6 +396,9 @@ async function attachPage(context: BrowserContext, path: string, options: OpenOp
         [key, id] as const,
       );
       return () => page.evaluate((i) => (globalThis as { __pomuStorageSeen?: Record<string, Promise<void>> }).__pomuStorageSeen?.[i], id);
+    },
+    async reportDownload(url, outcome) {
+      await reportDownload(url, outcome);
     },
     module: (entry) => bundleModule(entry),
     async load(entry) {

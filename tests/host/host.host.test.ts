@@ -285,7 +285,7 @@ describe('tray', () => {
       { id: 'reminder', text: 'Set reminder…', checked: false },
       { id: 'edit', text: 'Customize…', checked: false },
       { id: 'desk', text: 'Desk and quiet time…', checked: false },
-      { id: 'auto', text: 'Start with Windows', checked: false },
+      { id: 'auto', text: 'Start at login', checked: false },
       { id: 'quit', text: 'Quit', checked: false },
     ]);
     // Named "Pomu" on the indicator and on the status icon it falls back to
@@ -352,26 +352,44 @@ describe('start at login', () => {
     }
   });
 
-  it('shows what is really stored when the entry or its preference cannot be written', async () => {
+  it("keeps the owner's choice when the entry or its preference cannot be written, and says so once", async () => {
     const home = newProfile();
+    const prefs = join(home, 'config/tandrel/preferences');
+    const reports = (h: Host) => h.stderr().split('\n').filter((l) => l.includes('could not save start at login'));
     // A plain file where the folder should be: nothing can be written below
     // it (a read-only folder would not stop the tests' root user).
     writeFileSync(join(home, 'config/autostart'), '');
     const h = await start(home);
     await trayUp(h);
     await h.chooseTray('auto');
+    // The mark keeps the click and the preference follows it; the entry could not.
+    expect(await auto(h)).toBe(true);
+    expect(readFileSync(prefs, 'utf8')).toContain('StartWithWindows=1');
+    await waitFor('the failure reported', () => reports(h).length > 0);
+    expect(reports(h)).toEqual([
+      'Pomu could not save start at login (its autostart entry); the menu keeps your choice, which may not hold at the next login.',
+    ]);
+    // The same trouble at the next clicks is not repeated.
+    await h.chooseTray('auto');
     expect(await auto(h)).toBe(false);
-    // Once the folder can be written, the same click holds.
+    expect(readFileSync(prefs, 'utf8')).toContain('StartWithWindows=0');
+    await h.chooseTray('auto');
+    expect(await auto(h)).toBe(true);
+    // Once the folder can be written, the next click holds in both files.
     rmSync(join(home, 'config/autostart'));
+    await h.chooseTray('auto');
     await h.chooseTray('auto');
     expect(await auto(h)).toBe(true);
     expect(existsSync(join(home, 'config/autostart/Nibbo.desktop'))).toBe(true);
-    // The preference cannot be written: the mark follows the entry, which
-    // alone decides whether the program starts at login.
+    expect(reports(h)).toHaveLength(1);
+    // The preference cannot be written: the mark and the entry still follow the click.
     rmSync(join(home, 'config/tandrel'), { recursive: true, force: true });
     writeFileSync(join(home, 'config/tandrel'), '');
     await h.chooseTray('auto');
-    expect(await auto(h)).toBe(existsSync(join(home, 'config/autostart/Nibbo.desktop')));
+    expect(await auto(h)).toBe(false);
+    expect(existsSync(join(home, 'config/autostart/Nibbo.desktop'))).toBe(false);
+    await waitFor('the new failure reported', () => reports(h).length > 1);
+    expect(reports(h)[1]).toContain('(its preference)');
   });
 
   it("writes the program's real path after the file was replaced by an update", async () => {
@@ -423,6 +441,9 @@ describe('bridge permissions', () => {
       expect(reply.ok, `${label} ${cmd}`).toBe(false);
       expect(reply.error, `${label} ${cmd}`).toMatch(error);
     }
+    // A huge unknown name comes back as a short, cut prefix only.
+    const long = await h.invoke('main', 'x'.repeat(1_000_000));
+    expect(long.error).toBe(`The host has no command "${'x'.repeat(40)}…".`);
     // A label inside the message is not believed.
     const claimed = await h.evaluate<string>(
       'editor',

@@ -47,6 +47,25 @@ describe('local_secret', () => {
     expect(elsewhere.error).toBe('Windows could not protect or unlock this Pomu secret.');
   });
 
+  it('seals for the running program only when asked, opened by either window until the program ends', async () => {
+    const home = newProfile();
+    let h = await start(home);
+    await h.openEditor(null);
+    await waitFor('editor', () => h.evaluate<boolean>('editor', `return document.readyState === 'complete'`));
+    const sealed = await h.invoke('main', 'local_secret', { data: bytes, binding: 'Tandrel:run', protect: true, keep: 'run' });
+    expect(sealed.ok).toBe(true);
+    const box = sealed.value as number[];
+    expect(await h.invoke('editor', 'local_secret', { data: box, binding: 'Tandrel:run', protect: false })).toEqual({ ok: true, value: bytes });
+    for (const keep of ['Run', '', 1]) {
+      const reply = await h.invoke('main', 'local_secret', { data: bytes, binding: 'Tandrel:run', protect: true, keep });
+      expect(reply.error, String(keep)).toMatch(keep === 1 ? /"keep"/ : /^Invalid local secret\.$/);
+    }
+    await h.quit(0);
+    h = await start(home);
+    const after = await h.invoke('main', 'local_secret', { data: box, binding: 'Tandrel:run', protect: false });
+    expect(after.error).toBe('Windows could not protect or unlock this Pomu secret.');
+  });
+
   it('refuses a key file others can read rather than using it', async () => {
     const home = newProfile();
     const h = await start(home);

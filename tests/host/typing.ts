@@ -2,10 +2,10 @@
 // accessibility bus, and GTK windows holding a text entry that report their
 // caret over it. A host started with `env` reads that caret.
 import { type ChildProcess, execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { type Desktop, waitFor } from './desktop';
+import { startSessionBus } from './sessionBus';
 
 const ENTRY_C = `#include <gtk/gtk.h>
 #include <stdlib.h>
@@ -30,25 +30,12 @@ export interface TypingBus {
 }
 
 export async function startTypingBus(desktop: Desktop): Promise<TypingBus> {
-  const dir = mkdtempSync(join(tmpdir(), 'pomu-a11y-'));
-  const children: ChildProcess[] = [];
-  const stop = () => {
-    for (const c of children.reverse()) c.kill();
-    rmSync(dir, { recursive: true, force: true });
-  };
+  // A private session bus; the accessibility bus comes up when a program
+  // asks for it, with its socket under this bus's own folders.
+  const bus = await startSessionBus('pomu-a11y-');
+  const { dir, stop } = bus;
   try {
-    // A private session bus; the accessibility bus comes up when a program
-    // asks for it, with its socket under this bus's own folders.
-    mkdirSync(join(dir, 'run'), { mode: 0o700 });
-    const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
-      env: { PATH: process.env.PATH, HOME: dir, XDG_RUNTIME_DIR: join(dir, 'run') },
-      stdio: ['ignore', 'pipe', 'ignore'],
-    });
-    children.push(bus);
-    let address = '';
-    bus.stdout!.on('data', (b: Buffer) => (address += b.toString()));
-    await waitFor('the session bus', () => address.includes('\n'), 5000);
-    const busEnv = { DBUS_SESSION_BUS_ADDRESS: address.trim(), HOME: dir };
+    const busEnv = { DBUS_SESSION_BUS_ADDRESS: bus.env.DBUS_SESSION_BUS_ADDRESS, HOME: dir };
 
     writeFileSync(join(dir, 'entry.c'), ENTRY_C);
     const cflags = execFileSync('pkg-config', ['--cflags', '--libs', 'gtk+-3.0'], { encoding: 'utf8' }).trim().split(/\s+/);
@@ -72,8 +59,7 @@ export async function startTypingBus(desktop: Desktop): Promise<TypingBus> {
     return {
       env: { DBUS_SESSION_BUS_ADDRESS: busEnv.DBUS_SESSION_BUS_ADDRESS },
       async openEntry(name, x, y, width, height) {
-        const child = spawn(join(dir, 'entry'), [name, String(x), String(y), String(width), String(height)], { env: appEnv, stdio: 'ignore' });
-        children.push(child);
+        const child = bus.track(spawn(join(dir, 'entry'), [name, String(x), String(y), String(width), String(height)], { env: appEnv, stdio: 'ignore' }));
         const xid = Number(
           await waitFor(`the window ${name}`, async () => {
             const out = await desktop.x('xdotool', 'search', '--onlyvisible', '--name', `^${name}$`).catch(() => '');
