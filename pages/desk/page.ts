@@ -1,5 +1,5 @@
 // The pet window's page: boots in a fixed order (configuration and records,
-// scene, rig, renderer, placement, then the frame loop) and keeps the pet in
+// renderer and scene, rig, placement, then the frame loop) and keeps the pet in
 // step with what the editor writes into the shared storage. Each part is
 // installed by its own module; this file only puts them in that order.
 import { hostBridge, pageStorage, systemClock, systemRandom, type Clock, type PetConfig, type RandomSource, type StorageLike } from '../shared';
