@@ -38,9 +38,12 @@ typecheck:
 	npx tsc --noEmit -p tsconfig.json
 
 # The pages' layering (eslint.config.js): which folder may import which, no
-# test code in the product, no DOM in files marked DOM-free.
+# test code in the product, no DOM in files marked DOM-free. The host's
+# layering (tools/lint/hostLayers.ts): no include from a folder of src/ to
+# one above it or beside it.
 lint:
 	npx eslint --max-warnings 0 pages
+	npx tsx tools/lint/checkHostLayers.ts src
 
 test-host-unit:
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)

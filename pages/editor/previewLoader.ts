@@ -92,5 +92,6 @@ export function pendingPreview(o: PreviewOptions): PendingPreview {
       return need().turntable;
     },
     shown: () => real?.shown() ?? look ?? o.owner(),
+    dispose: () => void whenReady.then((p) => p.dispose(), () => undefined),
   };
 }

@@ -1,10 +1,9 @@
 // The editor page's frame: the side panel with the live preview, the tabs,
 // switching pages, deep links, the window title, the theme, saving the
-// working configuration and answering other windows' storage changes.
+// working configuration and answering other windows' storage changes. Each
+// is a module of its own; this file puts them together.
 import {
-  el,
   hostBridge,
-  icon,
   isPlainObject,
   loadJson,
   sessionUser,
@@ -13,8 +12,6 @@ import {
   normaliseConfig,
   pageStorage,
   rawConfigText,
-  saveConfig,
-  saveJson,
   systemClock,
   systemRandom,
   type Clock,
@@ -23,26 +20,19 @@ import {
   type StorageLike,
 } from '../shared';
 import { pageService } from '../cloud';
-import { createAutosave, type Autosave } from './autosave';
-import { attrs, button } from './controls';
-import { dndSwitch, updateDndSwitches } from './deskTools';
+import type { Autosave } from './autosave';
+import { askDesk, installDeskTools } from './deskTools';
 import type { Editor } from './editor';
 import { shownName } from './formats';
-import { drawPage, SECTION_DRAWERS } from './pages';
-import {
-  deepLinkTarget,
-  firstPage,
-  PAGES,
-  statusFor,
-  type PageName,
-  type PersonalizeSection,
-  type PlanSection,
-  type TogetherSection,
-} from './pageTable';
+import { installHashLinks, installNavigation } from './navigation';
+import { sectionNav, statusLine } from './pageChrome';
+import { firstPage, type PersonalizeSection, type PlanSection, type TogetherSection } from './pageTable';
 import { setPartnerLink, type PartnerLink } from './partnerLink';
 import { pendingPreview, type PendingPreview } from './previewLoader';
-import { editorReaction, type EditorView } from './storageReactions';
-import { readTheme, setAccentTokens, shownTheme } from './theme';
+import { installSaving } from './saving';
+import { installStorageWatch } from './storageWatch';
+import { setAccentTokens } from './theme';
+import { installTheme } from './themeWatch';
 
 export interface EditorShellOptions {
   doc?: Document;
@@ -59,6 +49,8 @@ export interface EditorShell extends Editor {
   /** Configuration saves made (for tests). */
   readonly saves: number;
   readonly interactiveAt: number;
+  /** Ends the editor's listeners, writes a pending save and frees the preview. */
+  dispose(): void;
 }
 
 function sessionFlag(win: Window): boolean {
@@ -72,13 +64,6 @@ function sessionFlag(win: Window): boolean {
   }
 }
 
-/** Whether the focus sits in a field or button of the panel, where a redraw would lose typing. */
-function editing(doc: Document, panel: HTMLElement): boolean {
-  const a = doc.activeElement;
-  if (!a || !panel.contains(a)) return false;
-  return a instanceof HTMLInputElement || a instanceof HTMLTextAreaElement || a instanceof HTMLSelectElement || a instanceof HTMLButtonElement;
-}
-
 export async function bootEditor(options: EditorShellOptions = {}): Promise<EditorShell> {
   const doc = options.doc ?? document;
   const win = doc.defaultView ?? window;
@@ -87,65 +72,46 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
   const random = options.random ?? systemRandom;
   const root = doc.documentElement;
   const panel = doc.getElementById('panel') as HTMLElement;
-  const tabs = doc.getElementById('tabs') as HTMLElement;
-  const hint = doc.querySelector('#side .hint') as HTMLElement;
+  const life = new AbortController();
+  const signal = life.signal;
   performance.mark('editor:start');
 
-  // Configuration, theme, accent tokens.
+  // Configuration, theme, accent tokens, the preview.
   let cfg: PetConfig = loadConfig(store);
-  const darkQuery = win.matchMedia?.('(prefers-color-scheme: dark)') ?? null;
-  const applyTheme = () => {
-    root.dataset['theme'] = shownTheme(readTheme(store), darkQuery?.matches ?? false);
-  };
-  applyTheme();
-  darkQuery?.addEventListener?.('change', applyTheme);
+  const theme = installTheme({ doc, win, store, signal });
   setAccentTokens(root, cfg.colors.accent);
-
-  // The preview; the sky's hue follows whatever it shows from now on.
+  // The sky's hue follows whatever the preview shows from now on.
   const preview = pendingPreview({ doc, owner: () => cfg, random });
 
-  let current: PageName = 'Personalize';
-  let controller = new AbortController();
-  let saves = 0;
   const setTitle = () => {
-    doc.title = current === 'Gift' ? 'Pomu - Gift' : `Pomu - ${shownName(cfg.name)}`;
+    doc.title = nav.current === 'Gift' ? 'Pomu - Gift' : `Pomu - ${shownName(cfg.name)}`;
   };
-  const status = (text: string, problem = false) => {
-    hint.textContent = text;
-    hint.classList.toggle('problem', problem);
-  };
-
-  const save = () => {
-    saveConfig(cfg, store);
-    saves++;
-    if (current === 'Personalize') {
-      const same = rawConfigText(store) === JSON.stringify(normaliseConfig(cfg));
-      status(same ? 'Changes saved' : 'Couldn’t save changes', !same);
-    }
-    const draft = current === 'Gift' ? ed.giftPreview?.() ?? null : null;
-    preview.previewLook(draft ?? cfg);
-    setTitle();
-  };
-  const autosave = createAutosave(save);
-  const flush = () => void autosave.flush();
-  win.addEventListener('pagehide', flush);
-  doc.addEventListener('visibilitychange', () => {
-    if (doc.visibilityState === 'hidden') flush();
+  const status = statusLine(doc.querySelector('#side .hint') as HTMLElement);
+  const nav = installNavigation({
+    doc,
+    panel,
+    tabs: doc.getElementById('tabs') as HTMLElement,
+    editor: () => ed,
+    leftGift: () => preview.previewLook(cfg),
+    shown: setTitle,
+    signal,
   });
-
-  const drawTabs = () => {
-    tabs.replaceChildren(
-      ...PAGES.filter((p) => p.tab).map((p) => {
-        const b = el('button', { type: 'button', class: `tab ${p.accent ?? ''}` }, icon(p.icon), el('span', { text: p.name }));
-        if (p.name === current) attrs(b, { 'aria-current': 'page' });
-        b.addEventListener('click', () => {
-          ed.showPage(p.name);
-          panel.focus();
-        });
-        return b;
-      }),
-    );
-  };
+  const saving = installSaving({
+    doc,
+    win,
+    store,
+    cfg: () => cfg,
+    saved: () => {
+      if (nav.current === 'Personalize') {
+        const same = rawConfigText(store) === JSON.stringify(normaliseConfig(cfg));
+        status(same ? 'Changes saved' : 'Couldn’t save changes', !same);
+      }
+      const draft = nav.current === 'Gift' ? ed.giftPreview?.() ?? null : null;
+      preview.previewLook(draft ?? cfg);
+      setTitle();
+    },
+    signal,
+  });
 
   const ed: EditorShell = {
     doc,
@@ -162,123 +128,47 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
       setTitle();
     },
     requestSave() {
-      if (current === 'Personalize') status('Saving…');
-      autosave.request();
+      if (nav.current === 'Personalize') status('Saving…');
+      saving.autosave.request();
     },
     preview,
     panel,
     get signal() {
-      return controller.signal;
+      return nav.signal;
     },
     get current() {
-      return current;
+      return nav.current;
     },
     personalize: 'Profile' as PersonalizeSection,
     plan: 'Tasks' as PlanSection,
     together: 'Messages' as TogetherSection,
     giftPreview: null,
     pendingDraft: false,
-    showPage(name, keepScroll = false) {
-      // The previous page's listeners end; the gift preview goes back to the owner's pet.
-      controller.abort();
-      controller = new AbortController();
-      const leavingGift = current === 'Gift' && name !== 'Gift';
-      if (name !== 'Memories') preview.putJarAway();
-      if (leavingGift) {
-        ed.giftPreview = null;
-        preview.previewLook(cfg);
-      }
-      if (SECTION_DRAWERS.has(name)) {
-        ed.personalize = name as PersonalizeSection;
-        name = 'Personalize';
-      }
-      current = name;
-      // Status, marks, a fresh panel.
-      status(statusFor(name));
-      root.dataset['page'] = name;
-      panel.dataset['section'] = name === 'Personalize' ? ed.personalize : name === 'Together' ? ed.together : name === 'Plan' ? ed.plan : '';
-      const scroll = panel.scrollTop;
-      panel.replaceChildren();
-      drawPage(ed, name);
-      // The page heading with the quick plan buttons.
-      const heading = panel.querySelector(':scope > h2.page-title');
-      if (heading) {
-        const box = el('div', { class: 'page-heading' });
-        heading.replaceWith(box);
-        const quick = el(
-          'div',
-          { class: 'quick-plan' },
-          button('Task', () => ed.openDeepLink('task'), { icon: 'plus', title: 'New personal task' }),
-          button('Reminder', () => ed.openDeepLink('reminder'), { icon: 'reminders', title: 'Set a personal reminder' }),
-        );
-        attrs(quick, { role: 'group', 'aria-label': 'Personal plan' });
-        box.append(heading, quick);
-      }
-      // Ranges in rows speak their row's name.
-      for (const r of panel.querySelectorAll<HTMLInputElement>('.row input[type=range]')) {
-        const name2 = r.closest('.row')?.querySelector('.name > span')?.textContent;
-        if (name2) attrs(r, { 'aria-label': name2 });
-      }
-      // Scroll and tabs.
-      panel.scrollTop = keepScroll ? scroll : 0;
-      drawTabs();
-      setTitle();
-    },
+    showPage: nav.showPage,
     redraw(keepScroll = true) {
-      ed.showPage(current, keepScroll);
+      nav.showPage(nav.current, keepScroll);
     },
-    openDeepLink(name) {
-      const t = deepLinkTarget(name);
-      if (!t) return false;
-      if (t.personalize) ed.personalize = t.personalize;
-      if (t.plan) ed.plan = t.plan;
-      if (t.together) ed.together = t.together;
-      ed.pendingDraft = t.draft === true;
-      ed.showPage(t.page);
-      const f = t.focus ? doc.getElementById(t.focus) : null;
-      if (f) {
-        f.scrollIntoView({ block: 'nearest' });
-        f.focus();
-      } else panel.focus();
-      return true;
-    },
-    sectionNav(names, cur, onChange) {
-      const nav = el('nav', { class: 'sections' });
-      attrs(nav, { 'aria-label': 'Sections' });
-      for (const n of names) {
-        const b = button(n, () => {
-          onChange(n);
-          doc.querySelector<HTMLElement>('nav.sections [aria-current="page"]')?.focus();
-        });
-        b.dataset['name'] = n;
-        if (n === cur) attrs(b, { 'aria-current': 'page' });
-        nav.append(b);
-      }
-      return nav;
-    },
+    openDeepLink: nav.openDeepLink,
+    sectionNav: (names, current, onChange) => sectionNav(doc, names, current, onChange),
     status,
-    applyTheme,
-    askDesk(key, value) {
-      // A command is plain text ("gift-open:…"); requests are JSON records.
-      if (typeof value !== 'string') return saveJson(key, value, store);
-      try {
-        store?.setItem(key, value);
-      } catch {
-        // storage full or off: the pet keeps what it shows
-      }
-    },
+    applyTheme: theme.apply,
+    askDesk: (key, value) => askDesk(store, key, value),
     usePartnerLink(link) {
       setPartnerLink(link);
       ed.redraw(true);
     },
-    autosave,
+    autosave: saving.autosave,
     get saves() {
-      return saves;
+      return saving.saves;
     },
     interactiveAt: 0,
+    dispose() {
+      life.abort();
+      preview.dispose();
+    },
   };
 
-  // First page, name, desk tools.
+  // First page, name, desk tools; a deep link in the address wins.
   const start = firstPage({
     connectFlag: sessionFlag(win),
     serviceConfigured: pageService().configured,
@@ -287,57 +177,9 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
   });
   (doc.getElementById('petname') as HTMLElement).textContent = shownName(cfg.name);
   setTitle();
-  doc.getElementById('desk-tools')?.replaceChildren(
-    dndSwitch(doc, store),
-    button('', () => ed.openDeepLink('desk'), { icon: 'settings', title: 'Desk settings', label: 'Desk settings', cls: 'icon-only' }),
-  );
-
-  // The location hash as a deep link.
-  const takeHash = (): boolean => {
-    const name = decodeURIComponent(win.location.hash.replace(/^#/, ''));
-    if (!name || !ed.openDeepLink(name)) return false;
-    win.history.replaceState(null, '', win.location.pathname + win.location.search);
-    return true;
-  };
-  if (!takeHash()) ed.showPage(start);
-  win.addEventListener('hashchange', () => void takeHash());
-
-  // Other windows' storage changes.
-  const view = (): EditorView => ({
-    page: current,
-    shelf: panel.querySelector('.jar-shelf') !== null,
-    skyEditor: panel.querySelector('.sky-editor') !== null,
-    messagesList: panel.querySelector('.messages') !== null,
-    drafts: false,
-    editing: editing(doc, panel),
-  });
-  win.addEventListener('storage', (e: StorageEvent) => {
-    if (e.storageArea && store && e.storageArea !== (store as unknown)) return;
-    const r = editorReaction(e.key, view());
-    switch (r.kind) {
-      case 'dnd':
-        updateDndSwitches(doc, store);
-        break;
-      case 'theme':
-        applyTheme();
-        break;
-      case 'pair':
-        if ((current === 'Together' || current === 'Memories') && r.redrawTogether) ed.redraw(true);
-        else if (current === 'Plan' && r.redrawPlan) ed.redraw(true);
-        break;
-      case 'redraw':
-      case 'redrawKeepScroll':
-      case 'refreshTogether':
-      case 'refreshShelf':
-      case 'refreshMessages':
-      case 'partnerStatus':
-      case 'linkStatus':
-        ed.redraw(true);
-        break;
-      case 'none':
-        break;
-    }
-  });
+  installDeskTools(doc, store, () => ed.openDeepLink('desk'));
+  if (!installHashLinks(win, ed.openDeepLink, signal)) ed.showPage(start);
+  installStorageWatch({ doc, win, store, panel, current: () => nav.current, applyTheme: theme.apply, redraw: () => ed.redraw(true), signal });
 
   performance.mark('editor:interactive');
   (ed as { interactiveAt: number }).interactiveAt = performance.timeOrigin + performance.now();

@@ -2,6 +2,7 @@
 // rig, its face screen and its expressions from here only.
 export { buildRig, type Pet, type RigFace, type RigFaceMaker, type RigFx, type RigFxMaker, type RigFxParts, type RigOptions } from './rig';
 export { rebuildKey, rigConfigOf } from './rig/rebuildKey';
+export { RigHolder, type RigStage } from './rigHolder';
 export { applyLights } from './rig/lights';
 export { deskCamera } from './rig/deskCamera';
 export { TouchZones } from './rig/touchZones';

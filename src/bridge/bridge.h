@@ -9,18 +9,17 @@
 #include <string>
 
 #include "bridge/command_table.h"
-#include "bridge/host_services.h"
 #include "shell/window_shell.h"
 
 namespace pomu::bridge {
 
 class Bridge {
  public:
-  using Handler = std::function<CallResult(CallContext& context, const nlohmann::json& args)>;
+  using Handler = CommandHandler;
 
-  // `shell` and `host` must outlive the bridge, and the shell's windows must
-  // be gone before it.
-  Bridge(shell::WindowShell& shell, HostServices& host);
+  // `shell` and the rows of `commands` must outlive the bridge, and the
+  // shell's windows must be gone before it.
+  Bridge(shell::WindowShell& shell, CommandTable commands);
   ~Bridge();
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
@@ -38,7 +37,7 @@ class Bridge {
 
  private:
   shell::WindowShell& shell_;
-  HostServices& host_;
+  CommandTable commands_;
   std::map<std::string, std::shared_ptr<const Handler>, std::less<>> replaced_;
 };
 

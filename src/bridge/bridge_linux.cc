@@ -54,7 +54,6 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
 
 struct WorkerJob {
   std::shared_ptr<const Bridge::Handler> handler;
-  HostServices* host;
   json args;
   std::string replyText;
   std::unique_ptr<Bridge::Pending> pending;
@@ -65,8 +64,7 @@ std::string toReply(const CallResult& r) { return r.error ? replyError(*r.error)
 void runWorkerJob(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto* job = static_cast<WorkerJob*>(data);
   try {
-    CallContext context{*job->host, nullptr};
-    job->replyText = toReply((*job->handler)(context, job->args));
+    job->replyText = toReply((*job->handler)(nullptr, job->args));
   } catch (const std::exception& e) {
     job->replyText = replyError(e.what());
   }
@@ -75,7 +73,7 @@ void runWorkerJob(GTask* task, gpointer, gpointer data, GCancellable*) {
 
 }  // namespace
 
-Bridge::Bridge(shell::WindowShell& shell, HostServices& host) : shell_(shell), host_(host) {}
+Bridge::Bridge(shell::WindowShell& shell, CommandTable commands) : shell_(shell), commands_(commands) {}
 
 Bridge::~Bridge() = default;
 
@@ -102,7 +100,7 @@ void Bridge::receive(const std::string& label, std::unique_ptr<Pending> pending,
     return;
   }
   json message = json::parse(messageJson, nullptr, false);
-  auto prepared = prepareCall(label, message);
+  auto prepared = prepareCall(commands_, label, message);
   if (auto* bad = std::get_if<std::string>(&prepared)) {
     pending->send(replyError(*bad));
     return;
@@ -113,7 +111,7 @@ void Bridge::receive(const std::string& label, std::unique_ptr<Pending> pending,
   auto handler = replaced != replaced_.end() ? replaced->second : std::make_shared<const Handler>(command.run);
 
   if (command.runsOn == RunsOn::kWorker) {
-    auto* job = new WorkerJob{std::move(handler), &host_, std::move(call.args), {}, std::move(pending)};
+    auto* job = new WorkerJob{std::move(handler), std::move(call.args), {}, std::move(pending)};
     GTask* task = g_task_new(
         nullptr, nullptr,
         +[](GObject*, GAsyncResult* result, gpointer) {
@@ -135,9 +133,8 @@ void Bridge::receive(const std::string& label, std::unique_ptr<Pending> pending,
   }
 
   std::unique_ptr<WindowOps> window = windowOpsFor(*caller);
-  CallContext context{host_, window.get()};
   try {
-    pending->send(toReply((*handler)(context, call.args)));
+    pending->send(toReply((*handler)(window.get(), call.args)));
   } catch (const std::exception& e) {
     pending->send(replyError(e.what()));
   }

@@ -93,15 +93,15 @@ std::string quotedName(std::string_view name) {
 
 }  // namespace
 
-const CommandInfo* findCommand(std::string_view name) {
-  for (const auto& c : allCommands()) {
+const CommandInfo* findCommand(CommandTable table, std::string_view name) {
+  for (const auto& c : table) {
     if (c.name == name) return &c;
   }
   return nullptr;
 }
 
-bool mayCall(std::string_view label, std::string_view command) {
-  const CommandInfo* info = findCommand(command);
+bool mayCall(CommandTable table, std::string_view label, std::string_view command) {
+  const CommandInfo* info = findCommand(table, command);
   return info && (info->callers & callerOf(label)) != 0;
 }
 
@@ -117,12 +117,12 @@ std::string checkArguments(const CommandInfo& command, const json& args) {
   return {};
 }
 
-std::variant<PreparedCall, std::string> prepareCall(std::string_view label, const json& message) {
+std::variant<PreparedCall, std::string> prepareCall(CommandTable table, std::string_view label, const json& message) {
   if (!message.is_object()) return std::string("The host got a message it does not understand.");
   auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) return std::string("The host got a call without a command name.");
   const std::string& name = cmd->get_ref<const std::string&>();
-  const CommandInfo* info = findCommand(name);
+  const CommandInfo* info = findCommand(table, name);
   if (!info) return "The host has no command " + quotedName(name) + ".";
   if ((info->callers & callerOf(label)) == 0) return "This window may not use \"" + name + "\".";
 

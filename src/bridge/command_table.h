@@ -1,25 +1,29 @@
-// The commands the pages may call: one row per command with its name, the
+// The shape of a command table: one row per command with its name, the
 // thread it runs on, the windows that may call it, its argument checks and
 // its handler. Nothing here touches the platform: the bridge looks a call's
-// name up once, checks it against its row and runs the row's handler.
+// name up once in the table it was given, checks it against its row and runs
+// the row's handler.
 //
-// The rows themselves are kCommands in src/commands/commands.cc, above the
-// roles whose handlers they name. Adding a command: write its handler (in
-// its role's folder, platform calls behind HostServices or the role's own
-// seam) and add its row there. The page side needs no change.
+// The rows themselves are made in src/commands (commands::commandTable),
+// above the roles whose handlers they name; main hands them to the bridge.
+// Adding a command: write its handler (in its role's folder, platform calls
+// behind commands::HostServices or the role's own seam) and add its row
+// there. The page side needs no change.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "bridge/call_result.h"
-#include "bridge/host_services.h"
 
 namespace pomu::bridge {
+
+class WindowOps;
 
 enum class RunsOn {
   // Short; on the event-loop thread, one at a time in call order.
@@ -43,8 +47,9 @@ struct ArgumentRule {
   Kind kind;
 };
 
-// `args` have passed the row's checks.
-using CommandHandler = CallResult (*)(CallContext& context, const nlohmann::json& args);
+// `args` have passed the row's checks. `window` is the calling window's
+// operations, null for commands that run on a worker.
+using CommandHandler = std::function<CallResult(WindowOps* window, const nlohmann::json& args)>;
 
 struct CommandInfo {
   std::string_view name;
@@ -54,15 +59,15 @@ struct CommandInfo {
   CommandHandler run;
 };
 
-// The command of that exact name, or null. Window operations are listed as
-// "window.<operation>".
-const CommandInfo* findCommand(std::string_view name);
+// Every command and window operation, in table order.
+using CommandTable = std::span<const CommandInfo>;
 
-// Every command and window operation, in table order (commands/commands.cc).
-std::span<const CommandInfo> allCommands();
+// The command of that exact name in `table`, or null. Window operations are
+// listed as "window.<operation>".
+const CommandInfo* findCommand(CommandTable table, std::string_view name);
 
 // Whether the window `label` may call `command` (a name as above).
-bool mayCall(std::string_view label, std::string_view command);
+bool mayCall(CommandTable table, std::string_view label, std::string_view command);
 
 // Describes the first missing or mistyped argument, or gives "" when the
 // arguments suit the command. `args` must be a JSON object.
@@ -75,7 +80,8 @@ struct PreparedCall {
 
 // Turns a page message {cmd, args} from the window `label` into a call that
 // may run, or into the text the call is rejected with.
-std::variant<PreparedCall, std::string> prepareCall(std::string_view label, const nlohmann::json& message);
+std::variant<PreparedCall, std::string> prepareCall(CommandTable table, std::string_view label,
+                                                    const nlohmann::json& message);
 
 // The bridge's reply texts: {"ok":true,"value":…} and {"ok":false,"error":…}.
 std::string replyValue(const nlohmann::ordered_json& value);

@@ -42,94 +42,92 @@ std::optional<int> side(double logical) {
   return std::max(1, static_cast<int>(std::lround(logical)));
 }
 
-WindowOps& ops(CallContext& context) { return *context.window; }
-
 }  // namespace
 
-CallResult availableMonitors(CallContext& context, const json&) {
+CallResult availableMonitors(WindowOps& window, const json&) {
   json list = json::array();
-  for (const auto& m : ops(context).monitors()) list.push_back(monitorRecord(m));
+  for (const auto& m : window.monitors()) list.push_back(monitorRecord(m));
   return CallResult::ok(std::move(list));
 }
 
-CallResult currentMonitor(CallContext& context, const json&) {
-  auto m = ops(context).currentMonitor();
+CallResult currentMonitor(WindowOps& window, const json&) {
+  auto m = window.currentMonitor();
   return CallResult::ok(m ? monitorRecord(*m) : json(nullptr));
 }
 
-CallResult cursorPosition(CallContext& context, const json&) {
-  const int s = ops(context).scale();
-  Point p = ops(context).cursor();
+CallResult cursorPosition(WindowOps& window, const json&) {
+  const int s = window.scale();
+  Point p = window.cursor();
   return CallResult::ok(point(p.x * s, p.y * s));
 }
 
-CallResult scaleFactor(CallContext& context, const json&) { return CallResult::ok(ops(context).scale()); }
+CallResult scaleFactor(WindowOps& window, const json&) { return CallResult::ok(window.scale()); }
 
-CallResult outerSize(CallContext& context, const json&) {
-  const int s = ops(context).scale();
-  Size z = ops(context).outerSize();
+CallResult outerSize(WindowOps& window, const json&) {
+  const int s = window.scale();
+  Size z = window.outerSize();
   return CallResult::ok(size(z.width * s, z.height * s));
 }
 
-CallResult setSize(CallContext& context, const json& args) {
+CallResult setSize(WindowOps& window, const json& args) {
   auto w = side(args.at("width").get<double>());
   auto h = side(args.at("height").get<double>());
   if (!w || !h) return CallResult::fail(std::string(kTooLarge));
-  ops(context).setSize({*w, *h});
+  window.setSize({*w, *h});
   return CallResult::ok();
 }
 
-CallResult setPosition(CallContext& context, const json& args) {
-  const int s = ops(context).scale();
+CallResult setPosition(WindowOps& window, const json& args) {
+  const int s = window.scale();
   auto x = toLogical(args.at("x").get<double>(), s);
   auto y = toLogical(args.at("y").get<double>(), s);
   if (!x || !y) return CallResult::fail(std::string(kOffTheDesktop));
-  ops(context).move({*x, *y});
+  window.move({*x, *y});
   return CallResult::ok();
 }
 
-CallResult show(CallContext& context, const json&) {
-  ops(context).show();
+CallResult show(WindowOps& window, const json&) {
+  window.show();
   return CallResult::ok();
 }
 
-CallResult hide(CallContext& context, const json&) {
-  ops(context).hide();
+CallResult hide(WindowOps& window, const json&) {
+  window.hide();
   return CallResult::ok();
 }
 
-CallResult close(CallContext& context, const json&) {
-  ops(context).close();
+CallResult close(WindowOps& window, const json&) {
+  window.close();
   return CallResult::ok();
 }
 
-CallResult setFocus(CallContext& context, const json&) {
-  ops(context).focus();
+CallResult setFocus(WindowOps& window, const json&) {
+  window.focus();
   return CallResult::ok();
 }
 
-CallResult setFocusable(CallContext& context, const json& args) {
-  ops(context).setFocusable(args.at("focusable").get<bool>());
+CallResult setFocusable(WindowOps& window, const json& args) {
+  window.setFocusable(args.at("focusable").get<bool>());
   return CallResult::ok();
 }
 
-CallResult setAlwaysOnTop(CallContext& context, const json& args) {
-  ops(context).setAlwaysOnTop(args.at("onTop").get<bool>());
+CallResult setAlwaysOnTop(WindowOps& window, const json& args) {
+  window.setAlwaysOnTop(args.at("onTop").get<bool>());
   return CallResult::ok();
 }
 
-CallResult setFullscreen(CallContext& context, const json& args) {
-  ops(context).setFullscreen(args.at("fullscreen").get<bool>());
+CallResult setFullscreen(WindowOps& window, const json& args) {
+  window.setFullscreen(args.at("fullscreen").get<bool>());
   return CallResult::ok();
 }
 
-CallResult setIgnoreCursorEvents(CallContext& context, const json& args) {
-  ops(context).setIgnoreCursor(args.at("ignore").get<bool>());
+CallResult setIgnoreCursorEvents(WindowOps& window, const json& args) {
+  window.setIgnoreCursor(args.at("ignore").get<bool>());
   return CallResult::ok();
 }
 
-CallResult setSkipTaskbar(CallContext& context, const json& args) {
-  ops(context).setSkipTaskbar(args.at("skip").get<bool>());
+CallResult setSkipTaskbar(WindowOps& window, const json& args) {
+  window.setSkipTaskbar(args.at("skip").get<bool>());
   return CallResult::ok();
 }
 

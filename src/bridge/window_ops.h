@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "bridge/call_result.h"
-#include "bridge/host_services.h"
 #include "shell/window_shell.h"
 
 namespace pomu::bridge {
@@ -75,22 +74,22 @@ namespace window_commands {
 inline constexpr std::string_view kTooLarge = "The window cannot be that large.";
 inline constexpr std::string_view kOffTheDesktop = "The window cannot be placed that far off the desktop.";
 
-CallResult availableMonitors(CallContext& context, const nlohmann::json& args);
-CallResult currentMonitor(CallContext& context, const nlohmann::json& args);
-CallResult cursorPosition(CallContext& context, const nlohmann::json& args);
-CallResult scaleFactor(CallContext& context, const nlohmann::json& args);
-CallResult outerSize(CallContext& context, const nlohmann::json& args);
-CallResult setSize(CallContext& context, const nlohmann::json& args);
-CallResult setPosition(CallContext& context, const nlohmann::json& args);
-CallResult show(CallContext& context, const nlohmann::json& args);
-CallResult hide(CallContext& context, const nlohmann::json& args);
-CallResult close(CallContext& context, const nlohmann::json& args);
-CallResult setFocus(CallContext& context, const nlohmann::json& args);
-CallResult setFocusable(CallContext& context, const nlohmann::json& args);
-CallResult setAlwaysOnTop(CallContext& context, const nlohmann::json& args);
-CallResult setFullscreen(CallContext& context, const nlohmann::json& args);
-CallResult setIgnoreCursorEvents(CallContext& context, const nlohmann::json& args);
-CallResult setSkipTaskbar(CallContext& context, const nlohmann::json& args);
+CallResult availableMonitors(WindowOps& window, const nlohmann::json& args);
+CallResult currentMonitor(WindowOps& window, const nlohmann::json& args);
+CallResult cursorPosition(WindowOps& window, const nlohmann::json& args);
+CallResult scaleFactor(WindowOps& window, const nlohmann::json& args);
+CallResult outerSize(WindowOps& window, const nlohmann::json& args);
+CallResult setSize(WindowOps& window, const nlohmann::json& args);
+CallResult setPosition(WindowOps& window, const nlohmann::json& args);
+CallResult show(WindowOps& window, const nlohmann::json& args);
+CallResult hide(WindowOps& window, const nlohmann::json& args);
+CallResult close(WindowOps& window, const nlohmann::json& args);
+CallResult setFocus(WindowOps& window, const nlohmann::json& args);
+CallResult setFocusable(WindowOps& window, const nlohmann::json& args);
+CallResult setAlwaysOnTop(WindowOps& window, const nlohmann::json& args);
+CallResult setFullscreen(WindowOps& window, const nlohmann::json& args);
+CallResult setIgnoreCursorEvents(WindowOps& window, const nlohmann::json& args);
+CallResult setSkipTaskbar(WindowOps& window, const nlohmann::json& args);
 }  // namespace window_commands
 
 }  // namespace pomu::bridge

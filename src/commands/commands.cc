@@ -1,40 +1,68 @@
 // The one table of the host's commands: a row per command with its name,
-// thread, callers, argument checks and handler. The bridge finds a call here
-// (bridge::allCommands) and checks and runs it; the handlers live in their
-// roles' folders, which know nothing of this list.
+// thread, callers, argument checks and handler. Main hands it to the bridge,
+// which finds a call here and checks and runs it; the handlers live in their
+// roles' folders, which know nothing of this list or of HostServices: each
+// gets only what it works on.
 //
 // Adding a command: write its handler in its role's folder (platform calls
 // behind HostServices or the role's own seam), then add its row below.
-#include <array>
+#include "commands/commands.h"
 
-#include "bridge/command_table.h"
 #include "bridge/setup_pages.h"
 #include "bridge/window_ops.h"
 #include "secret/local_secret.h"
 #include "senses/sense_command.h"
+#include "senses/senses.h"
 #include "shell/section_script.h"
 #include "signin/sign_in_relay.h"
 
-namespace pomu::bridge {
+namespace pomu::commands {
 namespace {
 
+using bridge::ArgumentRule;
+using bridge::CallResult;
+using bridge::CommandHandler;
+using bridge::kBothWindows;
+using bridge::kEditorWindow;
+using bridge::Kind;
+using bridge::kPetWindow;
+using bridge::RunsOn;
 using nlohmann::json;
-namespace window = window_commands;
+namespace window = bridge::window_commands;
 
 // The handlers of the commands that have no role of their own.
 
-CallResult openEditor(CallContext& context, const json& args) {
+CallResult openEditor(HostServices& host, const json& args) {
   std::optional<std::string> page;
   if (auto it = args.find("page"); it != args.end() && it->is_string()) page = it->get<std::string>();
-  context.host.openEditorWindow(shell::sectionScript(page));
+  host.openEditorWindow(shell::sectionScript(page));
   return CallResult::ok();
 }
 
-CallResult openSetupUrl(CallContext& context, const json& args) {
-  auto url = setupPageUrl(args.at("page").get_ref<const std::string&>());
-  if (!url) return CallResult::fail(std::string(kUnknownSetupPage));
-  if (!context.host.openInBrowser(*url)) return CallResult::fail(std::string(kBrowserFailed));
+CallResult openSetupUrl(HostServices& host, const json& args) {
+  auto url = bridge::setupPageUrl(args.at("page").get_ref<const std::string&>());
+  if (!url) return CallResult::fail(std::string(bridge::kUnknownSetupPage));
+  if (!host.openInBrowser(*url)) return CallResult::fail(std::string(bridge::kBrowserFailed));
   return CallResult::ok();
+}
+
+// The roles' commands, each handed only its own part of the program.
+CallResult sense(HostServices& host, const json& args) { return senses::senseCommand(host.senses(), args); }
+CallResult googleLogin(HostServices& host, const json& args) { return host.signInRelay().run(args); }
+CallResult localSecret(HostServices& host, const json& args) {
+  return secret::localSecretCommand(host.masterKey(), args);
+}
+CallResult localSecretStatus(HostServices& host, const json&) {
+  return secret::localSecretStatusCommand(host.masterKey());
+}
+
+CommandHandler onHost(HostServices& host, CallResult (*run)(HostServices& host, const json& args)) {
+  return [&host, run](bridge::WindowOps*, const json& args) { return run(host, args); };
+}
+
+// A window operation runs on the calling window alone.
+CommandHandler onWindow(CallResult (*run)(bridge::WindowOps& window, const json& args)) {
+  return [run](bridge::WindowOps* window, const json& args) { return run(*window, args); };
 }
 
 // Argument lists, one per command that takes any.
@@ -62,35 +90,35 @@ constexpr std::span<const ArgumentRule> kNone;
 constexpr RunsOn kMain = RunsOn::kMain;
 constexpr RunsOn kWorker = RunsOn::kWorker;
 
-// Every command, one row each. Window operations act on the calling window,
-// so only the pet window, which owns its placement, may use them.
-constexpr std::array<CommandInfo, 22> kCommands{{
-    {"sense", kWorker, kPetWindow, kSenseArgs, senses::senseCommand},
-    {"open_editor", kMain, kPetWindow, kOpenEditorArgs, openEditor},
-    {"open_setup_url", kMain, kEditorWindow, kSetupPageArgs, openSetupUrl},
-    {"cloud_google_login", kWorker, kEditorWindow, kGoogleLoginArgs, signin::googleLoginCommand},
-    {"local_secret", kMain, kBothWindows, kLocalSecretArgs, secret::localSecretCommand},
-    {"local_secret_status", kMain, kBothWindows, kNone, secret::localSecretStatusCommand},
-    {"window.available_monitors", kMain, kPetWindow, kNone, window::availableMonitors},
-    {"window.current_monitor", kMain, kPetWindow, kNone, window::currentMonitor},
-    {"window.cursor_position", kMain, kPetWindow, kNone, window::cursorPosition},
-    {"window.scale_factor", kMain, kPetWindow, kNone, window::scaleFactor},
-    {"window.outer_size", kMain, kPetWindow, kNone, window::outerSize},
-    {"window.set_size", kMain, kPetWindow, kSizeArgs, window::setSize},
-    {"window.set_position", kMain, kPetWindow, kPositionArgs, window::setPosition},
-    {"window.show", kMain, kPetWindow, kNone, window::show},
-    {"window.hide", kMain, kPetWindow, kNone, window::hide},
-    {"window.close", kMain, kPetWindow, kNone, window::close},
-    {"window.set_focus", kMain, kPetWindow, kNone, window::setFocus},
-    {"window.set_focusable", kMain, kPetWindow, kFocusableArgs, window::setFocusable},
-    {"window.set_always_on_top", kMain, kPetWindow, kOnTopArgs, window::setAlwaysOnTop},
-    {"window.set_fullscreen", kMain, kPetWindow, kFullscreenArgs, window::setFullscreen},
-    {"window.set_ignore_cursor_events", kMain, kPetWindow, kIgnoreArgs, window::setIgnoreCursorEvents},
-    {"window.set_skip_taskbar", kMain, kPetWindow, kSkipArgs, window::setSkipTaskbar},
-}};
-
 }  // namespace
 
-std::span<const CommandInfo> allCommands() { return kCommands; }
+// Every command, one row each. Window operations act on the calling window,
+// so only the pet window, which owns its placement, may use them.
+std::vector<bridge::CommandInfo> commandTable(HostServices& host) {
+  return {
+      {"sense", kWorker, kPetWindow, kSenseArgs, onHost(host, sense)},
+      {"open_editor", kMain, kPetWindow, kOpenEditorArgs, onHost(host, openEditor)},
+      {"open_setup_url", kMain, kEditorWindow, kSetupPageArgs, onHost(host, openSetupUrl)},
+      {"cloud_google_login", kWorker, kEditorWindow, kGoogleLoginArgs, onHost(host, googleLogin)},
+      {"local_secret", kMain, kBothWindows, kLocalSecretArgs, onHost(host, localSecret)},
+      {"local_secret_status", kMain, kBothWindows, kNone, onHost(host, localSecretStatus)},
+      {"window.available_monitors", kMain, kPetWindow, kNone, onWindow(window::availableMonitors)},
+      {"window.current_monitor", kMain, kPetWindow, kNone, onWindow(window::currentMonitor)},
+      {"window.cursor_position", kMain, kPetWindow, kNone, onWindow(window::cursorPosition)},
+      {"window.scale_factor", kMain, kPetWindow, kNone, onWindow(window::scaleFactor)},
+      {"window.outer_size", kMain, kPetWindow, kNone, onWindow(window::outerSize)},
+      {"window.set_size", kMain, kPetWindow, kSizeArgs, onWindow(window::setSize)},
+      {"window.set_position", kMain, kPetWindow, kPositionArgs, onWindow(window::setPosition)},
+      {"window.show", kMain, kPetWindow, kNone, onWindow(window::show)},
+      {"window.hide", kMain, kPetWindow, kNone, onWindow(window::hide)},
+      {"window.close", kMain, kPetWindow, kNone, onWindow(window::close)},
+      {"window.set_focus", kMain, kPetWindow, kNone, onWindow(window::setFocus)},
+      {"window.set_focusable", kMain, kPetWindow, kFocusableArgs, onWindow(window::setFocusable)},
+      {"window.set_always_on_top", kMain, kPetWindow, kOnTopArgs, onWindow(window::setAlwaysOnTop)},
+      {"window.set_fullscreen", kMain, kPetWindow, kFullscreenArgs, onWindow(window::setFullscreen)},
+      {"window.set_ignore_cursor_events", kMain, kPetWindow, kIgnoreArgs, onWindow(window::setIgnoreCursorEvents)},
+      {"window.set_skip_taskbar", kMain, kPetWindow, kSkipArgs, onWindow(window::setSkipTaskbar)},
+  };
+}
 
-}  // namespace pomu::bridge
+}  // namespace pomu::commands

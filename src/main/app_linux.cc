@@ -6,12 +6,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "assets/asset_server.h"
 #include "assets/nonce.h"
 #include "bridge/bridge.h"
-#include "bridge/host_services.h"
 #include "build_config.h"
+#include "commands/commands.h"
 #include "main/app.h"
 #include "main/profile.h"
 #include "secret/master_key.h"
@@ -28,7 +29,7 @@ namespace pomu::app {
 namespace {
 
 // What the commands ask of the program.
-class AppServices final : public bridge::HostServices {
+class AppServices final : public commands::HostServices {
  public:
   explicit AppServices(shell::WindowShell& shell)
       : shell_(shell),
@@ -59,6 +60,8 @@ struct App {
   shell::NativeContext context;
   std::unique_ptr<shell::WindowShell> shell;
   std::unique_ptr<AppServices> services;
+  // The bridge's command table; its rows reach into `services`.
+  std::vector<bridge::CommandInfo> commands;
   std::unique_ptr<bridge::Bridge> bridge;
   std::unique_ptr<tray::Tray> tray;
   std::unique_ptr<testing::TestControl> control;
@@ -71,6 +74,7 @@ struct App {
     // The windows' pages call into the bridge: they go first, on every way out.
     if (shell) shell->closeAll();
     bridge.reset();
+    commands.clear();
     services.reset();
     shell.reset();
     if (context.context) g_object_unref(context.context);
@@ -171,7 +175,8 @@ int run() {
     shell::registerAppScheme(app->context, app->assets);
     app->shell = std::make_unique<shell::WindowShell>(app->context);
     app->services = std::make_unique<AppServices>(*app->shell);
-    app->bridge = std::make_unique<bridge::Bridge>(*app->shell, *app->services);
+    app->commands = commands::commandTable(*app->services);
+    app->bridge = std::make_unique<bridge::Bridge>(*app->shell, app->commands);
     app->shell->addWindowHook([b = app->bridge.get()](shell::HostWindow& w) { b->attach(w); });
     // Null in release builds, which carry no test channel.
     app->control = testing::startTestControl(

@@ -69,17 +69,9 @@ bridge::CallResult localSecretCommand(MasterKeySource& keys, const nlohmann::jso
   return bridge::CallResult::ok(std::move(value));
 }
 
-bridge::CallResult localSecretCommand(bridge::CallContext& context, const nlohmann::json& args) {
-  return localSecretCommand(context.host.masterKey(), args);
-}
-
 bridge::CallResult localSecretStatusCommand(MasterKeySource& keys) {
   nlohmann::ordered_json value{{"secretService", keys.keptApart()}};
   return bridge::CallResult::ok(std::move(value));
-}
-
-bridge::CallResult localSecretStatusCommand(bridge::CallContext& context, const nlohmann::json&) {
-  return localSecretStatusCommand(context.host.masterKey());
 }
 
 }  // namespace pomu::secret

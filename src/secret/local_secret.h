@@ -14,7 +14,6 @@
 #include <string_view>
 
 #include "bridge/call_result.h"
-#include "bridge/host_services.h"
 #include "secret/secure_bytes.h"
 
 namespace pomu::secret {
@@ -62,10 +61,8 @@ SecretOutcome runLocalSecret(MasterKeySource& keys, SecureBytes data, std::strin
 // The command as the bridge calls it: args {data: [0-255...], binding,
 // protect, keep: "computer" (the default) or "run"}.
 bridge::CallResult localSecretCommand(MasterKeySource& keys, const nlohmann::json& args);
-bridge::CallResult localSecretCommand(bridge::CallContext& context, const nlohmann::json& args);
 
 // {secretService: keptApart()}; takes no arguments.
 bridge::CallResult localSecretStatusCommand(MasterKeySource& keys);
-bridge::CallResult localSecretStatusCommand(bridge::CallContext& context, const nlohmann::json& args);
 
 }  // namespace pomu::secret

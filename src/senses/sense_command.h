@@ -4,11 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/call_result.h"
-#include "bridge/host_services.h"
+#include "senses/senses.h"
 
 namespace pomu::senses {
 
 // Worker thread. `args` passed the row's checks; never fails after that.
-bridge::CallResult senseCommand(bridge::CallContext& context, const nlohmann::json& args);
+bridge::CallResult senseCommand(Senses& senses, const nlohmann::json& args);
 
 }  // namespace pomu::senses

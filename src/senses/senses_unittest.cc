@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "bridge/command_table.h"
+#include "senses/sense_command.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <map>
 #include <thread>
@@ -391,33 +391,14 @@ TEST(MicrophoneCache, OverlappingCallersScanOnce) {
   EXPECT_EQ(scans.load(), 1);
 }
 
-class SensesOnly final : public bridge::HostServices {
- public:
-  explicit SensesOnly(Senses& s) : s_(s) {}
-  void openEditorWindow(std::string) override {}
-  bool openInBrowser(std::string_view) override { return false; }
-  secret::MasterKeySource& masterKey() override { std::abort(); }
-  signin::SignInRelay& signInRelay() override { std::abort(); }
-  Senses& senses() override { return s_; }
-
- private:
-  Senses& s_;
-};
-
-TEST(SenseCommand, AnswersThroughTheTableInKeyOrder) {
+TEST(SenseCommand, AnswersInKeyOrder) {
   Fixture fx;
   fx.desk.active = 3;
   fx.desk.windows[3] = plainWindow({1, 2, 3, 4});
   fx.sound.peak = 0.125f;
   fx.sound.mic = false;
-  SensesOnly host(fx.senses);
-  auto prepared = bridge::prepareCall(
-      "main", {{"cmd", "sense"},
-               {"args", {{"music", true}, {"calls", true}, {"windows", true}, {"fullscreen", true}, {"perch", 3.7}}}});
-  ASSERT_TRUE(std::holds_alternative<bridge::PreparedCall>(prepared));
-  auto& call = std::get<bridge::PreparedCall>(prepared);
-  bridge::CallContext context{host, nullptr};
-  auto result = call.command->run(context, call.args);
+  auto result = senseCommand(
+      fx.senses, {{"music", true}, {"calls", true}, {"windows", true}, {"fullscreen", true}, {"perch", 3.7}});
   ASSERT_FALSE(result.error);
   EXPECT_EQ(bridge::replyValue(result.value),
             R"({"ok":true,"value":{"audio":0.125,"full":false,)"

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "bridge/call_result.h"
-#include "bridge/host_services.h"
 #include "signin/login_request.h"
 
 namespace pomu::signin {
@@ -54,8 +53,5 @@ class SignInRelay {
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
 };
-
-// The bridge's handler: runs the program's relay (HostServices::signInRelay).
-bridge::CallResult googleLoginCommand(bridge::CallContext& context, const nlohmann::json& args);
 
 }  // namespace pomu::signin

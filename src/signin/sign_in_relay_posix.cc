@@ -181,8 +181,4 @@ CallResult SignInRelay::listen(const std::string& challenge, const std::string& 
   }
 }
 
-CallResult googleLoginCommand(bridge::CallContext& context, const nlohmann::json& args) {
-  return context.host.signInRelay().run(args);
-}
-
 }  // namespace pomu::signin

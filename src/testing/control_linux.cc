@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "bridge/command_table.h"
+#include "bridge/window_ops.h"
 #include "shell/section_script.h"
 #include "shell/window_labels.h"
 #include "shell/window_shell_linux.h"
@@ -140,7 +140,7 @@ void handle(const ConnectionRef& c, const json& request) {
     // Worker commands that take `ms` and report which thread ran them.
     int ms = request.value("ms", 0);
     for (const char* name : {"sense", "cloud_google_login"}) {
-      c->bridge->replaceHandler(name, [ms](bridge::CallContext&, const json&) {
+      c->bridge->replaceHandler(name, [ms](bridge::WindowOps*, const json&) {
         g_usleep(static_cast<gulong>(ms) * 1000);
         return bridge::CallResult::ok({{"mainThread", static_cast<bool>(g_main_context_is_owner(nullptr))}});
       });
@@ -258,9 +258,9 @@ std::unique_ptr<TestControl> startTestControl(shell::WindowShell& shell, bridge:
                      const_cast<char*>(pet ? shell::kPetLabel.data() : shell::kEditorLabel.data()));
   });
   // The tests order the page's show call against the map.
-  bridge.replaceHandler("window.show", [](bridge::CallContext& context, const json& args) {
+  bridge.replaceHandler("window.show", [](bridge::WindowOps* window, const json& args) {
     std::fprintf(stderr, "pomu-test: call window.show\n");
-    return bridge::findCommand("window.show")->run(context, args);
+    return bridge::window_commands::show(*window, args);
   });
   const char* path = std::getenv("POMU_TEST_CONTROL");
   if (!path || !*path) return nullptr;

@@ -115,6 +115,29 @@ describe('editor beside the pet page', () => {
     await b.page.waitForFunction(() => document.documentElement.dataset['theme'] === 'dark');
     await a.close();
   });
+
+  it('writes a pending save when disposed and then answers nothing', async () => {
+    const a = await openEditor('#desk', { colorScheme: 'light' });
+    const b = await a.openSibling('/editor.html', { viewport: VIEW });
+    await ready(b.page);
+    const saves = await b.page.evaluate(() => {
+      const ed = globalThis.__pomuEditor!;
+      ed.requestSave();
+      const before = ed.saves;
+      ed.dispose();
+      return { before, after: ed.saves };
+    });
+    expect(saves.after).toBe(saves.before + 1);
+    // Neither another window's theme nor the turn buttons reach it any more.
+    const answered = await b.storageEvent('nibbo.theme');
+    await a.page.click('.seg[aria-label="Panel theme"] button:has-text("Night")');
+    await answered();
+    expect(await b.page.evaluate(() => document.documentElement.dataset['theme'])).toBe('light');
+    await b.page.click('#turn-right');
+    expect(await b.page.evaluate(() => globalThis.__pomuEditor!.preview.turntable.target)).toBe(0);
+    expect(b.errors).toEqual([]);
+    await a.close();
+  });
 });
 
 describe('live preview', () => {

@@ -1,8 +1,9 @@
-// The pet's rig on the desk: built from the configuration into the drawing's
-// scene, rebuilt when its signature changes (or the renderer fell back a
-// tier), and the root's and canvas's marks that follow it.
+// The pet's rig on the desk, held by pet3d's rig holder: built from the
+// configuration into the drawing's scene, rebuilt when its signature changes
+// (or the renderer fell back a tier), and the root's and canvas's marks that
+// follow it.
 import type { Clock, PetConfig, PetStateRecord } from '../../shared';
-import { buildRig, faceScreenJudge, rebuildKey, rigConfigOf, type Pet } from '../../pet3d';
+import { buildRig, faceScreenJudge, RigHolder, rigConfigOf, type Pet, type RigConfig } from '../../pet3d';
 import { leafToday } from '../scenes';
 import type { DeskSurface } from '../surface';
 import type { Drawing } from './installDrawing';
@@ -47,19 +48,17 @@ export function installRig(d: RigDeps): DeskRig {
   // Start-up: the marks, the canvas's size, then the rig.
   marks();
   drawing.size();
-  const signature = () => rebuildKey(rigConfigOf(d.cfg(), d.reduced()));
-  const makePet = () => {
-    const p = buildRig(rigConfigOf(d.cfg(), d.reduced()), { simplified: drawing.renderer.simplified === true });
+  const rigConfig = () => rigConfigOf(d.cfg(), d.reduced());
+  const makePet = (cfg: RigConfig) => {
+    const p = buildRig(cfg, { simplified: drawing.renderer.simplified === true });
     // Most steps are not drawn: the face screen is drawn only for frames that are.
     p.face.deferDraws?.();
-    drawing.scene.add(p.root);
     if (leafToday(d.st.leaf, d.clock.now())) p.leaf(true);
     if (p.face.drawn) drawing.watch.judge(p.face.tex, faceScreenJudge(p.face.drawn));
     return p;
   };
-  let pet = makePet();
-  let petKey = signature();
-  let rebuilds = 0;
+  const holder = new RigHolder(drawing.scene, rigConfig(), makePet);
+  let pet = holder.pet;
   performance.mark('desk:rig');
 
   const markCostume = () => {
@@ -74,28 +73,22 @@ export function installRig(d: RigDeps): DeskRig {
     d.surface.relayout();
     d.leaving();
     const dragon = pet.dragon;
-    drawing.scene.remove(pet.root);
     drawing.watch.judge(pet.face.tex, null);
-    pet.dispose();
-    pet = makePet();
+    pet = holder.rebuild(rigConfig());
     if (dragon) pet.wearDragon(true);
     markCostume();
     d.rebuilt();
-    rebuilds++;
     d.surface.renderDue();
   };
   return {
     pet: () => pet,
     refresh() {
-      const key = signature();
-      if (key === petKey) return;
-      petKey = key;
-      rebuild();
+      if (holder.outdated(rigConfig())) rebuild();
     },
     rebuild,
     markCostume,
     get rebuilds() {
-      return rebuilds;
+      return holder.rebuilds;
     },
   };
 }

@@ -16,9 +16,7 @@ namespace pomu::senses {
 class Senses;
 }
 
-namespace pomu::bridge {
-
-class WindowOps;
+namespace pomu::commands {
 
 class HostServices {
  public:
@@ -36,11 +34,4 @@ class HostServices {
   virtual senses::Senses& senses() = 0;
 };
 
-// What a command's handler runs with.
-struct CallContext {
-  HostServices& host;
-  // The calling window's operations; null for commands that run on a worker.
-  WindowOps* window = nullptr;
-};
-
-}  // namespace pomu::bridge
+}  // namespace pomu::commands

@@ -1,11 +1,41 @@
-#include "bridge/command_table.h"
+#include "commands/commands.h"
 
 #include <gtest/gtest.h>
 
-namespace pomu::bridge {
+#include <cstdlib>
+
+// The bridge's checks on the program's own table.
+namespace pomu::commands {
 namespace {
 
+using bridge::PreparedCall;
+using bridge::replyError;
+using bridge::replyValue;
+using bridge::RunsOn;
 using nlohmann::json;
+
+// No platform behind the rows: these cases never run a handler.
+class NoServices final : public HostServices {
+ public:
+  void openEditorWindow(std::string) override { std::abort(); }
+  bool openInBrowser(std::string_view) override { std::abort(); }
+  secret::MasterKeySource& masterKey() override { std::abort(); }
+  signin::SignInRelay& signInRelay() override { std::abort(); }
+  senses::Senses& senses() override { std::abort(); }
+};
+
+bridge::CommandTable allCommands() {
+  static NoServices services;
+  static const std::vector<bridge::CommandInfo> rows = commandTable(services);
+  return rows;
+}
+
+auto prepareCall(std::string_view label, const json& message) {
+  return bridge::prepareCall(allCommands(), label, message);
+}
+bool mayCall(std::string_view label, std::string_view command) {
+  return bridge::mayCall(allCommands(), label, command);
+}
 
 std::string rejection(std::string_view label, const json& message) {
   auto r = prepareCall(label, message);
@@ -164,4 +194,4 @@ TEST(Permissions, UnknownLabelsAndCommandsMayCallNothing) {
 }
 
 }  // namespace
-}  // namespace pomu::bridge
+}  // namespace pomu::commands
