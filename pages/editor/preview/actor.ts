@@ -1,10 +1,10 @@
 // What the preview's pet does: plays when tapped, acts out try-outs for the
 // other pages (a clip, a mood, a prop, sitting or lying, a line to say), holds
 // the memory jar, and poses itself each frame.
-import { damp, fillPlaceholders, pick, type PetConfig, type RandomSource } from '../shared';
-import { calmPose, ExpressionsPose, GESTURES, type Pet } from '../pet3d';
-import { count } from './formats';
-import { planTryOut, type TryOut } from './previewLogic';
+import { damp, fillPlaceholders, pick, type PetConfig, type RandomSource } from '../../shared';
+import { calmPose, ExpressionsPose, GESTURES, type Pet } from '../../pet3d';
+import { count } from '../formats';
+import { planTryOut, type TryOut } from './logic';
 
 const PLAYS: readonly [string, string][] = [
   ['wave', 'happy'],

@@ -1,10 +1,10 @@
 // The preview's stage: its renderer on the side panel's canvas, the lit scene
 // and the camera, which stands back for a big head or long ears.
 import { PerspectiveCamera, Scene } from 'three';
-import type { PetConfig } from '../shared';
-import { createRenderer, type Renderer } from '../render';
-import { applyLights } from '../pet3d';
-import { previewCamera } from './previewLogic';
+import type { PetConfig } from '../../shared';
+import { createRenderer, type Renderer } from '../../render';
+import { applyLights } from '../../pet3d';
+import { previewCamera } from './logic';
 
 export const PREVIEW_SIZE = 254;
 

@@ -2,8 +2,8 @@
 // when the picture would change (shouldRender), and sleeps longer once the pet
 // is idle. It keeps the figures the tests and benchmarks read.
 import type { PerspectiveCamera, Scene } from 'three';
-import { createFrameScheduler, isSlowRenderer, type FrameScheduler, type Renderer } from '../render';
-import { nextFrameDelay, shouldRender } from './previewLogic';
+import { createFrameScheduler, isSlowRenderer, type FrameScheduler, type Renderer } from '../../render';
+import { nextFrameDelay, shouldRender } from './logic';
 
 export interface FramesDeps {
   doc: Document;

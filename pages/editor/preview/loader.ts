@@ -1,10 +1,10 @@
 // The editor's handle on its live preview while the scene code is still on
 // its way: the page takes input at once and the preview joins when ready.
-import type { PetConfig } from '../shared';
-import { attrs } from './controls';
-import { shownName } from './formats';
+import type { PetConfig } from '../../shared';
+import { attrs } from '../controls';
+import { shownName } from '../formats';
 import type { Preview, PreviewOptions } from './preview';
-import { setAccentTokens } from './theme';
+import { setAccentTokens } from '../theme';
 
 /**
  * The preview as the editor holds it while the real one is still being built:

@@ -2,11 +2,11 @@
 // (a gift), always with the owner's own lite and reduced-motion choices. The
 // rig is rebuilt only when the look's rebuild key changes, or when the
 // system's reduced-motion setting does.
-import { isReducedMotion, normaliseConfig, reducedMotionQuery, type PetConfig } from '../shared';
-import { buildRig, RigHolder, rigConfigOf } from '../pet3d';
-import { shownName } from './formats';
-import type { PreviewStage } from './previewStage';
-import { setAccentTokens } from './theme';
+import { isReducedMotion, normaliseConfig, reducedMotionQuery, type PetConfig } from '../../shared';
+import { buildRig, RigHolder, rigConfigOf } from '../../pet3d';
+import { shownName } from '../formats';
+import type { PreviewStage } from './stage';
+import { setAccentTokens } from '../theme';
 
 export interface LookDeps {
   doc: Document;

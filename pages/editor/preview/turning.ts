@@ -1,8 +1,8 @@
 // Turning the preview's pet: the turn and "Face front" buttons, the arrow and
 // Home keys, and dragging across the canvas. A tap (a press that never
 // turned) or Enter or Space plays.
-import { damp } from '../shared';
-import type { Turntable } from './previewLogic';
+import { damp } from '../../shared';
+import type { Turntable } from './logic';
 
 export interface TurningDeps {
   doc: Document;

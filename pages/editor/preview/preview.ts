@@ -1,19 +1,19 @@
 // The turnable live pet in the editor's side panel. It follows the pointer,
 // plays when tapped, turns by drag, buttons or arrow keys, and plays try-outs
 // for the other pages. Its rig is rebuilt only when the look's rebuild key changes.
-import { systemRandom, type PetConfig, type RandomSource } from '../shared';
-import type { FrameScheduler, Renderer } from '../render';
-import { faceTexture } from '../pet3d';
-import { attrs } from './controls';
-import { createActor } from './previewActor';
-import { installFrames } from './previewFrames';
-import { installGaze } from './previewGaze';
-import { Turntable, type TryOut } from './previewLogic';
-import { installLook } from './previewLook';
-import { installStage } from './previewStage';
-import { installTurning } from './previewTurning';
+import { systemRandom, type PetConfig, type RandomSource } from '../../shared';
+import type { FrameScheduler, Renderer } from '../../render';
+import { faceTexture } from '../../pet3d';
+import { attrs } from '../controls';
+import { createActor } from './actor';
+import { installFrames } from './frames';
+import { installGaze } from './gaze';
+import { Turntable, type TryOut } from './logic';
+import { installLook } from './look';
+import { installStage } from './stage';
+import { installTurning } from './turning';
 
-export { PREVIEW_SIZE } from './previewStage';
+export { PREVIEW_SIZE } from './stage';
 
 export interface Preview {
   previewLook(c: PetConfig): void;

@@ -1,6 +1,6 @@
 // The live preview's rules without the scene: where the camera stands for a
 // look, the turntable, what a try-out plays, and how often a frame is drawn.
-import { ACTIVITIES, isOneOf, type Mood } from '../shared';
+import { ACTIVITIES, isOneOf, type Mood } from '../../shared';
 
 /** Camera position (0, y, z) and the height it looks at, so a big head or long ears stay in frame. */
 export function previewCamera(head: number, ears: string): { y: number; z: number; lookY: number } {

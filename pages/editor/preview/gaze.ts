@@ -1,6 +1,6 @@
 // Where the preview's pet looks: toward the owner's pointer anywhere over the
 // editor window, and for how long the pointer has been still.
-import { clamp } from '../shared';
+import { clamp } from '../../shared';
 
 export interface Gaze {
   /** -1 (left, up) to 1 (right, down) of the canvas's centre. */
