@@ -1,7 +1,7 @@
 // Two accounts pairing through the real relay (workerd) and the auth
 // stand-in, each computer with its own storage and cloud database.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { isCloudError } from '../cloudError';
+import { isCloudError } from '../error';
 import { PROFILES, requested } from '../cloudDb';
 import { startCloudWorld, type CloudWorld, type Computer } from '../testing/cloudWorld';
 import { deviceCode } from './deviceCode';

@@ -5,7 +5,7 @@
 // computer. Every step first asks the relay where things stand, so a flow
 // cut short continues from there when it runs again.
 import { hostBridge, pageStorage, type StorageLike } from '../../shared';
-import { CloudError, isCloudError } from '../cloudError';
+import { CloudError, isCloudError } from '../error';
 import { CloudDb, PROFILES, ROWS, SYNC, pageCloudDb, requested } from '../cloudDb';
 import { hostLocalSecret, type LocalSecret } from '../localSecret';
 import { archiveLock, connectionLock, withLock, type LockManagerLike } from '../locks';

@@ -8,7 +8,7 @@ import { startRelay, type Relay } from '../../../relay/test/harness';
 import { MemoryStorage } from '../../../tests/support';
 import { startAuthStandIn, type AuthStandIn } from '../../../tools/auth-standin';
 import { CloudDb } from '../cloudDb';
-import { RELEASE_CLOUD_BUILD } from '../cloudBuild';
+import { RELEASE_CLOUD_BUILD } from '../build';
 import { CloudDevices, type ArchiveSeam } from '../devices';
 import type { LocalSecret } from '../localSecret';
 import { loadEffectiveService } from '../service';
