@@ -13,7 +13,7 @@ export * from './authenticator';
 export * from './googleSignIn';
 export * from './authCallback';
 export * from './localSecret';
-export * from './cloudDb';
+export * from './db';
 export * from './relayClient';
 export * from './seal';
 export * from './devices';

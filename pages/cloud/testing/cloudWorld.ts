@@ -7,7 +7,7 @@ import 'fake-indexeddb/auto';
 import { startRelay, type Relay } from '../../../relay/test/harness';
 import { MemoryStorage } from '../../../tests/support';
 import { startAuthStandIn, type AuthStandIn } from '../../../tools/auth-standin';
-import { CloudDb } from '../cloudDb';
+import { CloudDb } from '../db';
 import { RELEASE_CLOUD_BUILD } from '../build';
 import { CloudDevices, type ArchiveSeam } from '../devices';
 import type { LocalSecret } from '../localSecret';

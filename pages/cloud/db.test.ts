@@ -1,7 +1,7 @@
 import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
 import { describe, expect, it } from 'vitest';
-import { CLOUD_DB, CloudDb, PROFILES, ROWS, SYNC, requested } from './cloudDb';
+import { CLOUD_DB, CloudDb, PROFILES, ROWS, SYNC, requested } from './db';
 
 const get = (db: CloudDb, key: string) => db.run([PROFILES], 'readonly', (tx) => requested(tx.objectStore(PROFILES).get(key)));
 
