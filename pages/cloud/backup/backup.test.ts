@@ -4,7 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { IDBFactory } from 'fake-indexeddb';
 import { MemoryStorage } from '../../../tests/support';
 import { normaliseConfig } from '../../shared';
-import { CloudDb, PROFILES, ROWS, requested } from '../cloudDb';
+import { CloudDb, PROFILES, ROWS, requested } from '../db';
 import { startCloudWorld, type CloudWorld } from '../testing/cloudWorld';
 import { archiveComputer, failure, pairedComputers, type ArchiveComputer } from '../testing/archiveWorld';
 import { Archive, BACKED_UP_KEYS, type TrustedProfile } from '../archive';

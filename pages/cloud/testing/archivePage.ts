@@ -64,5 +64,5 @@ export async function runAll(): Promise<void> {
 }
 
 export { importBackup } from '../backup';
-export { pageCloudDb } from '../cloudDb';
+export { pageCloudDb } from '../db';
 export { DURABLE_KIND_RULES, sealEvent, openEvent, ArchiveKeys } from '../archive';

@@ -1,7 +1,7 @@
 // The archive's rows and sync states in the cloud database. Each method is
 // one transaction; a check that must hold for a change to be made (the
 // generation of a pulled page) is made inside the transaction that makes it.
-import { CloudDb, ROWS, SYNC, requested } from '../cloudDb';
+import { CloudDb, ROWS, SYNC, requested } from '../db';
 import { MSG_ARCHIVE_CHANGED, readRow, readSync, type ArchiveRow, type SyncState } from './records';
 
 /** An event as the relay lists it. */
