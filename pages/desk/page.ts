@@ -18,7 +18,7 @@ import { installCanvasLayout } from './layout/installCanvasLayout';
 import { installLayout } from './layout/installLayout';
 import { menuAnchors } from './menu/anchors';
 import { installMenu, type DeskMenu } from './menu/installMenu';
-import type { PetPlacement } from './petPlacement';
+import type { PetPlacement } from './placement/petPlacement';
 import { installPlacement, watchHostPlacement } from './placement/installPlacement';
 import { installRhythm, type Rhythm } from './rhythm/dailyClock';
 import { platformBattery } from './senses/battery';

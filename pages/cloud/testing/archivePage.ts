@@ -6,8 +6,10 @@
 // whose text is in "test.hangAt" never finishes filing, as in a window
 // closed in the middle of it.
 import {
-  Archive, CloudAccount, CloudDevices, RELEASE_CLOUD_BUILD, deliverOnce, loadEffectiveService, pageCloudDb, type TrustedProfile,
+  Archive, CloudAccount, CloudDevices, RELEASE_CLOUD_BUILD, deliverOnce, loadEffectiveService, pageCloudDb, startPetWindowCloud, writeChangeSignal,
+  type PetWindowCloud, type TrustedProfile,
 } from '../index';
+import { MESSAGE_RULES } from '../../link/kinds';
 
 let current: { account: CloudAccount; devices: CloudDevices; archive: Archive } | null = null;
 
@@ -22,7 +24,7 @@ export function attach(): void {
     store: localStorage,
     archive: { keep: (p) => archive!.keep(p), restore: (p) => archive!.restore(p), forget: (s) => archive!.forget(s) },
   });
-  archive = new Archive({ account, relay: devices.relay, db: pageCloudDb()!, store: localStorage });
+  archive = new Archive({ account, relay: devices.relay, db: pageCloudDb()!, store: localStorage, rules: MESSAGE_RULES });
   current = { account, devices, archive };
 }
 
@@ -63,6 +65,29 @@ export async function runAll(): Promise<void> {
   while (await run());
 }
 
+/** What this window's cloud connection received. */
+export const received: { message: Record<string, unknown>; savedInHistory: boolean }[] = [];
+let petWindow: PetWindowCloud | null = null;
+
+/** Starts the cloud connection as the pet window does, with this window's devices and archive and the page's WebSocket. */
+export function startPetWindow(): void {
+  const { devices, archive } = current!;
+  petWindow = startPetWindowCloud(
+    { onMessage: (message, _id, _old, o) => void received.push({ message, savedInHistory: o.savedInHistory }) },
+    { want: true, parts: { devices, archive, store: localStorage } },
+  );
+}
+
+export const petWindowCloud = (): PetWindowCloud => petWindow!;
+
+/** Queues a durable message as the editor window does: queued, then the change signal for the pet window. */
+export function queueAsTheEditor(message: unknown): boolean {
+  const queued = current!.archive.queue(message);
+  if (queued) writeChangeSignal(localStorage);
+  return queued !== false;
+}
+
 export { importBackup } from '../backup';
 export { pageCloudDb } from '../db';
-export { DURABLE_KIND_RULES, sealEvent, openEvent, ArchiveKeys } from '../archive';
+export { sealEvent, openEvent, ArchiveKeys } from '../archive';
+export { MESSAGE_RULES } from '../../link/kinds';

@@ -1,10 +1,10 @@
 // Computers with an archive, for tests through the real relay: each
 // computer of the cloud world gets the archive its devices join and leave
 // through, and its own clock for the times its events carry.
-import { expect } from 'vitest';
 import type { Clock } from '../../shared';
 import { Archive, type PartnerRules } from '../archive';
 import type { ArchiveSeam, PairProfile } from '../devices';
+import { messageRules } from '../../link/kinds';
 import type { CloudWorld, Computer } from './cloudWorld';
 
 export interface ArchiveComputer extends Computer {
@@ -27,7 +27,7 @@ export async function archiveComputer(world: CloudWorld, email: string, o: Compu
     forget: (s) => archive!.forget(s),
   };
   const c = await world.computer(email, { archive: seam, ...(o.host === undefined ? {} : { host: o.host }) });
-  archive = new Archive({ account: c.account, relay: c.devices.relay, db: c.db, store: c.store, locks: null, ...(o.clock ? { clock: o.clock } : {}), ...(o.rules ? { rules: o.rules } : {}) });
+  archive = new Archive({ account: c.account, relay: c.devices.relay, db: c.db, store: c.store, locks: null, ...(o.clock ? { clock: o.clock } : {}), rules: o.rules ?? messageRules(o.clock) });
   return Object.assign(c, { archive, profile: async () => (await c.devices.profile())! });
 }
 
@@ -46,7 +46,8 @@ export async function pairedComputers(world: CloudWorld, o: { a?: ComputerOption
   await a.devices.refreshConnection();
   await b.devices.refreshConnection();
   await a.devices.refreshConnection();
-  expect((await b.profile()).trusted).toBe(true);
+  // Plain check rather than vitest's expect: benchmarks pair computers outside the test runner too.
+  if (!(await b.profile()).trusted) throw new Error('the partner did not become trusted');
   return { a, b, aEmail, bEmail };
 }
 

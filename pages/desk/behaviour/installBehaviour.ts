@@ -8,7 +8,7 @@ import { PLAY_SCENES } from '../scenes';
 import { loadFocus } from '../senses/focus';
 import { QUIET_SCENES } from '../senses/quietScenes';
 import type { DeskRecords } from '../storage/records';
-import type { PetPlacement } from '../petPlacement';
+import type { PetPlacement } from '../placement/petPlacement';
 import { createBehaviour, type Behaviour } from './behaviour';
 
 export function installBehaviour(records: DeskRecords, placement: PetPlacement, clock: Clock, random: RandomSource, pet: () => Pet): Behaviour {

@@ -3,7 +3,7 @@
 import type { PetConfig } from '../../shared';
 import { frameRate, isSlowRenderer, type FrameRateFlags, type Renderer } from '../../render';
 import type { Behaviour } from '../behaviour/types';
-import type { PetPlacement } from '../petPlacement';
+import type { PetPlacement } from '../placement/petPlacement';
 import type { DeskSurface } from '../surface';
 import type { FrameFacts, FrameFlags } from './flags';
 

@@ -5,7 +5,7 @@ import { Scene, type PerspectiveCamera } from 'three';
 import type { PetConfig } from '../../shared';
 import { createRenderer, createSceneChangeWatch, fallbackRenderer, type Renderer, type SceneChangeWatch } from '../../render';
 import { applyLights, deskCamera, type Pet } from '../../pet3d';
-import { footprint } from '../footprint';
+import { footprint } from '../placement/footprint';
 import type { DeskSurface } from '../surface';
 
 /** Failed draws in a row after which the renderer falls back a tier. */

@@ -6,7 +6,7 @@ import { createFrameScheduler, type FrameScheduler } from '../../render';
 import type { Behaviour } from '../behaviour/types';
 import type { Interaction } from '../interaction/installInteraction';
 import { petStep } from '../pet/step';
-import type { PetPlacement } from '../petPlacement';
+import type { PetPlacement } from '../placement/petPlacement';
 import type { DeskSurface } from '../surface';
 import { createDeskFrame, MAX_DT } from './deskFrame';
 import { frameFactsOf, rateChooser } from './facts';

@@ -4,8 +4,8 @@
 import type { PetConfig } from '../../shared';
 import type { Behaviour } from '../behaviour/types';
 import { awayPlacement, bubblePlacement } from '../bubble/layout';
-import { footprint } from '../footprint';
-import type { PetPlacement } from '../petPlacement';
+import { footprint } from '../placement/footprint';
+import type { PetPlacement } from '../placement/petPlacement';
 import type { DeskSurface } from '../surface';
 import { FULL_VIEW } from '../surface';
 import { canvasPlacement, canvasPoint, canvasTransform, LAYOUT_KEY_SIZE, updateLayoutKey, type CanvasLayoutInput } from './canvasLayout';

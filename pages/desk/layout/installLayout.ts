@@ -5,7 +5,7 @@
 import type { Behaviour } from '../behaviour/types';
 import { closePlayStrip, type Interaction } from '../interaction/installInteraction';
 import type { DeskSurface } from '../surface';
-import type { PetPlacement } from '../petPlacement';
+import type { PetPlacement } from '../placement/petPlacement';
 import type { PetConfig } from '../../shared';
 import { createDeskLayout, type DeskLayout, type LayoutKind } from './deskLayout';
 import { drawPortalBack, drawPortalFront, paintPortalSprites, PORTAL_FIELD, PORTAL_PIXELS, type PortalCanvas, type PortalSprites } from './portalDraw';

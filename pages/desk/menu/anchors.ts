@@ -2,9 +2,9 @@
 // the pet's zoom while the menu stands above it.
 import type { PetConfig } from '../../shared';
 import type { Behaviour } from '../behaviour/types';
-import { footprint } from '../footprint';
+import { footprint } from '../placement/footprint';
 import { headLine } from '../layout/headLine';
-import type { PetPlacement } from '../petPlacement';
+import type { PetPlacement } from '../placement/petPlacement';
 import { cursorInPage } from '../placement/installPlacement';
 import type { DeskSurface } from '../surface';
 import type { MenuInstallDeps } from './installMenu';

@@ -11,7 +11,7 @@ import { installStrip } from './installStrip';
 import { openWhisper, WHISPER_DIGEST } from './whisper';
 import type { Behaviour } from '../behaviour/behaviour';
 import type { Interaction } from '../interaction/installInteraction';
-import type { PetPlacement, Zone } from '../petPlacement';
+import type { PetPlacement, Zone } from '../placement/petPlacement';
 import { after, setMood } from '../pet/state';
 import { playGame } from './games';
 import { buildModel, GAMES, type MenuModel, type SendKind } from './model';

@@ -1,7 +1,7 @@
 // The play strip over the pet: it opens while the cursor rests on the pet
 // (in the step's "playStrip" stage), stays while the cursor is near it or
 // focus is inside, and closes a moment after the cursor left.
-import type { Zone } from '../petPlacement';
+import type { Zone } from '../placement/petPlacement';
 import type { MenuInstallDeps } from './installMenu';
 import { newStripTimer, stripAllowed, stripChanged, stripTick } from './playStrip';
 import { createStripView } from './playStripView';

@@ -1,9 +1,9 @@
 // Where the pet stands: inside the host its own window, placed and shown once
 // it stands where it belongs; in a plain browser tab the page itself.
 import type { Clock, HostBridge, PetConfig } from '../../shared';
-import { HostPlacement } from '../hostPlacement';
-import type { PetPlacement } from '../petPlacement';
-import { StandalonePlacement } from '../standalonePlacement';
+import { HostPlacement } from './hostPlacement';
+import type { PetPlacement } from './petPlacement';
+import { StandalonePlacement } from './standalonePlacement';
 import type { DeskTimers } from '../timers';
 
 export async function installPlacement(bridge: HostBridge | null, win: Window, cfg: PetConfig, clock: Clock, timers: DeskTimers): Promise<PetPlacement> {
@@ -33,7 +33,7 @@ export async function installPlacement(bridge: HostBridge | null, win: Window, c
 }
 
 /** Device pixels per page pixel inside the host, 1 standalone. */
-export const placementScale = (p: PetPlacement): number => (p instanceof HostPlacement ? p.scale : 1);
+export const placementScale = (p: PetPlacement): number => (p instanceof HostPlacement ? p.window.scale : 1);
 
 /** The desktop point (the placement's `abs` units) under a page point. */
 export const pageToDesktop = (p: PetPlacement, x: number, y: number): { x: number; y: number } =>

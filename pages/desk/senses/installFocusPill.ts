@@ -2,9 +2,9 @@
 // live state.
 import type { Clock, PetConfig } from '../../shared';
 import type { Behaviour } from '../behaviour/types';
-import { footprint } from '../footprint';
+import { footprint } from '../placement/footprint';
 import { headLine } from '../layout/headLine';
-import type { PetPlacement } from '../petPlacement';
+import type { PetPlacement } from '../placement/petPlacement';
 import type { DeskSurface } from '../surface';
 import { focusPillModel, focusPillPlace, type FocusPillFacts } from './focusPill';
 import { focusPillView } from './focusPillView';

@@ -7,7 +7,7 @@ import type { DeskRig } from '../frame/installRig';
 import type { Drawing } from '../frame/installDrawing';
 import type { Interaction } from '../interaction/installInteraction';
 import type { DeskMenu } from '../menu/installMenu';
-import type { PetPlacement } from '../petPlacement';
+import type { PetPlacement } from '../placement/petPlacement';
 import type { DeskSenses } from '../senses/installSenses';
 import type { DeskTimers } from '../timers';
 import type { DeskRecords } from './records';

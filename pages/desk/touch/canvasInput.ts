@@ -2,7 +2,7 @@
 // touch feature as samples of the body part under the pointer; the keys poke,
 // summon, open the editor, play a game or open the menu.
 import type { Behaviour } from '../behaviour/types';
-import type { PetPlacement } from '../petPlacement';
+import type { PetPlacement } from '../placement/petPlacement';
 import type { MenuSeams } from '../interaction/installInteraction';
 import type { Touch, TouchSample } from './touch';
 
