@@ -4,7 +4,7 @@
 // answers false for a live message to a partner who is not online.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { FakeClock } from '../../../tests/support';
-import { ROWS, requested } from '../cloudDb';
+import { ROWS, requested } from '../db';
 import { readCloudStatus } from '../archive';
 import { address, archiveComputer, pairedComputers, type ArchiveComputer } from '../testing/archiveWorld';
 import { startCloudWorld, type CloudWorld } from '../testing/cloudWorld';
