@@ -3,7 +3,7 @@ import { el } from '../shared';
 import { title } from './controls';
 import type { Editor } from './editor';
 import { PERSONALIZE_SECTIONS, TOGETHER_SECTIONS, type PageName, type PersonalizeSection } from './pageTable';
-import { drawConnect } from './connect/connectPage';
+import { drawConnect } from './connect/page';
 import { drawGift } from './giftPage';
 import { messageComposer } from './messageComposer';
 import { partnerLink } from './partnerLink';

@@ -5,7 +5,7 @@
 import { enrolAuthenticator, isCloudError, verifiedAuthenticator, verifyAuthenticator, type CloudAccount, type Enrolment } from '../../cloud';
 import { el, type Clock } from '../../shared';
 import { attrs, button, statusLine, uid } from '../controls';
-import { CANCELLED } from './connectUi';
+import { CANCELLED } from './ui';
 import { cloudErrorText } from './cloudMessages';
 
 export const RECENT_MFA_MS = 8 * 60_000;

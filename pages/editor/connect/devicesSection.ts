@@ -6,8 +6,8 @@ import type { CloudAccount, CloudDevices, DeviceView } from '../../cloud';
 import { el, type Clock } from '../../shared';
 import { button, group } from '../controls';
 import { withAuthenticator } from './authGate';
-import { confirmBar, type ConnectUi } from './connectUi';
-import type { ConnectView } from './connectView';
+import { confirmBar, type ConnectUi } from './ui';
+import type { ConnectView } from './view';
 import { codeView } from './pairSection';
 
 export interface DevicesContext {

@@ -4,8 +4,8 @@
 import type { CloudDevices } from '../../cloud';
 import { el } from '../../shared';
 import { attrs, button, group, uid } from '../controls';
-import { nothing, type ConnectUi } from './connectUi';
-import type { ConnectView } from './connectView';
+import { nothing, type ConnectUi } from './ui';
+import type { ConnectView } from './view';
 
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 export const MSG_ENTER_PARTNER_EMAIL = 'Enter your partner’s email address.';

@@ -7,7 +7,7 @@ import type { PageHandle } from '../../../tests/harness';
 import { totp } from '../../../tools/auth-standin';
 import { useBrowserCloud } from '../../cloud/testing/browserCloud';
 import { inPage, openComputer } from '../../cloud/testing/browserComputers';
-import { REFRESH_MS } from './connectPage';
+import { REFRESH_MS } from './page';
 
 const cloud = useBrowserCloud();
 

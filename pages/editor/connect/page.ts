@@ -9,8 +9,8 @@ import { button, group, statusLine, title } from '../controls';
 import type { Editor } from '../editor';
 import { panelOpen } from './authGate';
 import { cloudErrorText } from './cloudMessages';
-import { connectUi, nothing, type ConnectUi } from './connectUi';
-import { connectView } from './connectView';
+import { connectUi, nothing, type ConnectUi } from './ui';
+import { connectView } from './view';
 import { computerApproval, manage, type DevicesContext } from './devicesSection';
 import { connected, inviteOrOutgoing, incomingRequests, updateRequired, waitingHere } from './pairSection';
 

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { ConnectionState, DeviceView, PairProfile, ProfilePointer, StatusAnswer } from '../../cloud';
 import { CLOUD_MESSAGES, cloudErrorText } from './cloudMessages';
 import { CloudError } from '../../cloud';
-import { connectView } from './connectView';
+import { connectView } from './view';
 
 const ME = '11111111-1111-4111-8111-111111111111';
 const PARTNER = '22222222-2222-4222-8222-222222222222';
