@@ -1,0 +1,7 @@
+// The partner side as the desk and the editor see it: one port per window,
+// the messages the pets send each other, and the link's status line.
+export * from './messages';
+export * from './linkStatus';
+export * from './port';
+export * from './noPartner';
+export * from './partnerPort';
