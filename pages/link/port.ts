@@ -131,3 +131,8 @@ export interface PartnerJar {
 }
 
 export interface PartnerPort extends PartnerPair, PartnerSending, PartnerVisits, PartnerMoments, PartnerJar {}
+
+/** Messages may be queued now: a pair is set and delivery is not paused. */
+export function deliveryOpen(p: Pick<PartnerPair, 'paired' | 'paused'>): boolean {
+  return p.paired() && !p.paused();
+}
