@@ -1,13 +1,9 @@
-// DOM-free. The pair link's connection as both windows show it: the state of
-// the socket, whether the partner is online, and the line of text for it.
+// DOM-free. The pair link's connection as both windows show it: the socket's
+// state and whether the partner is online (the cloud connection's record),
+// and the line of text for it.
+import type { LinkStatus } from '../cloud';
 
-export type LinkState = 'off' | 'connecting' | 'on';
-
-export interface LinkStatus {
-  state: LinkState;
-  /** The partner's pet is online. */
-  peer: boolean;
-}
+export type { LinkState, LinkStatus } from '../cloud';
 
 export const LINK_OFF: Readonly<LinkStatus> = Object.freeze({ state: 'off', peer: false });
 
