@@ -3,10 +3,10 @@
 import { el } from '../shared';
 import { select, statusLine, uid } from './controls';
 import type { Editor } from './editor';
-import type { NoteMessage, PartnerPort, WhisperTone } from '../link';
+import type { NoteMessage, PartnerPort, NoteTone } from '../link';
 
 export const NOTE_MAX = 180;
-export const WHISPER_TONES: readonly { value: WhisperTone; label: string; mood: string; quirk: string }[] = [
+export const WHISPER_TONES: readonly { value: NoteTone; label: string; mood: string; quirk: string }[] = [
   { value: 'soft', label: 'Soft', mood: 'content', quirk: 'nuzzle' },
   { value: 'playful', label: 'Playful', mood: 'curious', quirk: 'peek' },
   { value: 'tender', label: 'Tender', mood: 'shy', quirk: 'shy' },
@@ -16,7 +16,7 @@ export const PAIR_CHANGED = 'The connection changed. Reopen Together before send
 export const NOTE_NOT_QUEUED = 'The message could not be queued. Open Connect and check your sign-in.';
 
 /** The note as queued: a whisper never carries the priority flag. */
-export function noteMessage(text: string, priority: boolean, tone: WhisperTone | ''): NoteMessage {
+export function noteMessage(text: string, priority: boolean, tone: NoteTone | ''): NoteMessage {
   const m: NoteMessage = { k: 'note', t: text };
   if (priority && !tone) m.u = true;
   if (tone) m.tone = tone;
@@ -26,7 +26,7 @@ export function noteMessage(text: string, priority: boolean, tone: WhisperTone |
 export type SendResult = { ok: true; message: string } | { ok: false; message: string } | { ok: false; refocus: true };
 
 /** Sends a note: nothing for empty text, refused when the pair changed since the page was drawn. */
-export function sendNote(partner: Pick<PartnerPort, 'send' | 'paused'>, pairNow: string | null, pairDrawn: string | null, text: string, priority: boolean, tone: WhisperTone | ''): SendResult {
+export function sendNote(partner: Pick<PartnerPort, 'send' | 'paused'>, pairNow: string | null, pairDrawn: string | null, text: string, priority: boolean, tone: NoteTone | ''): SendResult {
   const t = text.trim();
   if (!t) return { ok: false, refocus: true };
   if (pairNow !== pairDrawn) return { ok: false, message: PAIR_CHANGED };
@@ -51,10 +51,10 @@ export function messageComposer(ed: Editor, o: ComposerOptions): HTMLElement {
   const prioId = uid('prio');
   const prio = el('input', { type: 'checkbox', id: prioId });
   const prioLabel = el('label', { class: 'check', htmlFor: prioId, title: 'Show before other waiting messages' }, prio, el('span', { text: 'Priority' }));
-  let tone: WhisperTone | '' = '';
+  let tone: NoteTone | '' = '';
   const preview = el('button', { type: 'button', text: 'Preview delivery', hidden: true });
   const style = select('Delivery style', [{ value: '', label: 'Message' }, ...WHISPER_TONES.map((t) => ({ value: t.value, label: `${t.label} whisper` }))], '', (v) => {
-    tone = v as WhisperTone | '';
+    tone = v as NoteTone | '';
     prio.disabled = tone !== '';
     preview.hidden = tone === '';
   }, { cls: 'field compact' });
