@@ -4,6 +4,8 @@
 import type { Task } from '../shared';
 import type { NoteTone } from './kinds';
 
+export type { NoteTone } from './kinds';
+
 /** A keepsake note's day and the mark it leaves in the jar. */
 export type Keepsake = {
   day: string;
