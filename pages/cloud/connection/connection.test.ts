@@ -89,12 +89,12 @@ describe('the sync loop through the relay', { timeout: 120_000 }, () => {
     const lb = loop(b);
     await bothOn(la, lb);
     clock.set(Date.now() - 61_000);
-    expect(await la.sendLive({ k: 'mood', m: 'late' }, false)).toBe(true);
+    expect(await la.sendLive({ k: 'mood', m: 'clear', t: 'late' }, false)).toBe(true);
     clock.set(Date.now() + 59_000);
-    expect(await la.sendLive({ k: 'mood', m: 'early' }, false)).toBe(true);
+    expect(await la.sendLive({ k: 'mood', m: 'clear', t: 'early' }, false)).toBe(true);
     clock.set(Date.now() - 59_000);
-    expect(await la.sendLive({ k: 'mood', m: 'recent' }, false)).toBe(true);
-    await expect.poll(() => lb.received.map((r) => r.message.m), POLL).toEqual(['early', 'recent']);
+    expect(await la.sendLive({ k: 'mood', m: 'clear', t: 'recent' }, false)).toBe(true);
+    await expect.poll(() => lb.received.map((r) => r.message.t), POLL).toEqual(['early', 'recent']);
   });
 
   it('writes a failed run into the status record and clears it once a run succeeds', async () => {
