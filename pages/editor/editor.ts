@@ -3,7 +3,7 @@
 import type { PartnerPort } from '../link';
 import type { Clock, HostBridge, StorageKey, PetConfig, RandomSource, StorageLike } from '../shared';
 import type { PageName, PersonalizeSection, PlanSection, TogetherSection } from './pageTable';
-import type { Preview } from './preview';
+import type { Preview } from './preview/preview';
 
 export interface Editor {
   readonly doc: Document;
