@@ -1,5 +1,5 @@
 // The message composer of Together → Messages: a short note, or a sealed
-// whisper in one of three tones, queued for the partner through the partner link.
+// whisper in one of three tones, queued for the partner through the partner side.
 import { el } from '../shared';
 import { select, statusLine, uid } from './controls';
 import type { Editor } from './editor';

@@ -43,7 +43,7 @@ const DRAWERS: Record<string, (ed: Editor) => void> = {
       ])(ed);
       return;
     }
-    // With a partner link the planning sections and the composer work already;
+    // With a pair the planning sections and the composer work already;
     // sky notes and the message history come with the Together page itself.
     ed.panel.append(
       title('Together'),

@@ -39,5 +39,6 @@ export function noPartner(): PartnerPort {
 
     jarCount() {},
     jarCounts: () => null,
+    takeMilestone: () => null,
   };
 }

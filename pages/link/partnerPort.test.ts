@@ -28,7 +28,7 @@ describe('the partner side without a pair', () => {
       expect([port.paired(), port.paused(), port.role(), port.pairKey(), port.partner()]).toEqual([false, false, null, null, null]);
       expect(port.status()).toEqual({ state: 'off', peer: false });
       expect(port.waiting()).toEqual({ gestures: 0, whispers: 0, messages: 0, visitPending: false, ourAnger: false });
-      expect([port.hasWaiting(), port.canBeat(), port.isCurrentAnger('0123456789abcdef'), port.jarCounts('all')]).toEqual([false, false, false, null]);
+      expect([port.hasWaiting(), port.canBeat(), port.isCurrentAnger('0123456789abcdef'), port.jarCounts('all'), port.takeMilestone()]).toEqual([false, false, false, null, null]);
       for (const [name, send] of SENDS) expect(send(port), name).toBe(false);
       port.callHome();
       port.reconnect();

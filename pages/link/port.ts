@@ -47,6 +47,12 @@ export const NOTHING_WAITING: Readonly<PartnerWaiting> = Object.freeze({
 
 export type JarSourceName = 'personal' | 'together';
 
+/** A count of 10, 100 or 1000 moments of one kind, or that many days of the jar ("days"). */
+export interface JarMilestone {
+  kind: string;
+  n: number;
+}
+
 export interface JarCountOptions {
   /** Shared with the partner or the owner's alone (kinds that can be either). */
   source?: JarSourceName;
@@ -128,6 +134,8 @@ export interface PartnerJar {
   jarCount(kind: string, options?: JarCountOptions): void;
   /** The jar's counts for today or all time; null while no jar is kept. */
   jarCounts(period: 'today' | 'all'): Record<string, number> | null;
+  /** Takes the milestone waiting to be celebrated today (marking it celebrated), or null. */
+  takeMilestone(): JarMilestone | null;
 }
 
 export interface PartnerPort extends PartnerPair, PartnerSending, PartnerVisits, PartnerMoments, PartnerJar {}
