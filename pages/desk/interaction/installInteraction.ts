@@ -172,7 +172,7 @@ export function installInteraction(d: InteractionDeps): Interaction {
   touch = createTouch(b, {
     beat: (on) => b.partner.beat(on),
     canBeat: () => b.partner.canBeat(),
-    forgive: () => forgive(b, offers),
+    forgive: () => offers.forgive(),
     jar: (name) => b.partner.jarCount(name),
     closeMenu: () => menu.close?.(),
     closeStrip: () => menu.closeStrip?.(),
@@ -218,14 +218,6 @@ export function installInteraction(d: InteractionDeps): Interaction {
   });
 
   return { speech, menu, offers, waiting, touch, chirps, attach, plan, planOffers };
-}
-
-/** Petting makes up over a "sorry" or "reconcile" offer: it ends, and the partner hears of it when it names an anger or is a "sorry". */
-function forgive(b: Behaviour, offers: Offers): void {
-  const o = b.state.offer;
-  offers.clear();
-  const ref = typeof o?.['ref'] === 'string' ? o['ref'] : undefined;
-  if (ref !== undefined || o?.kind === 'sorry') b.partner.forgive(ref);
 }
 
 /** The controls the window keeps the cursor for besides the pet itself: the waiting button and an asking or long bubble. */

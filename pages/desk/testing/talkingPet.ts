@@ -139,6 +139,7 @@ export function createTalkingPet(o: TalkingPetOptions): TalkingPet {
     st: b.stored as never,
     saveState() {},
     openOffer: () => offers.open(),
+    forgive: () => offers.forgive(),
     summon() {},
     ...o.touch,
   });
