@@ -1,6 +1,8 @@
 // The pages' layering, checked by `make lint`:
 // - `shared` imports nothing of ours outside itself;
 // - the renderer's core knows nothing of the pet (`pet3d`) or the desk;
+// - the partner side (`link`) imports only shared and cloud, only the desk and
+//   the editor import it, and no folder imports the desk or the editor;
 // - product code never imports tests, fakes or fixtures (`tests/`, `testing/`);
 // - page folders reach each other only through a folder's index.ts;
 // - a file whose header says "DOM-free" uses no DOM global (it runs in Node).
