@@ -33,7 +33,7 @@ const run = <T>(h: Host, body: string) =>
     const m = globalThis.__pomuCloud;
     if (!globalThis.__pomuArchive) {
       const devices = m.pageDevices();
-      globalThis.__pomuArchive = new m.Archive({ account: devices.account, relay: devices.relay, db: m.pageCloudDb(), store: localStorage });
+      globalThis.__pomuArchive = new m.Archive({ account: devices.account, relay: devices.relay, db: m.pageCloudDb(), store: localStorage, rules: m.MESSAGE_RULES });
     }
     const devices = m.pageDevices(); const archive = globalThis.__pomuArchive; ${body}`);
 
