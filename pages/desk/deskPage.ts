@@ -409,6 +409,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   let spriteFrames = 0;
   let steps = 0;
   let firstDrawnAt = 0;
+  let refined: Pet | null = null;
   let firstRenderMs = 0;
   let renderMs = 0;
   let lastRate = 0;
@@ -462,6 +463,11 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     if (renders++ === 0) {
       firstDrawnAt = performance.timeOrigin + performance.now();
       performance.mark('desk:drawn');
+    }
+    // The software tier's coarser shapes are made once the pet's first picture is up.
+    if (refined !== pet) {
+      const p = (refined = pet);
+      timers.setTimeout(() => p.refine(), 0);
     }
   };
 
