@@ -12,3 +12,8 @@ export * from './session';
 export * from './authenticator';
 export * from './googleSignIn';
 export * from './authCallback';
+export * from './localSecret';
+export * from './cloudDb';
+export * from './relayClient';
+export * from './seal';
+export * from './devices';

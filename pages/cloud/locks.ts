@@ -33,3 +33,9 @@ export function withLock<T>(name: string, work: () => Promise<T>, locks: LockMan
 }
 
 const localChains = new Map<string, Promise<unknown>>();
+
+/** The lock of one account's connection refreshes. */
+export const connectionLock = (account: string): string => `nibbo.cloud.connection|${account}`;
+
+/** The lock of a pair's archive copy for one account: every read-then-change of its rows or sync state. */
+export const archiveLock = (pair: string, account: string): string => `nibbo.cloud.archive|${pair}|${account}`;

@@ -8,9 +8,10 @@
 // sealed for the running program only, unless the owner chose to keep the
 // sign-in on this computer.
 import { fromBase64Url, hostBridge, isPlainObject, toBase64Url, type HostBridge } from '../shared';
+import { MSG_INVALID_LOCAL_SECRET, UNPROTECT_MAX_CHARS, hostLocalSecret, type SecretKeeping } from './localSecret';
 
 /** Where a sealed refresh token can be opened again: on this computer, or only until the program ends. */
-export type RefreshKeeping = 'computer' | 'run';
+export type RefreshKeeping = SecretKeeping;
 
 export interface RefreshSealer {
   /** The stored form of `token` for the account `user` of `issuer`. */
@@ -33,9 +34,6 @@ export function keepingOf(stored: string): RefreshKeeping {
 
 /** Whether the stored refresh text is sealed (either way). */
 export const isSealed = (stored: string): boolean => stored.startsWith(SEALED_PREFIX) || stored.startsWith(RUN_SEALED_PREFIX);
-/** The host unseals at most 4096 bytes: 5462 base64url characters. */
-const SEALED_MAX_CHARS = 5462;
-const SEAL_MAX_BYTES = 1024;
 
 export const MSG_SEALED_UNREADABLE = 'Invalid protected sign-in.';
 
@@ -44,50 +42,41 @@ async function binding(issuer: string, user: string): Promise<string> {
   return `Tandrel:session:${toBase64Url(new Uint8Array(digest))}`;
 }
 
-function bytesOf(value: unknown): Uint8Array {
-  if (!Array.isArray(value) || value.length === 0) throw new Error(MSG_SEALED_UNREADABLE);
-  const out = new Uint8Array(value.length);
-  value.forEach((b, i) => {
-    if (!Number.isInteger(b) || b < 0 || b > 255) throw new Error(MSG_SEALED_UNREADABLE);
-    out[i] = b as number;
-  });
-  return out;
-}
+// The host's own refusals pass unchanged; a malformed exchange reads as an unusable seal.
+const unreadable = (e: unknown): never => {
+  throw e instanceof Error && e.message === MSG_INVALID_LOCAL_SECRET ? new Error(MSG_SEALED_UNREADABLE) : e;
+};
 
 export function hostSealer(bridge: HostBridge): RefreshSealer {
+  const secrets = hostLocalSecret(bridge);
   return {
     async seal(token, issuer, user, keeping) {
-      const data = new TextEncoder().encode(token);
-      if (data.length === 0 || data.length > SEAL_MAX_BYTES) throw new Error(MSG_SEALED_UNREADABLE);
-      const list = Array.from(data);
+      // The token travels as its UTF-8 bytes: a JSON text of one string would only add quotes.
+      const plain = new TextEncoder().encode(token);
       try {
-        const args = { data: list, binding: await binding(issuer, user), protect: true, keep: keeping };
-        const sealed = bytesOf(await bridge.invoke('local_secret', args));
+        const sealed = await secrets.protect(plain, await binding(issuer, user), keeping).catch(unreadable);
         return (keeping === 'run' ? RUN_SEALED_PREFIX : SEALED_PREFIX) + toBase64Url(sealed);
       } finally {
-        data.fill(0);
-        list.fill(0);
+        plain.fill(0);
       }
     },
     async open(stored, issuer, user) {
       const prefix = keepingOf(stored) === 'run' ? RUN_SEALED_PREFIX : SEALED_PREFIX;
       const text = stored.startsWith(prefix) ? stored.slice(prefix.length) : '';
-      if (text.length === 0 || text.length > SEALED_MAX_CHARS) throw new Error(MSG_SEALED_UNREADABLE);
+      if (text.length === 0 || text.length > UNPROTECT_MAX_CHARS) throw new Error(MSG_SEALED_UNREADABLE);
       let sealed: Uint8Array;
       try {
         sealed = fromBase64Url(text);
       } catch {
         throw new Error(MSG_SEALED_UNREADABLE);
       }
-      const result = await bridge.invoke<unknown>('local_secret', { data: Array.from(sealed), binding: await binding(issuer, user), protect: false });
-      const bytes = bytesOf(result);
+      const bytes = await secrets.unprotect(sealed, await binding(issuer, user)).catch(unreadable);
       try {
         return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
       } catch {
         throw new Error(MSG_SEALED_UNREADABLE);
       } finally {
         bytes.fill(0);
-        if (Array.isArray(result)) result.fill(0);
       }
     },
     async secretService() {

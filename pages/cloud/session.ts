@@ -87,10 +87,42 @@ export function mfaTime(claims: Record<string, unknown>): number {
   return latest;
 }
 
-async function jsonBody(res: Response): Promise<unknown> {
+/** The largest relay answer read (a full history page is about 1.3 MB); a longer one counts as unreadable. */
+export const RELAY_ANSWER_MAX_BYTES = 4 * 1024 * 1024;
+
+/** The body's text, or null once it grows past `longest` bytes (the rest is not read). */
+async function limitedText(res: Response, longest: number): Promise<string | null> {
+  if (Number(res.headers.get('Content-Length') ?? '0') > longest) {
+    await res.body?.cancel();
+    return null;
+  }
+  const reader = res.body?.getReader();
+  if (!reader) return '';
+  const parts: Uint8Array[] = [];
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.byteLength;
+    if (size > longest) {
+      await reader.cancel();
+      return null;
+    }
+    parts.push(value);
+  }
+  const all = new Uint8Array(size);
+  let at = 0;
+  for (const p of parts) {
+    all.set(p, at);
+    at += p.byteLength;
+  }
+  return new TextDecoder().decode(all);
+}
+
+async function jsonBody(res: Response, longest = Infinity): Promise<unknown> {
   try {
-    const body = await res.text();
-    return body === '' ? null : (JSON.parse(body) as unknown);
+    const body = longest === Infinity ? await res.text() : await limitedText(res, longest);
+    return body === '' || body === null ? null : (JSON.parse(body) as unknown);
   } catch {
     return null;
   }
@@ -319,7 +351,7 @@ export class CloudAccount {
       if (signal?.aborted) throw signal.reason ?? e;
       throw new CloudError('cloud_unavailable', 503);
     }
-    const parsed = await jsonBody(res);
+    const parsed = await jsonBody(res, RELAY_ANSWER_MAX_BYTES);
     if (!res.ok || !isPlainObject(parsed)) {
       const code = isPlainObject(parsed) && text(parsed.error) && parsed.error ? parsed.error : 'cloud_unavailable';
       throw new CloudError(code, res.status);

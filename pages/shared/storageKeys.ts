@@ -28,8 +28,16 @@ export const STORAGE_KEYS = Object.freeze({
   deskRequest: 'nibbo.desk.request',
   /** A one-shot command for the pet page (a gift opened, …); the page reloads. */
   command: 'nibbo.cmd',
-  /** The signed-in profile, service and session of the cloud link: `sessionUser`. */
+  /** The active cloud pair {relay, pair, account, role, connected}: `readProfilePointer` (cloud folder). */
   cloudProfile: 'nibbo.cloud.profile',
+  /** The account that owns this computer's pet data (JSON text of its id): `ownerCheck` (cloud folder). */
+  cloudOwner: 'nibbo.cloud.owner',
+  /** Queued cloud messages are this prefix and a UUID, each {account, pair, at, message}. */
+  cloudOutPrefix: 'nibbo.cloud.out.',
+  /** Ids of partner messages already delivered from the cloud archive. */
+  cloudDelivered: 'nibbo.cloud.delivered',
+  /** Partner moments waiting to be played on the desk. */
+  pending: 'nibbo.pending',
   /** The owner's own service settings: `loadEffectiveService` (cloud folder). */
   cloudService: 'nibbo.cloud.service',
   /** The account session: `readSession` (cloud folder). */

@@ -2,7 +2,7 @@
 // publishes. The key set is cached per isolate and fetched again when a token
 // names a key id it does not hold (no more than once every 5 s).
 import { createRemoteJWKSet, errors as joseErrors, jwtVerify, type JWTPayload } from 'jose';
-import { RelayError, errors } from './errors';
+import { errors, refusal } from './errors';
 import { limits } from './limits';
 
 export interface Account {
@@ -31,7 +31,7 @@ const accountId = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}
 export function authBase(supabaseUrl: string | undefined): string {
   const base = (supabaseUrl ?? '').trim().replace(/\/+$/, '');
   if (!/^https?:\/\/[^/]+$/.test(base)) {
-    throw new RelayError(503, 'auth_unavailable', 'The relay has no valid SUPABASE_URL.');
+    throw refusal('auth_unavailable', 'The relay has no valid SUPABASE_URL.');
   }
   return base;
 }
@@ -91,7 +91,7 @@ export async function verifyToken(request: Request, supabaseUrl: string | undefi
   } catch (e) {
     if (e instanceof joseErrors.JWTExpired) throw errors.signIn('The sign-in has expired.');
     if (e instanceof joseErrors.JOSEError && !(e instanceof joseErrors.JWKSTimeout)) throw errors.signIn();
-    throw new RelayError(503, 'auth_unavailable', 'The relay could not reach the sign-in service.');
+    throw refusal('auth_unavailable', 'The relay could not reach the sign-in service.');
   }
   const sub = payload.sub ?? '';
   if (!accountId.test(sub)) throw errors.signIn();

@@ -1,5 +1,7 @@
 // Failures travel as {error, message}: `error` is the code the program acts on,
-// `message` is for a person reading a log or a status line.
+// `message` is for a person reading a log or a status line. Codes and their
+// statuses are the call table's (RELAY_ERRORS).
+import { RELAY_ERRORS, type RelayErrorCode } from '../../protocol/relayCalls';
 
 export interface Failure {
   status: number;
@@ -27,8 +29,12 @@ export class RelayError extends Error {
   }
 }
 
-export const fail = (status: number, code: string, message: string, retryAfter?: number): never => {
-  throw new RelayError(status, code, message, retryAfter);
+/** A refusal with `code`, at the status the call table gives it. */
+export const refusal = (code: RelayErrorCode, message: string, retryAfter?: number): RelayError =>
+  new RelayError(RELAY_ERRORS[code], code, message, retryAfter);
+
+export const fail = (code: RelayErrorCode, message: string, retryAfter?: number): never => {
+  throw refusal(code, message, retryAfter);
 };
 
 // Durable Object calls answer a result instead of throwing, so the code and
@@ -50,9 +56,9 @@ export function unwrap<T>(r: Result<T>): T {
 }
 
 export const errors = {
-  invalid: (message: string) => new RelayError(400, 'invalid_request', message),
-  signIn: (message = 'Sign in to use the relay.') => new RelayError(401, 'sign_in_required', message),
-  device: (message = 'This device is not allowed to do that.') => new RelayError(403, 'device_required', message),
-  mfa: () => new RelayError(403, 'recent_mfa_required', 'Verify your authenticator again, then repeat the call.'),
-  pairEnded: () => new RelayError(409, 'pair_ended', 'This pair has ended.'),
+  invalid: (message: string) => refusal('invalid_request', message),
+  signIn: (message = 'Sign in to use the relay.') => refusal('sign_in_required', message),
+  device: (message = 'This device is not allowed to do that.') => refusal('device_required', message),
+  mfa: () => refusal('recent_mfa_required', 'Verify your authenticator again, then repeat the call.'),
+  pairEnded: () => refusal('pair_ended', 'This pair has ended.'),
 };

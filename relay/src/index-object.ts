@@ -40,7 +40,7 @@ export class IndexObject extends DurableObject<Settings> {
     return capture(async () => {
       if (limited) {
         const wait = this.limiter.take('account');
-        if (wait > 0) fail(429, 'too_many_requests', 'Too many requests. Wait, then try again.', wait);
+        if (wait > 0) fail('too_many_requests', 'Too many requests. Wait, then try again.', wait);
       }
       return this.membership();
     });
@@ -52,7 +52,7 @@ export class IndexObject extends DurableObject<Settings> {
     return capture(async () => {
       const m = await this.membership();
       if (m.pair === pair && m.role === role) return { fresh: false };
-      if (m.pair !== null) fail(409, 'pair_exists', 'This account already has a pair. Restore it instead.');
+      if (m.pair !== null) fail('pair_exists', 'This account already has a pair. Restore it instead.');
       await this.ctx.storage.put('membership', { pair, role, lastPair: m.lastPair } satisfies Membership);
       return { fresh: true };
     });

@@ -1,18 +1,13 @@
-// Sizes and rates the relay holds every caller to.
+// Sizes and rates the relay holds every caller to; those a client must know
+// too are in the call table's `relayLimits`.
+import { relayLimits } from '../../protocol/relayCalls';
 
 export const limits = {
-  bodyBytes: 16 * 1024,
-  appendBodyBytes: 640 * 1024,
-  eventCipher: 6400,
-  snapshotCipher: 400_000,
-  sealCipher: 80,
-  eventsPerAppend: 24,
-  historyPage: 200,
+  ...relayLimits,
   archiveEvents: 200_000,
   archiveBytes: 256 * 1024 * 1024,
   pendingDevices: 8,
   socketsPerPair: 32,
-  socketFrame: 8000,
   socketJunkPerMinute: 20,
   socketRefusalsPerMinute: 30,
   ticketMs: 60_000,

@@ -10,7 +10,9 @@ import { limits, RateLimiter, ratePerMinute } from './limits';
 import type { Body } from './calls';
 import type { Settings } from './env';
 
-export type DeviceState = 'pending' | 'approved' | 'recovering' | 'trusted' | 'revoked';
+import { RELAY_ERRORS, type DeviceState, type RelayErrorCode } from '../../protocol/relayCalls';
+
+export type { DeviceState };
 
 export interface Caller {
   account: string;
@@ -162,7 +164,7 @@ export class PairObject extends DurableObject<Settings> {
 
   private limit(caller: Caller): void {
     const wait = this.limiter.take(caller.device?.id ?? caller.account);
-    if (wait > 0) fail(429, 'too_many_requests', 'Too many requests. Wait, then try again.', wait);
+    if (wait > 0) fail('too_many_requests', 'Too many requests. Wait, then try again.', wait);
   }
 
   private expired(d: DeviceRow, now: number): boolean {
@@ -213,12 +215,11 @@ export class PairObject extends DurableObject<Settings> {
     const now = Date.now();
     const ticket = this.one<{ device: string; expires: number }>('SELECT device, expires FROM tickets WHERE hash = ?', ticketHash);
     this.sql.exec('DELETE FROM tickets WHERE hash = ? OR expires <= ?', ticketHash, now);
-    const refuse = (status: number, error: string, message: string) =>
-      Response.json({ error, message }, { status });
-    if (!ticket || ticket.expires <= now) return refuse(401, 'ticket_invalid', 'The socket ticket is unknown, used or expired.');
+    const refuse = (error: RelayErrorCode, message: string) => Response.json({ error, message }, { status: RELAY_ERRORS[error] });
+    if (!ticket || ticket.expires <= now) return refuse('ticket_invalid', 'The socket ticket is unknown, used or expired.');
     const m = this.meta();
     const d = this.one<DeviceRow>('SELECT * FROM devices WHERE id = ?', ticket.device);
-    if (!m || m.ended || !d || d.state !== 'trusted') return refuse(403, 'device_required', 'This device may not open a socket.');
+    if (!m || m.ended || !d || d.state !== 'trusted') return refuse('device_required', 'This device may not open a socket.');
 
     const pair = new WebSocketPair();
     const [client, server] = [pair[0], pair[1]];
@@ -339,7 +340,7 @@ export class PairObject extends DurableObject<Settings> {
         if (!m.ended && me?.role === 'a' && dev && dev.public_key === body.publicKey) {
           return { pair: m.id, role: 'a' as const, deviceState: dev.state };
         }
-        fail(409, 'pair_exists', 'That pair id is taken.');
+        fail('pair_exists', 'That pair id is taken.');
       }
       const now = Date.now();
       this.ctx.storage.transactionSync(() => {
@@ -364,9 +365,9 @@ export class PairObject extends DurableObject<Settings> {
       this.limit(caller);
       const me = this.member(caller);
       if (me.role !== 'a' || this.accounts().length > 1) {
-        fail(409, 'pair_already_connected', 'This account is already connected to its partner.');
+        fail('pair_already_connected', 'This account is already connected to its partner.');
       }
-      if (recipient === caller.email) fail(409, 'invalid_recipient', 'Send the request to your partner’s sign-in address.');
+      if (recipient === caller.email) fail('invalid_recipient', 'Send the request to your partner’s sign-in address.');
       const id = newUuid();
       const expires = Date.now() + limits.requestMs;
       this.sql.exec('UPDATE meta SET request_id = ?, request_recipient = ?, request_expires = ?', id, recipient, expires);
@@ -386,14 +387,14 @@ export class PairObject extends DurableObject<Settings> {
         if (me.role === 'b' && dev && dev.public_key === body.publicKey) {
           return { pair: m.id, role: 'b' as const, deviceState: dev.state };
         }
-        fail(409, 'connection_unavailable', 'That request is no longer available.');
+        fail('connection_unavailable', 'That request is no longer available.');
       }
       // A request made for another address is, to this account, no request at all.
       if (m.request_id !== body.id || m.request_recipient !== caller.email) {
-        fail(409, 'connection_unavailable', 'That request is no longer available.');
+        fail('connection_unavailable', 'That request is no longer available.');
       }
-      if (m.request_expires <= now) fail(409, 'invitation_unavailable', 'The invitation has expired.');
-      if (this.accounts().length >= 2) fail(409, 'pair_already_connected', 'This pair is already connected.');
+      if (m.request_expires <= now) fail('invitation_unavailable', 'The invitation has expired.');
+      if (this.accounts().length >= 2) fail('pair_already_connected', 'This pair is already connected.');
       if (this.one('SELECT id FROM devices WHERE id = ?', device.id)) throw errors.device('That device id is taken.');
       this.ctx.storage.transactionSync(() => {
         this.sql.exec('INSERT INTO accounts VALUES (?, ?, ?, ?)', caller.account, 'b', caller.email, now);
@@ -437,7 +438,7 @@ export class PairObject extends DurableObject<Settings> {
       const waiting = this.all<DeviceRow>("SELECT * FROM devices WHERE account = ? AND state = 'pending'", caller.account)
         .filter((d) => !this.expired(d, now));
       if (waiting.length >= limits.pendingDevices) {
-        fail(409, 'too_many_devices', 'Too many computers are waiting for approval.');
+        fail('too_many_devices', 'Too many computers are waiting for approval.');
       }
       this.sql.exec(
         "INSERT INTO devices (id, account, credential, state, initial, public_key, created) VALUES (?, ?, ?, 'pending', 0, ?, ?)",
@@ -453,7 +454,7 @@ export class PairObject extends DurableObject<Settings> {
       this.device(caller, ['trusted']);
       this.limit(caller);
       const t = this.one<DeviceRow>('SELECT * FROM devices WHERE id = ?', body.target);
-      const expired = () => fail(409, 'approval_expired', 'The approval request has expired.');
+      const expired = () => fail('approval_expired', 'The approval request has expired.');
       if (!t) return expired();
       if (t.state === 'approved' && t.wrap_key === body.publicKey && t.wrap_cipher === body.cipher) {
         return { target: t.id, deviceState: t.state };
@@ -483,7 +484,7 @@ export class PairObject extends DurableObject<Settings> {
       this.device(caller, ['trusted']);
       this.limit(caller);
       const t = this.one<DeviceRow>('SELECT * FROM devices WHERE id = ?', body.target);
-      if (!t || t.account !== caller.account) fail(409, 'device_unknown', 'This account has no such device.');
+      if (!t || t.account !== caller.account) fail('device_unknown', 'This account has no such device.');
       if (t!.state !== 'revoked') {
         this.ctx.storage.transactionSync(() => {
           this.sql.exec("UPDATE devices SET state = 'revoked', wrap_key = NULL, wrap_cipher = NULL WHERE id = ?", t!.id);
@@ -500,7 +501,7 @@ export class PairObject extends DurableObject<Settings> {
       const m = this.meta();
       if (!m || m.id !== pair) throw errors.pairEnded();
       const dev = this.deviceOf(caller);
-      if (dev?.state !== 'trusted') fail(409, 'leave_unavailable', 'Use a trusted computer to end this pairing.');
+      if (dev?.state !== 'trusted') fail('leave_unavailable', 'Use a trusted computer to end this pairing.');
       const accounts = this.accounts().map((a) => a.account);
       const invitation = m.request_id && m.request_recipient ? { id: m.request_id, recipient: m.request_recipient } : null;
       if (!m.ended) {
@@ -561,7 +562,7 @@ export class PairObject extends DurableObject<Settings> {
       const m = this.current();
       const dev = this.device(caller, ['trusted']);
       this.limit(caller);
-      if (body.generation !== m.generation) fail(409, 'archive_changed', 'The archive changed. Pull its history first.');
+      if (body.generation !== m.generation) fail('archive_changed', 'The archive changed. Pull its history first.');
 
       const fresh: { id: string; cipher: string }[] = [];
       const seen = new Set<string>();
@@ -569,12 +570,12 @@ export class PairObject extends DurableObject<Settings> {
         if (seen.has(e.id)) continue;
         seen.add(e.id);
         const stored = this.one<{ actor: string }>('SELECT actor FROM events WHERE id = ?', e.id);
-        if (stored && stored.actor !== caller.account) fail(409, 'event_exists', `Event ${e.id} belongs to the other account.`);
+        if (stored && stored.actor !== caller.account) fail('event_exists', `Event ${e.id} belongs to the other account.`);
         if (!stored) fresh.push(e);
       }
       const bytes = fresh.reduce((n, e) => n + e.cipher.length, 0);
       if (m.events + fresh.length > limits.archiveEvents || m.bytes + bytes > limits.archiveBytes) {
-        fail(409, 'archive_full', 'The cloud archive is full.');
+        fail('archive_full', 'The cloud archive is full.');
       }
 
       const now = Date.now();
@@ -674,7 +675,7 @@ export class PairObject extends DurableObject<Settings> {
       this.device(caller, ['trusted']);
       this.limit(caller);
       this.sql.exec('UPDATE meta SET recovery_hash = ?, recovery_cipher = ?', proofHash, cipher);
-      return { recovery: true };
+      return { recovery: true as const };
     });
   }
 
@@ -683,17 +684,17 @@ export class PairObject extends DurableObject<Settings> {
       const m = this.current();
       const dev = this.device(caller, ['pending', 'recovering'], 'Register this device before recovering.');
       this.limit(caller);
-      if (!m.recovery_hash || !m.recovery_cipher) fail(403, 'invalid_recovery', 'This pair has no recovery code.');
+      if (!m.recovery_hash || !m.recovery_cipher) fail('invalid_recovery', 'This pair has no recovery code.');
       const now = Date.now();
       const windowOpen = now - m.recovery_window < 3600_000;
       const failures = windowOpen ? m.recovery_failures : 0;
       if (failures >= limits.recoveryFailuresPerHour) {
-        fail(429, 'too_many_requests', 'Too many recovery attempts. Wait, then try again.',
+        fail('too_many_requests', 'Too many recovery attempts. Wait, then try again.',
           Math.ceil((m.recovery_window + 3600_000 - now) / 1000));
       }
       if (!sameSecret(m.recovery_hash!, proofHash)) {
         this.sql.exec('UPDATE meta SET recovery_failures = ?, recovery_window = ?', failures + 1, windowOpen ? m.recovery_window : now);
-        fail(403, 'invalid_recovery', 'That recovery code could not unlock this pair.');
+        fail('invalid_recovery', 'That recovery code could not unlock this pair.');
       }
       if (dev.state === 'pending') this.sql.exec("UPDATE devices SET state = 'recovering' WHERE id = ?", dev.id);
       return { cipher: m.recovery_cipher!, deviceState: 'recovering' as const };

@@ -1,7 +1,9 @@
 // The relay's front door: origin and CORS, sizes, tokens and body shapes are
 // checked here; each call then goes to the object that owns its data.
 import { verifyToken, type Account } from './auth';
-import { deviceCalls, isCall, mfaCalls, parseBody, secret32, uuid, type Body, type CallName } from './calls';
+import { RELAY_ERRORS } from '../../protocol/relayCalls';
+import { checked } from '../../protocol/shapes';
+import { RELAY_CALLS, isCall, parseBody, secret32, uuid, type Body, type CallAnswer, type CallName } from './calls';
 import { sha256Hex } from './crypto';
 import { errors, fail, RelayError, unwrap, type Result } from './errors';
 import { limits, RateLimiter } from './limits';
@@ -53,9 +55,9 @@ async function mailbox(env: Env, email: string) {
 
 async function readBody(request: Request, longest: number): Promise<string> {
   const declared = Number(request.headers.get('Content-Length') ?? '0');
-  if (declared > longest) fail(413, 'too_large', `The body is larger than ${longest} bytes.`);
+  if (declared > longest) fail('too_large', `The body is larger than ${longest} bytes.`);
   const bytes = new Uint8Array(await request.arrayBuffer());
-  if (bytes.byteLength > longest) fail(413, 'too_large', `The body is larger than ${longest} bytes.`);
+  if (bytes.byteLength > longest) fail('too_large', `The body is larger than ${longest} bytes.`);
   try {
     return new TextDecoder('utf-8', { fatal: true, ignoreBOM: false }).decode(bytes);
   } catch {
@@ -67,8 +69,8 @@ async function deviceHeaders(request: Request): Promise<Caller['device']> {
   const id = request.headers.get('X-Nibbo-Device');
   const credential = request.headers.get('X-Nibbo-Credential');
   if (id === null && credential === null) return null;
-  if (!uuid.safeParse(id).success) throw errors.invalid('X-Nibbo-Device must be a lower-case UUID.');
-  if (!secret32.safeParse(credential).success) throw errors.invalid('X-Nibbo-Credential must be 32 bytes in base64url.');
+  if (!checked(uuid, id).ok) throw errors.invalid('X-Nibbo-Device must be a lower-case UUID.');
+  if (!checked(secret32, credential).ok) throw errors.invalid('X-Nibbo-Credential must be 32 bytes in base64url.');
   return { id: id!, credential: await sha256Hex(credential!) };
 }
 
@@ -116,121 +118,116 @@ async function status(env: Env, who: Account, caller: Caller) {
   return { ...st, emailRequests: true, incoming: incoming.map((i) => ({ id: i.id, sender: i.sender })) };
 }
 
-async function call<C extends CallName>(env: Env, name: C, body: Body<C>, who: Account, caller: Caller): Promise<object> {
-  const b = body as Body<CallName>;
-  switch (name) {
-    case 'status':
-      return status(env, who, caller);
-    case 'create': {
-      const { pair } = b as Body<'create'>;
-      const claim = unwrap(await index(env, who.account).claim(pair, 'a'));
-      const r = await pairOf(env, pair).create(caller, b as Body<'create'>);
-      if (!r.ok && claim.fresh) await index(env, who.account).release(pair, false);
-      return unwrap(r);
+// One handler per row of the call table; the table's types make a missing
+// handler, or an answer of another shape, a compile error.
+type Handler<C extends CallName> = (env: Env, body: Body<C>, who: Account, caller: Caller) => Promise<CallAnswer<C>>;
+
+const handlers: { [C in CallName]: Handler<C> } = {
+  status: (env, _body, who, caller) => status(env, who, caller),
+  async create(env, body, who, caller) {
+    const { pair } = body;
+    const claim = unwrap(await index(env, who.account).claim(pair, 'a'));
+    const r = await pairOf(env, pair).create(caller, body);
+    if (!r.ok && claim.fresh) await index(env, who.account).release(pair, false);
+    return unwrap(r);
+  },
+  async 'connect-request'(env, body, who, caller) {
+    const pair = await requirePair(env, who.account, true);
+    const { recipient } = body;
+    const r = unwrap(await pairOf(env, pair).connectRequest(caller, recipient));
+    await (await mailbox(env, recipient)).invite({ id: r.id, pair, sender: who.email, recipient, expires: r.expires });
+    if (r.replaced && r.replaced.id !== r.id) await (await mailbox(env, r.replaced.recipient)).withdraw(r.replaced.id);
+    return { id: r.id, recipient: r.recipient, expires: r.expires };
+  },
+  async 'connect-accept'(env, body, who, caller) {
+    const { id } = body;
+    const box = who.email ? await mailbox(env, who.email) : null;
+    const inv = box ? await box.invitation(id) : null;
+    const m = await membership(env, who.account, true);
+    // Without the invitation this can still be a repeat of an accept that worked.
+    const pair = inv?.pair ?? (m.role === 'b' ? m.pair : null);
+    if (!pair) fail('connection_unavailable', 'That request is no longer available.');
+    const claim = unwrap(await index(env, who.account).claim(pair!, 'b'));
+    const r = await pairOf(env, pair!).accept(caller, body);
+    if (!r.ok && claim.fresh) await index(env, who.account).release(pair!, false);
+    const joined = unwrap(r);
+    if (box) await box.withdraw(id);
+    return joined;
+  },
+  async 'connect-dismiss'(env, body, who, caller) {
+    const { id } = body;
+    const box = who.email ? await mailbox(env, who.email) : null;
+    const inv = box ? await box.invitation(id) : null;
+    if (inv && box) {
+      await box.withdraw(id);
+      await pairOf(env, inv.pair).dismiss(caller, id);
+      return { dismissed: true };
     }
-    case 'connect-request': {
-      const pair = await requirePair(env, who.account, true);
-      const { recipient } = b as Body<'connect-request'>;
-      const r = unwrap(await pairOf(env, pair).connectRequest(caller, recipient));
-      await (await mailbox(env, recipient)).invite({ id: r.id, pair, sender: who.email, recipient, expires: r.expires });
-      if (r.replaced && r.replaced.id !== r.id) await (await mailbox(env, r.replaced.recipient)).withdraw(r.replaced.id);
-      return { id: r.id, recipient: r.recipient, expires: r.expires };
+    const m = await membership(env, who.account, true);
+    const gone = m.pair ? await pairOf(env, m.pair).dismiss(caller, id) : null;
+    if (gone) await (await mailbox(env, gone.recipient)).withdraw(id);
+    return { dismissed: gone !== null };
+  },
+  request: async (env, body, who, caller) =>
+    unwrap(await pairOf(env, await requirePair(env, who.account, true)).request(caller, body)),
+  approve: (env, body, who, caller) => onPair(env, who.account, (p) => p.approve(caller, body)),
+  activate: (env, _body, who, caller) => onPair(env, who.account, (p) => p.activate(caller)),
+  revoke: (env, body, who, caller) => onPair(env, who.account, (p) => p.revoke(caller, body)),
+  async leave(env, body, who, caller) {
+    const { pair } = body;
+    const m = await membership(env, who.account);
+    if (m.pair !== pair && m.lastPair !== pair) throw errors.pairEnded();
+    const ended = unwrap(await pairOf(env, pair).leave(caller, pair));
+    for (const a of ended.accounts) pairCache.delete(a);
+    try {
+      await Promise.all(ended.accounts.map((a) => index(env, a).release(pair, true)));
+      if (ended.invitation) await (await mailbox(env, ended.invitation.recipient)).withdraw(ended.invitation.id);
+    } catch (e) {
+      console.error('leave: releasing accounts failed', e);
+      fail('leave_retry', 'The relay could not finish closing the pair. Try again.');
     }
-    case 'connect-accept': {
-      const { id } = b as Body<'connect-accept'>;
-      const box = who.email ? await mailbox(env, who.email) : null;
-      const inv = box ? await box.invitation(id) : null;
-      const m = await membership(env, who.account, true);
-      // Without the invitation this can still be a repeat of an accept that worked.
-      const pair = inv?.pair ?? (m.role === 'b' ? m.pair : null);
-      if (!pair) fail(409, 'connection_unavailable', 'That request is no longer available.');
-      const claim = unwrap(await index(env, who.account).claim(pair!, 'b'));
-      const r = await pairOf(env, pair!).accept(caller, b as Body<'connect-accept'>);
-      if (!r.ok && claim.fresh) await index(env, who.account).release(pair!, false);
-      const joined = unwrap(r);
-      if (box) await box.withdraw(id);
-      return joined;
-    }
-    case 'connect-dismiss': {
-      const { id } = b as Body<'connect-dismiss'>;
-      const box = who.email ? await mailbox(env, who.email) : null;
-      const inv = box ? await box.invitation(id) : null;
-      if (inv && box) {
-        await box.withdraw(id);
-        await pairOf(env, inv.pair).dismiss(caller, id);
-        return { dismissed: true };
-      }
-      const m = await membership(env, who.account, true);
-      const gone = m.pair ? await pairOf(env, m.pair).dismiss(caller, id) : null;
-      if (gone) await (await mailbox(env, gone.recipient)).withdraw(id);
-      return { dismissed: gone !== null };
-    }
-    case 'request':
-      return unwrap(await pairOf(env, await requirePair(env, who.account, true)).request(caller, b as Body<'request'>));
-    case 'approve':
-      return onPair(env, who.account, (p) => p.approve(caller, b as Body<'approve'>));
-    case 'activate':
-      return onPair(env, who.account, (p) => p.activate(caller));
-    case 'revoke':
-      return onPair(env, who.account, (p) => p.revoke(caller, b as Body<'revoke'>));
-    case 'leave': {
-      const { pair } = b as Body<'leave'>;
-      const m = await membership(env, who.account);
-      if (m.pair !== pair && m.lastPair !== pair) throw errors.pairEnded();
-      const ended = unwrap(await pairOf(env, pair).leave(caller, pair));
-      for (const a of ended.accounts) pairCache.delete(a);
-      try {
-        await Promise.all(ended.accounts.map((a) => index(env, a).release(pair, true)));
-        if (ended.invitation) await (await mailbox(env, ended.invitation.recipient)).withdraw(ended.invitation.id);
-      } catch (e) {
-        console.error('leave: releasing accounts failed', e);
-        fail(503, 'leave_retry', 'The relay could not finish closing the pair. Try again.');
-      }
-      return { pair: null };
-    }
-    case 'history':
-      return onPair(env, who.account, (p) => p.history(caller, b as Body<'history'>));
-    case 'snapshot':
-      return onPair(env, who.account, (p) => p.snapshot(caller));
-    case 'append':
-      return onPair(env, who.account, (p) => p.append(caller, b as Body<'append'>));
-    case 'purge':
-      return onPair(env, who.account, (p) => p.purge(caller));
-    case 'ticket-mint': {
-      const key = await ticketKey(env);
-      const seconds = Number(env.TICKET_SECONDS);
-      const expires = Date.now() + (Number.isFinite(seconds) && seconds > 0 ? seconds * 1000 : limits.ticketMs);
-      let ticket = '';
-      await onPair(env, who.account, async (p, id) => {
-        const minted = await mintTicket(key, id, expires);
-        ticket = minted.ticket;
-        return p.mint(caller, id, await sha256Hex(minted.secret), expires);
-      });
-      return { ticket, expires };
-    }
-    case 'live':
-      return onPair(env, who.account, (p) => p.live(caller, b as Body<'live'>));
-    case 'recovery-set': {
-      const { proof, cipher } = b as Body<'recovery-set'>;
-      const hash = await sha256Hex(proof);
-      return onPair(env, who.account, (p) => p.recoverySet(caller, hash, cipher));
-    }
-    case 'recover': {
-      const { proof } = b as Body<'recover'>;
-      const hash = await sha256Hex(proof);
-      return onPair(env, who.account, (p) => p.recover(caller, hash));
-    }
-  }
-  return fail(404, 'not_found', 'Unknown call.');
+    return { pair: null };
+  },
+  history: (env, body, who, caller) => onPair(env, who.account, (p) => p.history(caller, body)),
+  snapshot: (env, _body, who, caller) => onPair(env, who.account, (p) => p.snapshot(caller)),
+  append: (env, body, who, caller) => onPair(env, who.account, (p) => p.append(caller, body)),
+  purge: (env, _body, who, caller) => onPair(env, who.account, (p) => p.purge(caller)),
+  async 'ticket-mint'(env, _body, who, caller) {
+    const key = await ticketKey(env);
+    const seconds = Number(env.TICKET_SECONDS);
+    const expires = Date.now() + (Number.isFinite(seconds) && seconds > 0 ? seconds * 1000 : limits.ticketMs);
+    let ticket = '';
+    await onPair(env, who.account, async (p, id) => {
+      const minted = await mintTicket(key, id, expires);
+      ticket = minted.ticket;
+      return p.mint(caller, id, await sha256Hex(minted.secret), expires);
+    });
+    return { ticket, expires };
+  },
+  live: (env, body, who, caller) => onPair(env, who.account, (p) => p.live(caller, body)),
+  async 'recovery-set'(env, body, who, caller) {
+    const { proof, cipher } = body;
+    const hash = await sha256Hex(proof);
+    return onPair(env, who.account, (p) => p.recoverySet(caller, hash, cipher));
+  },
+  async recover(env, body, who, caller) {
+    const hash = await sha256Hex(body.proof);
+    return onPair(env, who.account, (p) => p.recover(caller, hash));
+  },
+};
+
+function call<C extends CallName>(env: Env, name: C, body: Body<C>, who: Account, caller: Caller): Promise<CallAnswer<C>> {
+  return (handlers[name] as Handler<C>)(env, body, who, caller);
 }
 
 async function handleCall(request: Request, env: Env, name: string): Promise<object> {
-  if (!isCall(name)) fail(404, 'not_found', 'The relay has no such call. Update the relay, then try again.');
+  if (!isCall(name)) fail('not_found', 'The relay has no such call. Update the relay, then try again.');
   const c = name as CallName;
-  if (request.method !== 'POST') fail(405, 'method_not_allowed', 'Relay calls are POST requests.');
+  const row = RELAY_CALLS[c];
+  if (request.method !== 'POST') fail('method_not_allowed', 'Relay calls are POST requests.');
   const declared = Number(request.headers.get('Content-Length') ?? '0');
-  const longest = c === 'append' ? limits.appendBodyBytes : limits.bodyBytes;
-  if (declared > longest) fail(413, 'too_large', `The body is larger than ${longest} bytes.`);
+  const longest = row.bodyBytes;
+  if (declared > longest) fail('too_large', `The body is larger than ${longest} bytes.`);
   const who = await verifyToken(request, env.SUPABASE_URL);
   const text = await readBody(request, longest);
   let value: unknown;
@@ -242,14 +239,14 @@ async function handleCall(request: Request, env: Env, name: string): Promise<obj
   if (typeof value !== 'object' || value === null || Array.isArray(value)) throw errors.invalid('The body must be a JSON object.');
   const body = parseBody(c, value);
   const device = await deviceHeaders(request);
-  if (deviceCalls.has(c) && !device) throw errors.device('This call needs the device headers.');
-  if (mfaCalls.has(c) && !who.recentMfa) throw errors.mfa();
+  if (row.device === 'required' && !device) throw errors.device('This call needs the device headers.');
+  if (row.mfa && !who.recentMfa) throw errors.mfa();
   return call(env, c, body, who, { account: who.account, email: who.email, device });
 }
 
 function upgradeOnly(request: Request): void {
   if (request.method !== 'GET' || request.headers.get('Upgrade')?.toLowerCase() !== 'websocket') {
-    fail(426, 'upgrade_required', 'This address takes WebSocket connections only.');
+    fail('upgrade_required', 'This address takes WebSocket connections only.');
   }
 }
 
@@ -260,7 +257,7 @@ let ticketKeyCache: { source: string; key: Promise<CryptoKey> } | null = null;
 
 function ticketKey(env: Env): Promise<CryptoKey> {
   const secret = env.TICKET_SECRET ?? '';
-  if (secret && secret.length < 32) fail(503, 'relay_misconfigured', 'TICKET_SECRET must be at least 32 characters long.');
+  if (secret && secret.length < 32) fail('relay_misconfigured', 'TICKET_SECRET must be at least 32 characters long.');
   if (ticketKeyCache?.source !== secret) {
     const key = secret
       ? importTicketKey(new TextEncoder().encode(secret))
@@ -280,8 +277,8 @@ const socketRefusals = new RateLimiter(limits.socketRefusalsPerMinute);
 
 function refuseSocket(request: Request, status: number, code: string, message: string): never {
   const wait = socketRefusals.take(request.headers.get('CF-Connecting-IP') ?? 'unknown');
-  if (wait > 0) fail(429, 'too_many_requests', 'Too many refused connections. Wait, then try again.', wait);
-  return fail(status, code, message);
+  if (wait > 0) fail('too_many_requests', 'Too many refused connections. Wait, then try again.', wait);
+  throw new RelayError(status, code, message);
 }
 
 async function handleSocket(request: Request, env: Env): Promise<Response> {
@@ -289,7 +286,7 @@ async function handleSocket(request: Request, env: Env): Promise<Response> {
   const offered = (request.headers.get('Sec-WebSocket-Protocol') ?? '').split(',').map((p) => p.trim());
   const candidate = offered.find((p) => p.includes('.'));
   const ticket = offered.includes('nibbo-v2') && candidate ? await checkTicket(() => ticketKey(env), candidate) : null;
-  if (!ticket) return refuseSocket(request, 401, 'ticket_invalid', 'Open the socket with the subprotocols "nibbo-v2" and a live ticket.');
+  if (!ticket) return refuseSocket(request, RELAY_ERRORS.ticket_invalid, 'ticket_invalid', 'Open the socket with the subprotocols "nibbo-v2" and a live ticket.');
   const headers = new Headers(request.headers);
   headers.set('X-Ticket-Hash', await sha256Hex(ticket.secret));
   const opened = await pairOf(env, ticket.pair).fetch(new Request(request.url, { method: 'GET', headers }));
@@ -302,7 +299,7 @@ async function handleRoom(request: Request, env: Env, url: URL): Promise<Respons
   upgradeOnly(request);
   const m = /^\/v1\/room\/([0-9a-f]{32})$/.exec(url.pathname);
   const side = url.searchParams.get('side');
-  if (!m || (side !== 'a' && side !== 'b')) fail(400, 'invalid_request', 'A room is 32 hexadecimal digits with side a or b.');
+  if (!m || (side !== 'a' && side !== 'b')) fail('invalid_request', 'A room is 32 hexadecimal digits with side a or b.');
   const headers = new Headers(request.headers);
   headers.delete('X-Ticket-Hash');
   return env.ROOMS.get(env.ROOMS.idFromName(m![1]!)).fetch(new Request(request.url, { method: 'GET', headers }));
@@ -316,25 +313,25 @@ export default {
     const echo = allowed ? origin : null;
     try {
       if (request.method === 'OPTIONS') {
-        if (!allowed) fail(403, 'origin_not_allowed', 'This origin may not use the relay.');
+        if (!allowed) fail('origin_not_allowed', 'This origin may not use the relay.');
         const headers = corsHeaders(origin);
         headers.set('Access-Control-Allow-Methods', 'POST, OPTIONS');
         headers.set('Access-Control-Allow-Headers', allowHeaders);
         headers.set('Access-Control-Max-Age', '600');
         return new Response(null, { status: 204, headers });
       }
-      if (!allowed) fail(403, 'origin_not_allowed', 'This origin may not use the relay.');
+      if (!allowed) fail('origin_not_allowed', 'This origin may not use the relay.');
       if (url.pathname === '/v2/socket') return await handleSocket(request, env);
       if (url.pathname.startsWith('/v1/room/')) return await handleRoom(request, env, url);
       const m = /^\/v2\/([a-z-]+)$/.exec(url.pathname);
-      if (!m) fail(404, 'not_found', 'The relay has no such address.');
+      if (!m) fail('not_found', 'The relay has no such address.');
       return answer(200, await handleCall(request, env, m![1]!), echo);
     } catch (e) {
       if (e instanceof RelayError) {
         return answer(e.status, { error: e.code, message: e.message }, echo, e.retryAfter);
       }
       console.error('relay: unexpected failure', e);
-      return answer(500, { error: 'relay_error', message: 'The relay failed. Try again.' }, echo);
+      return answer(RELAY_ERRORS.relay_error, { error: 'relay_error', message: 'The relay failed. Try again.' }, echo);
     }
   },
 } satisfies ExportedHandler<Env>;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "assets/asset_table.h"
@@ -147,9 +149,15 @@ struct WindowShell::Downloads {
     GtkFileChooserNative* chooser;
     GtkWindow* parent;
 
-    ~SaveDialog() {
+    // No more answers reach the owner.
+    void detach() {
       g_signal_handlers_disconnect_by_data(chooser, this);
       if (parent) g_signal_handlers_disconnect_by_data(parent, this);
+      parent = nullptr;
+    }
+
+    ~SaveDialog() {
+      detach();
       gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser));
       g_object_unref(chooser);
       g_object_unref(download);
@@ -158,19 +166,30 @@ struct WindowShell::Downloads {
 
   std::vector<std::unique_ptr<SaveDialog>> open;
 
-  // `uri` null cancels the download.
-  void end(SaveDialog* dialog, const char* uri) {
+  // Ends one dialog's download; `uri` null cancels it. Answered from inside
+  // one of the dialog's own signals (its response, the parent's destroy), the
+  // chooser still has work of its own queued on the main loop once that
+  // signal returns: it is destroyed after that work, not under it.
+  void end(SaveDialog* dialog, const char* uri, bool fromSignal) {
     if (uri) {
       webkit_download_set_allow_overwrite(dialog->download, TRUE);
       webkit_download_set_destination(dialog->download, uri);
     } else {
       webkit_download_cancel(dialog->download);
     }
-    std::erase_if(open, [dialog](const std::unique_ptr<SaveDialog>& d) { return d.get() == dialog; });
+    auto it = std::find_if(open.begin(), open.end(), [dialog](const auto& d) { return d.get() == dialog; });
+    if (it == open.end()) return;
+    std::unique_ptr<SaveDialog> done = std::move(*it);
+    open.erase(it);
+    if (!fromSignal) return;
+    done->detach();
+    g_idle_add_full(
+        G_PRIORITY_LOW, +[](gpointer) { return G_SOURCE_REMOVE; }, done.release(),
+        +[](gpointer d) { delete static_cast<SaveDialog*>(d); });
   }
 
   void endAll() {
-    while (!open.empty()) end(open.back().get(), nullptr);
+    while (!open.empty()) end(open.back().get(), nullptr, false);
   }
 
   void ask(WebKitDownload* download, const char* suggested) {
@@ -193,7 +212,7 @@ struct WindowShell::Downloads {
                        auto* d = static_cast<SaveDialog*>(data);
                        gchar* uri = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(native))
                                                                     : nullptr;
-                       d->owner->end(d, uri);
+                       d->owner->end(d, uri, true);
                        g_free(uri);
                      }),
                      dialog);
@@ -202,7 +221,7 @@ struct WindowShell::Downloads {
       g_signal_connect(parent, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                          auto* d = static_cast<SaveDialog*>(data);
                          d->parent = nullptr;
-                         d->owner->end(d, nullptr);
+                         d->owner->end(d, nullptr, true);
                        }),
                        dialog);
     }

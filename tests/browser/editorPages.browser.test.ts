@@ -12,8 +12,8 @@ afterAll(async () => {
 
 const VIEW = { width: 900, height: 760 };
 
-async function openEditor(hash = '', storage: Record<string, string> = {}): Promise<PageHandle> {
-  const h = await openPage(`/editor.html${hash}`, { viewport: VIEW, storage });
+async function openEditor(hash = '', storage: Record<string, string> = {}, clockAt?: number): Promise<PageHandle> {
+  const h = await openPage(`/editor.html${hash}`, { viewport: VIEW, storage, clockAt });
   await h.page.waitForFunction(() => globalThis.__pomuEditor?.preview.ready === true);
   return h;
 }
@@ -163,8 +163,10 @@ describe('reaction cards', () => {
 
 describe('plan', () => {
   it('adds a task from the deep link and refuses to save a reminder the desk snoozed meanwhile', async () => {
-    const at = Date.now() + 3600000;
-    const h = await openEditor('#task', { 'nibbo.rem': JSON.stringify([{ id: 'r1', text: 'Stretch', at, ch: 5 }]) });
+    // A reminder 20 minutes on falls on the same day: the page's clock stands at a midday.
+    const noon = new Date(2027, 5, 15, 12, 0).getTime();
+    const at = noon + 3600000;
+    const h = await openEditor('#task', { 'nibbo.rem': JSON.stringify([{ id: 'r1', text: 'Stretch', at, ch: 5 }]) }, noon);
     const p = h.page;
     expect(await p.evaluate(() => document.activeElement?.id)).toBe('new-task');
     await p.keyboard.type('Water the plants');

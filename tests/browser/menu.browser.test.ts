@@ -206,10 +206,13 @@ describe('pet menu', () => {
   it('the play strip opens when the cursor rests on the pet, names the game under focus, plays and closes', async () => {
     const h = await open({ width: 300, height: 308 }, monitor(1920, 1080));
     try {
-      // No scenes of its own meanwhile: their quirks would close the strip.
+      // No scenes of its own meanwhile, and no greetings of the day (the first
+      // run's wave, the hourly nod, the bedtime wind-down): their quirks would
+      // close the strip.
       await h.page.evaluate(() => {
         const b = globalThis.__pomuDesk!.behaviour;
         b.life.tick = () => {};
+        delete b.hooks.dailyClock;
         b.state.directT = 0;
       });
       const strip = () => h.page.evaluate(() => !document.getElementById('shortcuts')!.hidden);

@@ -37,6 +37,8 @@ describe('cloud build settings in the test program', () => {
   });
 
   /** Waits for the pet window to have loaded again since `t` (ms since 1970) and to run. */
+  // Times the pages compare are read on the pages' own clock, which need not be the test's.
+  const pageNow = () => host.evaluate<number>('main', 'return Date.now();');
   const reloadedSince = (t: number) =>
     waitFor('the pet window reloaded', () =>
       host
@@ -47,7 +49,7 @@ describe('cloud build settings in the test program', () => {
   it('signs in by e-mail code and lets both windows refresh at once on one refresh token', async () => {
     const inject = await cloudCodeBundle();
     const service = JSON.stringify({ relay: 'http://127.0.0.1:9', auth: auth.origin, key: auth.key, label: 'Local' });
-    const servicing = Date.now();
+    const servicing = await pageNow();
     await host.evaluate('editor', `localStorage.setItem('nibbo.cloud.service', ${JSON.stringify(service)}); return true;`);
     // The pet window reloads when the service changes; the cloud code goes in again after any reload.
     await reloadedSince(servicing);
@@ -57,7 +59,7 @@ describe('cloud build settings in the test program', () => {
 
     const email = 'engine@example.test';
     await host.evaluate('editor', `${ACCOUNT} await account.requestEmailCode(${JSON.stringify(email)}); return true;`);
-    const signingIn = Date.now();
+    const signingIn = await pageNow();
     const signedIn = await host.evaluate<{ email: string; issuer: string }>(
       'editor',
       `${ACCOUNT} return await account.signInWithEmailCode(${JSON.stringify(email)}, ${JSON.stringify(auth.latestCode(email))});`,
@@ -68,7 +70,7 @@ describe('cloud build settings in the test program', () => {
 
     for (let round = 0; round < 4; round++) {
       const stored = await host.evaluate<Record<string, unknown>>('editor', `return JSON.parse(localStorage.getItem('nibbo.cloud.session'));`);
-      const expiring = JSON.stringify({ ...stored, expires: Date.now() + 10_000 });
+      const expiring = JSON.stringify({ ...stored, expires: (await pageNow()) + 10_000 });
       await host.evaluate('editor', `localStorage.setItem('nibbo.cloud.session', ${JSON.stringify(expiring)}); return true;`);
       await waitFor('session in the pet window', async () =>
         (await host.evaluate<string | null>('main', `return localStorage.getItem('nibbo.cloud.session')`)) === expiring ? true : undefined,

@@ -166,8 +166,12 @@ describe('toy games and little moments on the desktop', () => {
     await waitFor('the leaf', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.pet().body.extraLeaf.visible;'), 10_000);
     await sleep(1200);
     await shot('games-host-leaf');
-    const stored = await host.evaluate<string>('main', "return JSON.parse(localStorage.getItem('nibbo.state')).leaf;");
-    expect(stored).toBe(new Date().toDateString());
+    // Today on the page's own clock, read with the record: the test's clock may be in the next day by now.
+    const leaf = await host.evaluate<{ stored: string; today: string }>(
+      'main',
+      "return { stored: JSON.parse(localStorage.getItem('nibbo.state')).leaf, today: new Date(globalThis.__pomuDesk.behaviour.clock.now()).toDateString() };",
+    );
+    expect(leaf.stored).toBe(leaf.today);
     await t.restart();
     expect(await host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.pet().body.extraLeaf.visible;')).toBe(true);
     await shot('games-host-leaf-restarted');

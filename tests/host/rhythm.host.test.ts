@@ -19,12 +19,15 @@ describe('the daily rhythm on the desktop', () => {
     expect(await host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.behaviour.stored.intro;')).toBe(true);
   });
 
-  // The first hello of the day waits for 05:00 on the machine's clock.
-  it.runIf(new Date().getHours() >= 5)('says hello on a later day with the days together', async () => {
+  it('says hello on a later day with the days together', async () => {
+    // The first hello of the day waits for 05:00: the page's clock stands at 10:30 today, whatever the machine's says.
     await host.evaluate(
       'main',
       `const d = globalThis.__pomuDesk; const b = d.behaviour;
-       d.behaviour.ctx.hush(); b.stored.hello = ''; b.stored.born = Date.now() - 3.5 * 86400000;
+       const morning = new Date(); morning.setHours(10, 30, 0, 0);
+       const shift = morning.getTime() - Date.now(); const real = b.clock.now;
+       b.clock.now = () => real() + shift;
+       d.behaviour.ctx.hush(); b.stored.hello = ''; b.stored.born = b.clock.now() - 3.5 * 86400000;
        b.state.clockIn = 0; b.state.sinceMove = 0; d.rhythm.check(); return 0;`,
     );
     // It follows the greeting by 5 s of the pet's own time, which runs slower on a loaded machine.

@@ -7,7 +7,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll } from 'vitest';
 import { SCREENSHOT_DIR } from '../harness';
-import { type Desktop, type DesktopOptions, startDesktop } from './desktop';
+import { type Desktop, type DesktopOptions, startDesktop, waitFor } from './desktop';
 import { type Host, installFakeBrowser, newProfile, startHost } from './host';
 
 export interface FileHostOptions {
@@ -56,6 +56,20 @@ function standIn<T extends object>(what: string, current: () => T | undefined): 
   });
 }
 
+// The daily clock asks "how are you today?" at random from 11:00 to 20:59
+// while the owner is about, and the question holds off scenes and games for
+// 90 s: a test would meet it or not by the hour it runs at. The file's pet
+// never asks on its own; a test that wants the question offers it.
+async function noCheckins(h: Host): Promise<void> {
+  await waitFor('the pet page', () => h.evaluate<boolean>('main', 'return globalThis.__pomuDesk !== undefined;').catch(() => false), 20_000);
+  await h.evaluate(
+    'main',
+    `const d = globalThis.__pomuDesk; const cfg = d.cfg();
+     localStorage.setItem('nibbo.cfg', JSON.stringify({ ...cfg, care: { ...cfg.care, checkin: false } }));
+     d.checkConfig(); return 0;`,
+  );
+}
+
 export function useTestDesktop(options: TestDesktopOptions = {}): TestDesktop {
   const { host: hostOptions, fakeBrowser, ...desktopOptions } = options;
   const fileHost: FileHostOptions | null = hostOptions === true ? {} : (hostOptions ?? null);
@@ -68,7 +82,10 @@ export function useTestDesktop(options: TestDesktopOptions = {}): TestDesktop {
   const startFileHost = async (): Promise<Host> => {
     const h = await startHost(desktop!, home, undefined, fileHost?.env?.() ?? {});
     host = h;
-    if (fileHost?.mapped !== false) await h.mapped();
+    if (fileHost?.mapped !== false) {
+      await h.mapped();
+      await noCheckins(h);
+    }
     await fileHost?.ready?.(h);
     return h;
   };

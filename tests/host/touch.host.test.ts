@@ -186,13 +186,22 @@ describe('perching on a window on the desktop', () => {
       8000,
     );
     expect(fg.id).toBe(xid);
-    // With a window in front the pet keeps to its corner; summoned, it comes out under the window's middle.
+    // With a window in front the pet keeps to its corner. The desk layout takes a new window in
+    // front for the owner moving on, which ends a summon: summon it only once the layout has
+    // seen this one, or a slow frame can take it back to the corner from under the pointer.
+    await waitFor('the desk layout at work', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.behaviour.state.working;'), 8000);
+    // Summoned, it comes out under the window's middle.
     await host.evaluate(
       'main',
       'const d = globalThis.__pomuDesk; globalThis.__fired.length = 0; globalThis.__lands.length = 0; d.layout.summon(60); d.placement.dock(640); return 0;',
     );
-    await sleep(600);
+    await waitFor('the pet under the window\'s middle', async () => {
+      const w = await where();
+      return !w.falling && w.y === w.floor && w.x + w.winW / 2 === 640;
+    }, 5000);
     const at = await hoverPet();
+    expect(at.x).toBeGreaterThan(fg.l + 100);
+    expect(at.x).toBeLessThan(fg.r - 100);
     desk.xdotool('mousedown', '1');
     // Lift it well above the window, over its middle: from the floor its feet rise 396 px, to some
     // 40 px above the window's top edge (360 px would leave them a few px above where it perches).

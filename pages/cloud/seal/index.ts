@@ -1,0 +1,3 @@
+// The cloud sealing operations and their encodings.
+export * from './canonical';
+export * from './sealing';

@@ -1,0 +1,98 @@
+// Two programs pair through the relay: the pages' device code run inside each
+// real program's pet window (WebKitGTK's Web Crypto and IndexedDB), every
+// pair secret sealed by the host's local_secret and opened again after a
+// restart, and the sealing operations checked there against the vectors of
+// another implementation.
+import { afterAll, beforeAll, expect, it } from 'vitest';
+import vectors from '../../pages/cloud/seal/vectors.json';
+import { startRelay, type Relay } from '../../relay/test/harness';
+import { startAuthStandIn, type AuthStandIn } from '../../tools/auth-standin';
+import { cloudCodeBundle } from './cloudCode';
+import { waitFor } from './desktop';
+import { type Host, newProfile } from './host';
+import { useTestDesktop } from './testDesktop';
+
+const testDesktop = useTestDesktop();
+let auth: AuthStandIn;
+let relay: Relay;
+let inject: string;
+
+beforeAll(async () => {
+  auth = await startAuthStandIn({ otpIntervalSec: 0 });
+  relay = await startRelay({ supabaseUrl: auth.origin, origins: 'nibbo://app' });
+  inject = await cloudCodeBundle();
+});
+afterAll(async () => {
+  await relay?.stop();
+  await auth?.close();
+});
+
+/** Runs `body` in the pet window with the cloud code as `m` and this page's devices as `devices`. */
+const run = <T>(h: Host, body: string) =>
+  h.evaluate<T>('main', `if (!globalThis.__pomuCloud) { ${inject}; globalThis.__pomuCloud = __pomuCloud; }
+    const m = globalThis.__pomuCloud; const devices = m.pageDevices(); ${body}`);
+
+async function program(home: string): Promise<Host> {
+  const h = await testDesktop.start(home);
+  await waitFor('pet page', () => h.evaluate<boolean>('main', `return location.origin === 'nibbo://app' && document.readyState === 'complete'`));
+  return h;
+}
+
+async function signedIn(home: string, email: string): Promise<Host> {
+  const h = await program(home);
+  const service = JSON.stringify({ relay: relay.url, auth: auth.origin, key: auth.key, label: 'Local' });
+  await h.evaluate('main', `localStorage.setItem('nibbo.cloud.service', ${JSON.stringify(service)}); return true;`);
+  await run(h, `await m.pageAccount().storeTokens(${JSON.stringify(auth.signIn(email))}, ${JSON.stringify(email)}); return true;`);
+  return h;
+}
+
+it('pairs two programs with every pair secret sealed by the host, and opens them again after a restart', async () => {
+  const aEmail = `a.${Date.now()}@example.test`;
+  const bEmail = `b.${Date.now()}@example.test`;
+  const homeB = newProfile();
+  const a = await signedIn(newProfile(), aEmail);
+  let b = await signedIn(homeB, bEmail);
+  await run(a, `await devices.sendConnectionRequest(${JSON.stringify(bEmail)}); return true;`);
+  const id = await run<string>(b, 'return (await devices.connectionState()).remote.incoming[0].id;');
+  await run(b, `await devices.acceptConnectionRequest(${JSON.stringify(id)}); return true;`);
+  await run(a, 'await devices.refreshConnection(); return true;');
+  await run(b, 'await devices.refreshConnection(); return true;');
+  const rootA = await run<string>(a, 'return (await devices.profile()).root;');
+  const seen = await run<{ trusted: boolean; root: string; credential: string; stored: string }>(
+    b,
+    `const p = await devices.profile();
+     const stored = await m.pageCloudDb().run(['profiles'], 'readonly', (tx) => m.requested(tx.objectStore('profiles').get(devices.keyOf(p.account))));
+     return { trusted: p.trusted, root: p.root, credential: p.device.credential, stored: JSON.stringify(stored) };`,
+  );
+  expect(seen.trusted).toBe(true);
+  expect(seen.root).toBe(rootA);
+  const stored = JSON.parse(seen.stored) as Record<string, unknown>;
+  expect(Object.keys(stored.device as object).sort()).toEqual(['id', 'publicKey']);
+  expect(typeof stored.protectedSecrets).toBe('string');
+  expect(seen.stored).not.toContain(rootA);
+  expect(seen.stored).not.toContain(seen.credential);
+
+  await b.quit(0);
+  b = await program(homeB);
+  expect(await run(b, 'const p = await devices.profile(); return [p.trusted, p.root];')).toEqual([true, rootA]);
+});
+
+it('seals and opens in the program as the other implementation does', async () => {
+  const h = await program(newProfile());
+  const result = await run<boolean[]>(
+    h,
+    `const v = ${JSON.stringify(vectors)};
+     const out = [];
+     for (const d of v.derive) {
+       const input = m.decodeCanonical(d.input);
+       out.push((await m.deriveProof(input, d.context)) === d.proof);
+       const key = await m.deriveKey(input, d.context);
+       out.push((await m.seal(key, m.decodeCanonical(d.plain), d.context, m.decodeCanonical(d.iv))) === d.sealed);
+     }
+     const w = v.wrap;
+     const device = { id: w.device, publicKey: w.targetPublic, credential: '', privateKey: w.targetPrivate };
+     out.push((await m.unwrapRoot({ publicKey: w.ephemeralPublic, cipher: w.cipher }, w.pair, w.account, device)) === w.root);
+     return out;`,
+  );
+  expect(result).toEqual(Array(vectors.derive.length * 2 + 1).fill(true));
+});
