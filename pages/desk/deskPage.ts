@@ -818,7 +818,8 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     };
   }
   performance.mark('desk:loop');
-  sched.wake();
+  // The first frame is drawn now: the window is up, and the display's first animation frame can be long in coming.
+  sched.runNow();
 
   return {
     placement,
