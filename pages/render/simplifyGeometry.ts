@@ -1,6 +1,6 @@
 // Fewer triangles for a geometry drawn small: edge collapse under a quadric
 // error. DOM-free, so it is tested in Node.
-import { BufferAttribute, BufferGeometry } from 'three';
+import { BufferAttribute, BufferGeometry, type InterleavedBufferAttribute } from 'three';
 
 export interface SimplifyOptions {
   /**
@@ -42,28 +42,30 @@ export function simplifyGeometry(source: BufferGeometry, options: SimplifyOption
   const corner = (i: number) => (source.index ? source.index.getX(i) : i);
 
   // Vertices with every kept attribute equal are one vertex; equal positions one point.
-  const vertexOf = new Map<string, number>();
-  const pointOf = new Map<string, number>();
   const firstOf: number[] = []; // source vertex behind each vertex
   const pointOfVertex: number[] = [];
   const vertexCount: number[] = []; // vertices per point
+  const pointFirst: number[] = []; // source vertex behind each point
   const remap = new Int32Array(positionAttr.count).fill(-1);
-  const parts: number[] = [];
+  const sameVertex = (a: number, b: number) => attrs.every((x) => sameComponents(x, a, b));
+  const samePoint = (a: number, b: number) => sameComponents(positionAttr, a, b, 3);
+  const vertexOf = new HashedSet(sameVertex);
+  const pointOf = new HashedSet(samePoint);
   const weld = (sv: number): number => {
     if (remap[sv]! >= 0) return remap[sv]!;
-    parts.length = 0;
-    for (const a of attrs) for (let c = 0; c < a.itemSize; c++) parts.push(a.getComponent(sv, c));
-    const key = parts.join(',');
-    let v = vertexOf.get(key);
-    if (v === undefined) {
+    let hv = 0;
+    for (const a of attrs) hv = hashComponents(a, sv, hv);
+    let v = vertexOf.find(hv, sv, firstOf);
+    if (v < 0) {
       v = firstOf.length;
-      vertexOf.set(key, v);
+      vertexOf.add(hv, v);
       firstOf.push(sv);
-      const pk = `${positionAttr.getX(sv)},${positionAttr.getY(sv)},${positionAttr.getZ(sv)}`;
-      let p = pointOf.get(pk);
-      if (p === undefined) {
-        p = pointOf.size;
-        pointOf.set(pk, p);
+      const hp = hashComponents(positionAttr, sv, 0, 3);
+      let p = pointOf.find(hp, sv, pointFirst);
+      if (p < 0) {
+        p = pointFirst.length;
+        pointOf.add(hp, p);
+        pointFirst.push(sv);
         vertexCount.push(0);
       }
       pointOfVertex.push(p);
@@ -156,11 +158,20 @@ export function simplifyGeometry(source: BufferGeometry, options: SimplifyOption
     if (!alive[t] || !keepNormal(t)) continue;
     const a = pointOfVertex[tv[t * 3]!]!;
     const d = -(n[0]! * px[a * 3]! + n[1]! * px[a * 3 + 1]! + n[2]! * px[a * 3 + 2]!);
-    const q = [n[0]! * n[0]!, n[0]! * n[1]!, n[0]! * n[2]!, n[0]! * d, n[1]! * n[1]!, n[1]! * n[2]!, n[1]! * d, n[2]! * n[2]!, n[2]! * d, d * d];
+    const [a0, a1, a2] = n as [number, number, number];
     for (let k = 0; k < 3; k++) {
-      const p = pointOfVertex[tv[t * 3 + k]!]!;
-      for (let i = 0; i < 10; i++) Q[p * 10 + i] += q[i]!;
-      planes[p]!++;
+      const q = pointOfVertex[tv[t * 3 + k]!]! * 10;
+      Q[q] += a0 * a0;
+      Q[q + 1] += a0 * a1;
+      Q[q + 2] += a0 * a2;
+      Q[q + 3] += a0 * d;
+      Q[q + 4] += a1 * a1;
+      Q[q + 5] += a1 * a2;
+      Q[q + 6] += a1 * d;
+      Q[q + 7] += a2 * a2;
+      Q[q + 8] += a2 * d;
+      Q[q + 9] += d * d;
+      planes[q / 10]!++;
     }
   }
 
@@ -233,8 +244,7 @@ export function simplifyGeometry(source: BufferGeometry, options: SimplifyOption
     const y = e[to * 3 + 1]!;
     const z = e[to * 3 + 2]!;
     let c = 0;
-    for (const p of [from, to]) {
-      const q = p * 10;
+    for (let q = from * 10, k = 0; k < 2; q = to * 10, k++) {
       c +=
         Q[q]! * x * x + 2 * Q[q + 1]! * x * y + 2 * Q[q + 2]! * x * z + 2 * Q[q + 3]! * x +
         Q[q + 4]! * y * y + 2 * Q[q + 5]! * y * z + 2 * Q[q + 6]! * y +
@@ -280,11 +290,15 @@ export function simplifyGeometry(source: BufferGeometry, options: SimplifyOption
     const v0 = uv!.getY(su);
     for (const t of around[from]!) {
       if (hasPoint(t, to)) continue;
-      const vs = [0, 1, 2].map((k) => {
-        const v = tv[t * 3 + k]!;
-        return pointOfVertex[v] === from ? target : v;
-      });
-      const [a, b, c] = vs.map((v) => firstOf[v]!) as [number, number, number];
+      let va = tv[t * 3]!;
+      let vb = tv[t * 3 + 1]!;
+      let vc = tv[t * 3 + 2]!;
+      if (pointOfVertex[va] === from) va = target;
+      if (pointOfVertex[vb] === from) vb = target;
+      if (pointOfVertex[vc] === from) vc = target;
+      const a = firstOf[va]!;
+      const b = firstOf[vb]!;
+      const c = firstOf[vc]!;
       const ax = uv!.getX(a), ay = uv!.getY(a);
       const bx = uv!.getX(b) - ax, by = uv!.getY(b) - ay;
       const cx = uv!.getX(c) - ax, cy = uv!.getY(c) - ay;
@@ -293,10 +307,12 @@ export function simplifyGeometry(source: BufferGeometry, options: SimplifyOption
       const s = ((u0 - ax) * cy - (v0 - ay) * cx) / det;
       const r = (bx * (v0 - ay) - by * (u0 - ax)) / det;
       if (s < -1e-9 || r < -1e-9 || s + r > 1 + 1e-9) continue;
-      const pa = vs.map((v) => pointOfVertex[v]!) as [number, number, number];
+      const pa = pointOfVertex[va]! * 3;
+      const pb = pointOfVertex[vb]! * 3;
+      const pc = pointOfVertex[vc]! * 3;
       let d2 = 0;
       for (let k = 0; k < 3; k++) {
-        const at = px[pa[0] * 3 + k]! * (1 - s - r) + px[pa[1] * 3 + k]! * s + px[pa[2] * 3 + k]! * r;
+        const at = px[pa + k]! * (1 - s - r) + px[pb + k]! * s + px[pc + k]! * r;
         d2 += (at - px[from * 3 + k]!) ** 2;
       }
       return d2 <= limit;
@@ -334,6 +350,7 @@ export function simplifyGeometry(source: BufferGeometry, options: SimplifyOption
   for (let p = 0; p < points; p++) consider(p);
 
   let removed = 0;
+  const touched: number[] = [];
   while (heap.size > 0) {
     const { cost: was, point: from, stamp: s } = heap.pop();
     if (s !== stamp[from] || best[from]! < 0) continue;
@@ -344,15 +361,28 @@ export function simplifyGeometry(source: BufferGeometry, options: SimplifyOption
       continue;
     }
     const target = collapseVertex(from, to);
-    const touched = new Set<number>();
+    touched.length = 0;
+    const seen = ++tried;
     for (const t of around[from]!) {
-      for (let k = 0; k < 3; k++) touched.add(pointOfVertex[tv[t * 3 + k]!]!);
+      for (let k = 0; k < 3; k++) {
+        const p = pointOfVertex[tv[t * 3 + k]!]!;
+        if (p !== from && triedAt[p] !== seen) {
+          triedAt[p] = seen;
+          touched.push(p);
+        }
+      }
       if (hasPoint(t, to)) {
         alive[t] = 0;
         removed++;
         for (let k = 0; k < 3; k++) {
           const p = pointOfVertex[tv[t * 3 + k]!]!;
-          if (p !== from) around[p] = around[p]!.filter((x) => x !== t);
+          if (p === from) continue;
+          const list = around[p]!;
+          const at = list.indexOf(t);
+          if (at >= 0) {
+            list[at] = list[list.length - 1]!;
+            list.pop();
+          }
         }
         continue;
       }
@@ -365,7 +395,6 @@ export function simplifyGeometry(source: BufferGeometry, options: SimplifyOption
     planes[to] += planes[from]!;
     fixed[from] = 1;
     stamp[from]!++;
-    touched.delete(from);
     for (const p of touched) consider(p);
   }
   if (removed === 0) return null;
@@ -455,5 +484,45 @@ class MinHeap {
     this.costs[i] = cost;
     this.points[i] = point;
     this.stamps[i] = stamp;
+  }
+}
+
+const bits = new DataView(new ArrayBuffer(8));
+
+/** Folds the bits of a vertex's components (the first `size`, or all) into `h`. */
+function hashComponents(a: BufferAttribute | InterleavedBufferAttribute, v: number, h: number, size = a.itemSize): number {
+  for (let c = 0; c < size; c++) {
+    bits.setFloat64(0, a.getComponent(v, c) + 0); // + 0 makes -0 equal 0
+    h = Math.imul(h ^ bits.getInt32(0), 0x9e3779b1) ^ bits.getInt32(4);
+    h = Math.imul(h ^ (h >>> 15), 0x85ebca6b);
+  }
+  return h;
+}
+
+function sameComponents(a: BufferAttribute | InterleavedBufferAttribute, u: number, v: number, size = a.itemSize): boolean {
+  for (let c = 0; c < size; c++) if (a.getComponent(u, c) !== a.getComponent(v, c)) return false;
+  return true;
+}
+
+/** Ids under hashes; `find` compares the source vertices behind them with `same`. */
+class HashedSet {
+  private readonly buckets = new Map<number, number | number[]>();
+
+  constructor(private readonly same: (a: number, b: number) => boolean) {}
+
+  /** The id whose source vertex (`sources[id]`) equals `sv`, or -1. */
+  find(hash: number, sv: number, sources: readonly number[]): number {
+    const b = this.buckets.get(hash);
+    if (b === undefined) return -1;
+    if (typeof b === 'number') return this.same(sources[b]!, sv) ? b : -1;
+    for (const id of b) if (this.same(sources[id]!, sv)) return id;
+    return -1;
+  }
+
+  add(hash: number, id: number): void {
+    const b = this.buckets.get(hash);
+    if (b === undefined) this.buckets.set(hash, id);
+    else if (typeof b === 'number') this.buckets.set(hash, [b, id]);
+    else b.push(id);
   }
 }
