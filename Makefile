@@ -6,7 +6,7 @@ BUILD := build
 RELEASE_DIR := $(BUILD)/cmake-release
 TEST_DIR := $(BUILD)/cmake-test
 
-.PHONY: all deps pages build build-test run test typecheck lint test-host-unit test-unit test-browser test-host test-relay relay bench bench-relay format clean
+.PHONY: all deps pages build build-test run test typecheck lint test-host-unit test-unit test-browser test-host test-gnome test-relay relay bench bench-relay format clean
 
 all: build
 
@@ -59,6 +59,13 @@ test-browser:
 
 test-host:
 	npx vitest run --project host --passWithNoTests
+
+# The host tests of the desk again on a headless GNOME desktop (mutter on
+# Wayland, the program through XWayland). Their short form,
+# tests/host/gnome.host.test.ts, is part of test-host.
+test-gnome: build-test
+	POMU_DESKTOP=gnome npx vitest run --project host tests/host/desk.host.test.ts tests/host/gnome.host.test.ts tests/host/touch.host.test.ts
+	POMU_DESKTOP=gnome npx vitest run --project host tests/host/deskSenses.host.test.ts -t 'full-screen'
 
 # The relay is its own npm package; its tests run it in workerd on loopback.
 test-relay: deps

@@ -17,3 +17,5 @@ export * from './cloudDb';
 export * from './relayClient';
 export * from './seal';
 export * from './devices';
+export * from './archive';
+export * from './backup';

@@ -32,11 +32,12 @@ void closeLater(GtkWindow* window) {
 
 constexpr char kIgnoreKey[] = "pomu-ignore-cursor";
 constexpr char kIgnoreHookKey[] = "pomu-ignore-cursor-hooked";
+constexpr char kParkedKey[] = "pomu-parked";
 
 void applyInputShape(GtkWindow* window) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
   if (!gdk) return;
-  if (g_object_get_data(G_OBJECT(window), kIgnoreKey)) {
+  if (g_object_get_data(G_OBJECT(window), kIgnoreKey) || g_object_get_data(G_OBJECT(window), kParkedKey)) {
     cairo_region_t* empty = cairo_region_create();
     gdk_window_input_shape_combine_region(gdk, empty, 0, 0);
     cairo_region_destroy(empty);
@@ -60,6 +61,28 @@ void ignoreCursor(GtkWindow* window, bool ignore) {
     g_object_set_data(G_OBJECT(window), kIgnoreHookKey, GINT_TO_POINTER(1));
     g_signal_connect(window, "map-event", G_CALLBACK(reapplyOnMap), nullptr);
   }
+  applyInputShape(window);
+}
+
+// Whether a window at `p` of this size lies wholly off every monitor.
+bool offTheDesktop(GdkDisplay* display, Point p, int width, int height) {
+  const GdkRectangle box{p.x, p.y, width, height};
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+    GdkRectangle m;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &m);
+    if (gdk_rectangle_intersect(&box, &m, nullptr)) return false;
+  }
+  return true;
+}
+
+// A window sent wholly off the desktop is out of sight there. Some window
+// managers (mutter) keep every window partly on screen instead, so such a
+// window is also made invisible and lets every click through until it comes
+// back.
+void park(GtkWindow* window, bool parked) {
+  if (static_cast<bool>(g_object_get_data(G_OBJECT(window), kParkedKey)) == parked) return;
+  g_object_set_data(G_OBJECT(window), kParkedKey, GINT_TO_POINTER(parked ? 1 : 0));
+  if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_set_opacity(gdk, parked ? 0.0 : 1.0);
   applyInputShape(window);
 }
 
@@ -109,7 +132,12 @@ class GtkWindowOps final : public WindowOps {
   }
 
   void setSize(Size size) override { shell::setFixedSize(window_, size.width, size.height); }
-  void move(Point p) override { gtk_window_move(window_, p.x, p.y); }
+  void move(Point p) override {
+    int w = 0, h = 0;
+    gtk_window_get_size(window_, &w, &h);
+    park(window_, offTheDesktop(display(), p, w, h));
+    gtk_window_move(window_, p.x, p.y);
+  }
   void show() override { gtk_widget_show(widget()); }
   void hide() override { gtk_widget_hide(widget()); }
   void close() override { closeLater(window_); }

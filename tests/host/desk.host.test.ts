@@ -45,7 +45,12 @@ describe('pet window on the desktop', () => {
 
   it('shows the pet with its feet on the floor above the dock', async () => {
     await waitFor('a few frames', async () => (await host.evaluate<number>('main', 'return globalThis.__pomuDesk.renders;')) > 2, 10_000);
+    // Full size whatever window is in front (a window manager may have put the one underneath there).
+    await host.evaluate('main', 'globalThis.__pomuDesk.layout.summon(30); return 0;');
+    await waitFor('the full pet', () => host.evaluate<boolean>('main', "return document.documentElement.dataset.desk === 'full';"), 10_000);
+    await new Promise((r) => setTimeout(r, 500));
     const png = shot('desk-host');
+    await host.evaluate('main', 'globalThis.__pomuDesk.layout.release(); return 0;');
     // Rows of the window with pixels that are neither the window underneath nor the dock.
     const { execFileSync } = await import('node:child_process');
     const txt = execFileSync(
@@ -153,20 +158,13 @@ describe('pet window on the desktop', () => {
     );
     expect(parked).toBe(1);
     // The page asks for (−30000, −30000); a window manager may keep a corner
-    // of the window on screen, but never more than a sliver, and that sliver
-    // lets clicks through.
-    await waitFor(
-      'the window parked',
-      () => {
-        const g = desk.geometry(xid);
-        return g.x + g.width <= 32 && g.y + g.height <= 32;
-      },
-      10_000,
-    );
+    // of the window on screen (mutter keeps more than a sliver), but what
+    // stays on screen is out of sight and lets clicks through.
+    await waitFor('the window parked', () => desk.outOfSight(xid), 10_000);
     const g = desk.geometry(xid);
     if (g.x + g.width > 0 && g.y + g.height > 0) {
       const before = desk.underneath!.out.split('press').length;
-      desk.xdotool('mousemove', String(g.x + g.width - 2), String(g.y + g.height - 2));
+      desk.xdotool('mousemove', String(Math.min(g.x + g.width, desk.width) - 2), String(Math.min(g.y + g.height, desk.height - desk.strut) - 2));
       await new Promise((r) => setTimeout(r, 300));
       desk.xdotool('click', '1');
       await waitFor('the click through the parked window', () => desk.underneath!.out.split('press').length > before, 10_000);
@@ -180,6 +178,7 @@ describe('pet window on the desktop', () => {
        return 0;`,
     );
     await waitFor('the window back', () => desk.geometry(xid).x === home.x, 10_000);
+    expect(await desk.outOfSight(xid)).toBe(false);
     expect(desk.geometry(xid).y).toBe(home.y);
     // The frame loop runs again.
     const r0 = await host.evaluate<number>('main', 'return globalThis.__pomuDesk.steps;');

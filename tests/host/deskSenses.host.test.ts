@@ -35,15 +35,12 @@ describe('the pet on the real desktop senses', () => {
     expect(await desk<boolean>('return d.placement.hidden;')).toBe(false);
     await desktop.x('wmctrl', '-i', '-r', String(xid), '-b', 'add,fullscreen');
     await waitFor('the pet parked', async () => await desk<boolean>('return d.placement.hidden;'), 10_000);
-    // Parked at (−30000, −30000); the window manager may keep a sliver of a corner on screen.
-    await waitFor('the window off screen', () => {
-      const g = desktop.geometry(pet);
-      return g.x + g.width <= 32 && g.y + g.height <= 32;
-    }, 10_000);
+    // Parked at (−30000, −30000); the window manager may keep part of it on screen, out of sight.
+    await waitFor('the window out of sight', () => desktop.outOfSight(pet), 10_000);
     shot('senses-host-fullscreen');
     await desktop.x('wmctrl', '-i', '-r', String(xid), '-b', 'remove,fullscreen');
     await waitFor('the pet back', async () => !(await desk<boolean>('return d.placement.hidden;')), 10_000);
-    await waitFor('the window on screen', () => desktop.geometry(pet).x >= 0, 10_000);
+    await waitFor('the window on screen', async () => desktop.geometry(pet).x >= 0 && !(await desktop.outOfSight(pet)), 10_000);
     client.child.kill();
   });
 

@@ -13,7 +13,7 @@ const run = promisify(execFile);
 
 // A small X client: a dock window that reserves a strip at the bottom of the
 // screen, or an ordinary window that prints every button press it receives.
-const HELPER_C = String.raw`
+export const HELPER_C = String.raw`
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -56,6 +56,12 @@ int main(int argc, char** argv) {
   hints.y = y;
   XSetWMNormalHints(d, w, &hints);
   XStoreName(d, w, argc > 6 ? argv[6] : "underneath");
+  if (getenv("POMU_HELPER_BARE")) {
+    // Without a frame, so the window is exactly where it asked to be.
+    long motif[5] = {2, 0, 0, 0, 0};
+    Atom hints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(d, w, hints, hints, 32, PropModeReplace, (unsigned char*)motif, 5);
+  }
   // A class of its own: windows without one count as part of the desktop shell.
   XClassHint cls = {argc > 6 ? argv[6] : "underneath", "PomuTestWindow"};
   XSetClassHint(d, w, &cls);
@@ -72,6 +78,12 @@ int main(int argc, char** argv) {
 `;
 
 export interface DesktopOptions {
+  /**
+   * Which desktop: "x11" (Xvfb, openbox, xcompmgr) or "gnome" (a headless
+   * mutter on Wayland, X11 programs through XWayland). POMU_DESKTOP chooses
+   * when unset, "x11" by default.
+   */
+  kind?: DesktopKind;
   /** Screen size, 1280 × 800 by default. */
   width?: number;
   height?: number;
@@ -81,6 +93,8 @@ export interface DesktopOptions {
   underneath?: boolean;
 }
 
+export type DesktopKind = 'x11' | 'gnome';
+
 /** An X client started on the desktop, with what it printed so far. */
 export interface Client {
   child: ChildProcess;
@@ -88,9 +102,12 @@ export interface Client {
 }
 
 export interface Desktop {
+  kind: DesktopKind;
   display: string;
   /** The environment X clients on this desktop run with. */
   env: NodeJS.ProcessEnv;
+  /** What the desktop's session adds to a program's environment (its X cookie, its Wayland display). */
+  session: NodeJS.ProcessEnv;
   width: number;
   height: number;
   strut: number;
@@ -110,6 +127,12 @@ export interface Desktop {
   openWindow(name: string, x: number, y: number, width: number, height: number): Promise<{ client: Client; xid: number }>;
   /** Saves a screenshot of the whole screen as a PNG at `path`; returns `path`. */
   screenshot(path: string): string;
+  /**
+   * Whether a window is out of sight: off screen but for a sliver of a corner,
+   * or, where the window manager keeps every window on screen (mutter),
+   * fully transparent.
+   */
+  outOfSight(xid: number): Promise<boolean>;
   /** Absolute position and size of an X window. */
   geometry(xid: number): { x: number; y: number; width: number; height: number; viewable: boolean };
   stop(): Promise<void>;
@@ -130,7 +153,8 @@ export async function waitFor<T>(what: string, probe: () => Promise<T | undefine
   }
 }
 
-async function stopAll(procs: ChildProcess[]): Promise<void> {
+/** Ends `procs`, the last started first, each gone before the next. */
+export async function stopAll(procs: ChildProcess[]): Promise<void> {
   // Clients first, the X server last, each gone before the next desktop starts.
   for (const p of [...procs].reverse()) {
     if (p.exitCode !== null || p.signalCode !== null) continue;
@@ -142,43 +166,50 @@ async function stopAll(procs: ChildProcess[]): Promise<void> {
   }
 }
 
-export async function startDesktop(options: DesktopOptions = {}): Promise<Desktop> {
+export function startDesktop(options: DesktopOptions = {}): Promise<Desktop> {
+  const kind = options.kind ?? (process.env['POMU_DESKTOP'] === 'gnome' ? 'gnome' : 'x11');
+  if (kind === 'gnome') return import('./gnomeDesktop').then((m) => m.startGnomeDesktop(options));
+  return startXvfbDesktop(options);
+}
+
+/** What a desktop kind brings up itself: its X display, session and screenshots. */
+export interface DesktopBase {
+  kind: DesktopKind;
+  display: string;
+  env: NodeJS.ProcessEnv;
+  session: NodeJS.ProcessEnv;
+  screenshot(path: string): string;
+}
+
+/**
+ * The X clients of a desktop whose window manager is up: the helper windows,
+ * the dock strut and the window underneath that `options` ask for, and the X
+ * tools. `procs` collects what it starts; `base.env` may ask for bare helper
+ * windows (POMU_HELPER_BARE).
+ */
+export async function furnish(base: DesktopBase, options: DesktopOptions, procs: ChildProcess[]): Promise<Desktop> {
   const width = options.width ?? 1280;
   const height = options.height ?? 800;
   const strut = options.strut ?? 0;
-  const procs: ChildProcess[] = [];
+  const { env } = base;
   let dir = '';
+  const x = async (tool: string, ...args: string[]) => (await run(tool, args, { env })).stdout;
+  const client = (args: string[]): Client => {
+    const c: Client = { child: spawn(join(dir, 'helper'), args, { env, stdio: ['ignore', 'pipe', 'ignore'] }), out: '' };
+    c.child.stdout!.on('data', (b: Buffer) => (c.out += b.toString()));
+    procs.push(c.child);
+    return c;
+  };
+  const helper = () => {
+    if (dir) return;
+    dir = mkdtempSync(join(tmpdir(), 'pomu-desk-'));
+    writeFileSync(join(dir, 'helper.c'), HELPER_C);
+    execFileSync('cc', ['-O1', '-o', join(dir, 'helper'), join(dir, 'helper.c'), '-lX11'], { stdio: 'inherit' });
+  };
+  const removeHelper = () => {
+    if (dir) rmSync(dir, { recursive: true, force: true });
+  };
   try {
-    // Xvfb picks a free display number itself and tells it on fd 3.
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
-      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-    });
-    procs.push(xvfb);
-    let told = '';
-    xvfb.stdio[3]!.on('data', (chunk: Buffer) => (told += chunk.toString()));
-    // Written once the server accepts clients.
-    const number = await waitFor('Xvfb display number', () => (told.includes('\n') ? told.trim() : undefined));
-    const display = `:${number}`;
-    const env: NodeJS.ProcessEnv = { ...process.env, DISPLAY: display, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' };
-    delete env['WAYLAND_DISPLAY'];
-    procs.push(spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' }));
-    procs.push(spawn('xcompmgr', [], { env, stdio: 'ignore' }));
-    const x = async (tool: string, ...args: string[]) => (await run(tool, args, { env })).stdout;
-    // Openbox is up once it owns the EWMH check window.
-    await waitFor('openbox', async () => (await x('xprop', '-root', '_NET_SUPPORTING_WM_CHECK')).includes('window id'));
-
-    const client = (args: string[]): Client => {
-      const c: Client = { child: spawn(join(dir, 'helper'), args, { env, stdio: ['ignore', 'pipe', 'ignore'] }), out: '' };
-      c.child.stdout!.on('data', (b: Buffer) => (c.out += b.toString()));
-      procs.push(c.child);
-      return c;
-    };
-    const helper = () => {
-      if (dir) return;
-      dir = mkdtempSync(join(tmpdir(), 'pomu-desk-'));
-      writeFileSync(join(dir, 'helper.c'), HELPER_C);
-      execFileSync('cc', ['-O1', '-o', join(dir, 'helper'), join(dir, 'helper.c'), '-lX11'], { stdio: 'inherit' });
-    };
     if (options.underneath || strut > 0) helper();
     let underneath: Client | null = null;
     if (options.underneath) {
@@ -200,10 +231,8 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
         5000,
       );
     }
-
-    return {
-      display,
-      env,
+    const desktop: Desktop = {
+      ...base,
       width,
       height,
       strut,
@@ -222,10 +251,6 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
         procs.push(p);
         return p;
       },
-      screenshot(path) {
-        execFileSync('import', ['-display', display, '-window', 'root', path], { env });
-        return path;
-      },
       geometry(xid) {
         const t = execFileSync('xwininfo', ['-id', String(xid)], { env, encoding: 'utf8' });
         const num = (label: string) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(t)?.[1]);
@@ -237,15 +262,53 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
           viewable: /Map State: IsViewable/.test(t),
         };
       },
+      async outOfSight(xid) {
+        const g = desktop.geometry(xid);
+        if (g.x + g.width <= 32 && g.y + g.height <= 32) return true;
+        return /_NET_WM_WINDOW_OPACITY\(CARDINAL\) = 0$/m.test(await x('xprop', '-id', String(xid), '_NET_WM_WINDOW_OPACITY'));
+      },
       async stop() {
         await stopAll(procs);
-        if (dir) rmSync(dir, { recursive: true, force: true });
+        removeHelper();
       },
     };
+    return desktop;
+  } catch (err) {
+    await stopAll(procs);
+    removeHelper();
+    throw err;
+  }
+}
+
+async function startXvfbDesktop(options: DesktopOptions): Promise<Desktop> {
+  const width = options.width ?? 1280;
+  const height = options.height ?? 800;
+  const procs: ChildProcess[] = [];
+  try {
+    // Xvfb picks a free display number itself and tells it on fd 3.
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+    });
+    procs.push(xvfb);
+    let told = '';
+    xvfb.stdio[3]!.on('data', (chunk: Buffer) => (told += chunk.toString()));
+    // Written once the server accepts clients.
+    const number = await waitFor('Xvfb display number', () => (told.includes('\n') ? told.trim() : undefined));
+    const display = `:${number}`;
+    const env: NodeJS.ProcessEnv = { ...process.env, DISPLAY: display, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' };
+    delete env['WAYLAND_DISPLAY'];
+    procs.push(spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' }));
+    procs.push(spawn('xcompmgr', [], { env, stdio: 'ignore' }));
+    // Openbox is up once it owns the EWMH check window.
+    await waitFor('openbox', async () => (await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env })).stdout.includes('window id'));
+    const screenshot = (path: string) => {
+      execFileSync('import', ['-display', display, '-window', 'root', path], { env });
+      return path;
+    };
+    return await furnish({ kind: 'x11', display, env, session: {}, screenshot }, options, procs);
   } catch (err) {
     // A desktop that did not come up leaves nothing running.
     await stopAll(procs);
-    if (dir) rmSync(dir, { recursive: true, force: true });
     throw err;
   }
 }

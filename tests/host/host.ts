@@ -117,6 +117,7 @@ export function profileEnv(home: string, desktop: Desktop): NodeJS.ProcessEnv {
     XDG_CACHE_HOME: join(home, 'cache'),
     XDG_RUNTIME_DIR: join(home, 'run'),
     DISPLAY: desktop.display,
+    ...desktop.session,
     NO_AT_BRIDGE: '1',
     POMU_TEST_CONTROL: join(home, 'control.sock'),
   };

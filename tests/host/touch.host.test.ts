@@ -177,7 +177,11 @@ describe('handling the pet on the desktop', () => {
 
 describe('perching on a window on the desktop', () => {
   it('lands on an ordinary window\'s top edge, stands there, and slips off when the window is moved', async () => {
+    // The pointer waits far from the pet: lingering near it (as the last test left it) sends the pet
+    // away from its corner for a while, and away from under the window it would go.
+    desk.xdotool('mousemove', '1200', '100');
     await sleep(1500);
+    await waitFor('the pet to stop avoiding a corner', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.layout.avoid === null;'), 30_000);
     const { xid } = await desk.openWindow('perch-me', 260, 400, 760, 300);
     // The page sees it as the window in front.
     const fg = await waitFor(
@@ -186,15 +190,18 @@ describe('perching on a window on the desktop', () => {
       8000,
     );
     expect(fg.id).toBe(xid);
+    // The pet window, clicked in the tests before, loses the focus to the new window; that ends any
+    // summon, so the summon below must come after it.
+    await waitFor('the pet window to lose the focus', () => host.evaluate<boolean>('main', 'return !document.hasFocus();'), 10_000);
     // With a window in front the pet keeps to its corner. The desk layout takes a new window in
     // front for the owner moving on, which ends a summon: summon it only once the layout has
     // seen this one, or a slow frame can take it back to the corner from under the pointer.
     await waitFor('the desk layout at work', () => host.evaluate<boolean>('main', 'return globalThis.__pomuDesk.behaviour.state.working;'), 8000);
-    // Summoned, it comes out under the window's middle.
-    await host.evaluate(
-      'main',
-      'const d = globalThis.__pomuDesk; globalThis.__fired.length = 0; globalThis.__lands.length = 0; d.layout.summon(60); d.placement.dock(640); return 0;',
-    );
+    // Summoned, it comes out under the window's middle, once any trip through the corner portal is
+    // over (one ending later would carry it off).
+    await host.evaluate('main', 'const d = globalThis.__pomuDesk; globalThis.__fired.length = 0; globalThis.__lands.length = 0; d.layout.summon(60); return 0;');
+    await waitFor('the portal at rest', () => host.evaluate<boolean>('main', "const pt = globalThis.__pomuDesk.layout.portal; return pt.phase === 'none' && pt.cooldown === 0;"), 10_000);
+    await host.evaluate('main', 'globalThis.__pomuDesk.placement.dock(640); return 0;');
     await waitFor('the pet under the window\'s middle', async () => {
       const w = await where();
       return !w.falling && w.y === w.floor && w.x + w.winW / 2 === 640;

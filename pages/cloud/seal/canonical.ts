@@ -5,21 +5,38 @@ import { toBase64Url } from '../../shared';
 
 export const MSG_INVALID_ENCODED = 'Invalid encoded data.';
 
-const ALPHABET = /^[A-Za-z0-9_-]+$/;
 /** 32 bytes: 42 characters and a last one that carries no stray bits. */
 const SECRET32 = /^[A-Za-z0-9_-]{42}[AEIMQUYcgkosw048]$/;
+
+const DIGITS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
+const DIGIT_OF = new Int8Array(128).fill(-1);
+for (let i = 0; i < DIGITS.length; i++) DIGIT_OF[DIGITS.charCodeAt(i)] = i;
 
 /**
  * The bytes of `text`, which must be non-empty base64url without padding,
  * `length` bytes long when a length is given, and the very text those bytes
- * encode to (no stray bits); otherwise "Invalid encoded data.".
+ * encode to (no stray bits); otherwise "Invalid encoded data.". Decoded in
+ * one pass: every sealed record is read through here.
  */
 export function decodeCanonical(text: unknown, length?: number): Uint8Array<ArrayBuffer> {
-  if (typeof text !== 'string' || !ALPHABET.test(text) || text.length % 4 === 1) throw new Error(MSG_INVALID_ENCODED);
-  const bin = atob(text.replace(/-/g, '+').replace(/_/g, '/') + '='.repeat((4 - (text.length % 4)) % 4));
-  const bytes = new Uint8Array(bin.length);
-  for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
-  if ((length !== undefined && bytes.length !== length) || toBase64Url(bytes) !== text) throw new Error(MSG_INVALID_ENCODED);
+  if (typeof text !== 'string' || text.length === 0 || text.length % 4 === 1) throw new Error(MSG_INVALID_ENCODED);
+  const bytes = new Uint8Array((text.length * 3) >> 2);
+  let acc = 0;
+  let bits = 0;
+  let j = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    const d = c < 128 ? DIGIT_OF[c]! : -1;
+    if (d < 0) throw new Error(MSG_INVALID_ENCODED);
+    acc = ((acc & 0xff) << 6) | d;
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes[j++] = (acc >> bits) & 0xff;
+    }
+  }
+  // Bits left over past the last byte must be zero, or another text gives the same bytes.
+  if ((acc & ((1 << bits) - 1)) !== 0 || (length !== undefined && bytes.length !== length)) throw new Error(MSG_INVALID_ENCODED);
   return bytes;
 }
 

@@ -64,9 +64,9 @@ export async function open(key: CryptoKey, text: unknown, context: readonly Cont
   try {
     return new Uint8Array(
       await subtle().decrypt(
-        { name: 'AES-GCM', iv: bytes.slice(0, IV_BYTES), additionalData: contextLabel(context), tagLength: 128 },
+        { name: 'AES-GCM', iv: bytes.subarray(0, IV_BYTES), additionalData: contextLabel(context), tagLength: 128 },
         key,
-        bytes.slice(IV_BYTES),
+        bytes.subarray(IV_BYTES),
       ),
     );
   } catch {

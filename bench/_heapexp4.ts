@@ -1,0 +1,30 @@
+import { writeFileSync } from 'node:fs';
+import { BLANK_PATH, closeHarness, openPage } from '../tests/harness';
+import { makeBackupFixture } from '../pages/cloud/testing/backupFixture';
+const MODULE = 'pages/cloud/testing/archivePage.ts';
+const inPage = <T>(h: any, body: string, arg: unknown = null): Promise<T> =>
+  h.page.evaluate(`(async (arg) => { const m = globalThis.__mods['${MODULE}']; ${body} })(${JSON.stringify(arg)})`) as Promise<T>;
+const made = await makeBackupFixture(15000, 100);
+const path = '/tmp/bench-backup.nibbo-backup';
+writeFileSync(path, Buffer.from(await made.blob.arrayBuffer()));
+const imp = await openPage(BLANK_PATH, { bridge: false });
+await imp.load(MODULE);
+await imp.page.evaluate(() => { const i = document.createElement('input'); i.type = 'file'; i.id = 'f'; document.body.append(i); });
+await imp.page.setInputFiles('#f', path);
+const cdp = await imp.context.newCDPSession(imp.page);
+await cdp.send('HeapProfiler.enable');
+await cdp.send('HeapProfiler.collectGarbage');
+await cdp.send('HeapProfiler.startSampling', { samplingInterval: 4096, includeObjectsCollectedByMajorGC: true, includeObjectsCollectedByMinorGC: true } as any);
+await inPage<number>(imp, `const f = document.getElementById('f').files[0]; return m.importBackup({ account: { current: () => null }, db: m.pageCloudDb(), store: localStorage, secrets: null, archive: { rules: m.DURABLE_KIND_RULES } }, f, arg);`, made.code);
+const { profile } = await cdp.send('HeapProfiler.stopSampling') as any;
+const byFn = new Map<string, number>();
+const walk = (n: any, stack: string[]) => {
+  const name = `${n.callFrame.functionName || '(anon)'}@${(n.callFrame.url || '').split('/').pop()}:${n.callFrame.lineNumber}`;
+  byFn.set(name, (byFn.get(name) ?? 0) + n.selfSize);
+  for (const c of n.children) walk(c, [...stack, name]);
+};
+walk(profile.head, []);
+const total = [...byFn.values()].reduce((a, b) => a + b, 0);
+console.log('total allocated MB', (total / 1e6).toFixed(1), 'file MB', (made.blob.size / 1e6).toFixed(1));
+for (const [k, v] of [...byFn].sort((a, b) => b[1] - a[1]).slice(0, 25)) console.log((v / 1e6).toFixed(2), k);
+await closeHarness();

@@ -1,0 +1,22 @@
+// This page's archive: its account, cloud database, storage and locks, with
+// the change signals raised as events on the window.
+import { pageStorage } from '../../shared';
+import { pageCloudDb } from '../cloudDb';
+import { MSG_SET_UP_DEVICE, pageDevices } from '../devices';
+import { Archive } from './archive';
+
+let pageOne: Archive | null = null;
+
+export function pageArchive(): Archive {
+  const db = pageCloudDb();
+  if (!db) throw new Error(MSG_SET_UP_DEVICE);
+  const devices = pageDevices();
+  pageOne ??= new Archive({
+    account: devices.account,
+    relay: devices.relay,
+    db,
+    store: pageStorage(),
+    notify: (name, detail) => window.dispatchEvent(new CustomEvent(name, { detail })),
+  });
+  return pageOne;
+}

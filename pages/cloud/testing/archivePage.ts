@@ -1,0 +1,68 @@
+// One window of a computer in a browser page, for archive tests and
+// benchmarks: the page's own local storage, IndexedDB, Web Crypto and
+// locks, an account from the stored session, its devices and archive. A
+// second window of the same browser profile attaches to what the first
+// stored. Delivered messages are filed in "test.got" (their texts); the one
+// whose text is in "test.hangAt" never finishes filing, as in a window
+// closed in the middle of it.
+import {
+  Archive, CloudAccount, CloudDevices, RELEASE_CLOUD_BUILD, deliverOnce, loadEffectiveService, pageCloudDb, type TrustedProfile,
+} from '../index';
+
+let current: { account: CloudAccount; devices: CloudDevices; archive: Archive } | null = null;
+
+/** Builds this window's account, devices and archive from what the profile stored. */
+export function attach(): void {
+  const account = new CloudAccount({ service: loadEffectiveService({ ...RELEASE_CLOUD_BUILD, loopback: true }, localStorage) });
+  let archive: Archive | null = null;
+  const devices = new CloudDevices({
+    account,
+    db: pageCloudDb()!,
+    secrets: null,
+    store: localStorage,
+    archive: { keep: (p) => archive!.keep(p), restore: (p) => archive!.restore(p), forget: (s) => archive!.forget(s) },
+  });
+  archive = new Archive({ account, relay: devices.relay, db: pageCloudDb()!, store: localStorage });
+  current = { account, devices, archive };
+}
+
+export async function signIn(service: string, tokens: unknown, email: string): Promise<void> {
+  localStorage.setItem('nibbo.cloud.service', service);
+  attach();
+  await current!.account.storeTokens(tokens, email);
+}
+
+export const devices = (): CloudDevices => current!.devices;
+export const archive = (): Archive => current!.archive;
+
+const got = (): string[] => JSON.parse(localStorage.getItem('test.got') ?? '[]') as string[];
+
+/** Queues `n` notes "PREFIX-1"…; how many were queued. */
+export function queueNotes(prefix: string, n: number): number {
+  let queued = 0;
+  for (let i = 1; i <= n; i++) if (archive().queue({ k: 'note', t: `${prefix}-${i}` })) queued++;
+  return queued;
+}
+
+/** One sync run of this window; whether another is due at once. */
+export async function run(): Promise<boolean> {
+  const profile = (await devices().profile()) as TrustedProfile;
+  return archive().syncRun(profile, {
+    deliver: deliverOnce(localStorage, async (message) => {
+      if (message.t === localStorage.getItem('test.hangAt')) {
+        localStorage.setItem('test.hanging', 'true');
+        await new Promise(() => undefined);
+      }
+      localStorage.setItem('test.got', JSON.stringify([...got(), message.t]));
+    }),
+  });
+}
+
+/** Runs until no further run is due. */
+export async function runAll(): Promise<void> {
+  while (await run());
+}
+
+export { importBackup } from '../backup';
+export { pageCloudDb } from '../cloudDb';
+export { DURABLE_KIND_RULES, sealEvent, openEvent, ArchiveKeys } from '../archive';
