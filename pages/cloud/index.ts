@@ -19,3 +19,4 @@ export * from './seal';
 export * from './devices';
 export * from './archive';
 export * from './backup';
+export * from './connection';

@@ -104,6 +104,17 @@ export class Client {
   }
 }
 
+/**
+ * A socket with the browser's interface (onopen, onmessage…) as a page's
+ * code drives it, sending the page's Origin. Like a browser, it gives up
+ * waiting for the closing handshake soon (`closeTimeout`, a ws option its
+ * type definitions do not list yet).
+ */
+export function browserSocket(url: string, protocols: string[], origin = appOrigin): WebSocket {
+  const options: WebSocket.ClientOptions & { closeTimeout: number } = { origin, closeTimeout: 300 };
+  return new WebSocket(url, protocols, options);
+}
+
 // A socket that queues its frames so tests can wait for the next one.
 export class LiveSocket {
   readonly frames: unknown[] = [];
@@ -135,9 +146,7 @@ export class LiveSocket {
   static connect(url: string, protocols: string[], origin = appOrigin): Promise<LiveSocket> {
     // Locally workerd leaves the TCP connection open after its closing frame;
     // like a browser, give up waiting soon and report the code it sent.
-    // (`closeTimeout` is a ws option its type definitions do not list yet.)
-    const options: WebSocket.ClientOptions & { closeTimeout: number } = { origin, closeTimeout: 300 };
-    const ws = new WebSocket(url, protocols, options);
+    const ws = browserSocket(url, protocols, origin);
     return new Promise((resolve, reject) => {
       ws.once('open', () => resolve(new LiveSocket(ws)));
       ws.once('unexpected-response', (_req, res) => reject(new Error(`upgrade refused: ${res.statusCode}`)));

@@ -3,25 +3,14 @@
 // their own (the page's IndexedDB, Web Crypto and locks) pair through the
 // real relay in workerd; each profile has a first window that stays open
 // and second windows ("the pet window") that are closed mid-run.
-import { afterAll, beforeAll, expect, it } from 'vitest';
+import { beforeAll, expect, it } from 'vitest';
 import type { Route } from 'playwright-core';
-import { startRelay, type Relay } from '../../../relay/test/harness';
-import { BLANK_PATH, closeHarness, openPage, type PageHandle } from '../../../tests/harness';
-import { startAuthStandIn, type AuthStandIn } from '../../../tools/auth-standin';
+import { BLANK_PATH, openPage, type PageHandle } from '../../../tests/harness';
+import { useBrowserCloud } from '../testing/browserCloud';
 
 const MODULE = 'pages/cloud/testing/archivePage.ts';
 type Mods = typeof import('../testing/archivePage');
-let auth: AuthStandIn;
-let relay: Relay | null = null;
-
-beforeAll(async () => {
-  auth = await startAuthStandIn({ otpIntervalSec: 0 });
-});
-afterAll(async () => {
-  await closeHarness();
-  await relay?.stop();
-  await auth.close();
-});
+const cloud = useBrowserCloud();
 
 /** Calls `fn` of the page's archive module with `args`. */
 function call<K extends keyof Mods>(h: PageHandle, fn: K, ...args: unknown[]): Promise<Awaited<ReturnType<Extract<Mods[K], (...a: never[]) => unknown>>>> {
@@ -34,10 +23,8 @@ function inPage<T>(h: PageHandle, body: string, arg: unknown = null): Promise<T>
 
 async function profileWindow(email: string): Promise<PageHandle> {
   const h = await openPage(BLANK_PATH, { bridge: false });
-  relay ??= await startRelay({ supabaseUrl: auth.origin, origins: h.origin });
   await h.load(MODULE);
-  const service = JSON.stringify({ relay: relay.url, auth: auth.origin, key: auth.key, label: 'Test' });
-  await call(h, 'signIn', service, auth.signIn(email), email);
+  await call(h, 'signIn', await cloud.service(h.origin), cloud.auth().signIn(email), email);
   return h;
 }
 
@@ -80,23 +67,23 @@ it('loses and doubles nothing when the sending window closes while the relay sto
   // The first window closes after the relay stored the first batch, before the page heard back.
   const w1 = await petWindow(a);
   const stored = promised();
-  await w1.context.route(`${relay!.url}/v2/append`, async (route: Route) => {
+  await w1.context.route(`${cloud.relay().url}/v2/append`, async (route: Route) => {
     await route.fetch();
     stored.ok();
   });
   void call(w1, 'run').catch(() => undefined);
   await stored.done;
   await w1.close();
-  await a.context.unroute(`${relay!.url}/v2/append`);
+  await a.context.unroute(`${cloud.relay().url}/v2/append`);
 
   // The next closes while its upload is still on its way out.
   const w2 = await petWindow(a);
   const leaving = promised();
-  await w2.context.route(`${relay!.url}/v2/append`, () => leaving.ok());
+  await w2.context.route(`${cloud.relay().url}/v2/append`, () => leaving.ok());
   void call(w2, 'run').catch(() => undefined);
   await leaving.done;
   await w2.close();
-  await a.context.unroute(`${relay!.url}/v2/append`);
+  await a.context.unroute(`${cloud.relay().url}/v2/append`);
 
   const w3 = await petWindow(a);
   await call(w3, 'runAll');

@@ -1,32 +1,16 @@
 // Two accounts pairing from browser profiles of their own (the page's real
 // IndexedDB, Web Crypto and locks) through the real relay in workerd.
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { startRelay, type Relay } from '../../../relay/test/harness';
-import { closeHarness, type PageHandle } from '../../../tests/harness';
+import { expect, it } from 'vitest';
+import type { PageHandle } from '../../../tests/harness';
 import { inPage, openComputer } from '../testing/browserComputers';
-import { startAuthStandIn, type AuthStandIn } from '../../../tools/auth-standin';
+import { useBrowserCloud } from '../testing/browserCloud';
 
-let auth: AuthStandIn;
-let relay: Relay | null = null;
+const cloud = useBrowserCloud();
 const pages: PageHandle[] = [];
-
-beforeAll(async () => {
-  auth = await startAuthStandIn({ otpIntervalSec: 0 });
-});
-afterAll(async () => {
-  await closeHarness();
-  await relay?.stop();
-  await auth.close();
-});
-
-async function service(origin: string): Promise<string> {
-  relay ??= await startRelay({ supabaseUrl: auth.origin, origins: origin });
-  return JSON.stringify({ relay: relay.url, auth: auth.origin, key: auth.key, label: 'Test' });
-}
 
 /** A browser profile of its own, signed in as `email`. */
 async function computer(email: string, aal2 = false): Promise<PageHandle> {
-  const h = await openComputer(service, auth.signIn(email, { aal2 }), email);
+  const h = await openComputer(cloud.service, cloud.auth().signIn(email, { aal2 }), email);
   pages.push(h);
   return h;
 }

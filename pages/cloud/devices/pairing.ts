@@ -171,7 +171,7 @@ export class CloudDevices {
    * that names no pair (or another) is only the first sign; the pair is
    * taken as ended once a call for this device answers `pair_ended`.
    */
-  private async endedElsewhere(local: PairProfile, remote: StatusAnswer): Promise<boolean> {
+  async endedElsewhere(local: PairProfile, remote: StatusAnswer): Promise<boolean> {
     if (!local.trusted || !local.device || remote.canLeave !== true || remote.pair === local.pair) return false;
     try {
       await this.relay.call('snapshot', {}, local.device);

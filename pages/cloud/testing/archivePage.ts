@@ -6,7 +6,8 @@
 // whose text is in "test.hangAt" never finishes filing, as in a window
 // closed in the middle of it.
 import {
-  Archive, CloudAccount, CloudDevices, RELEASE_CLOUD_BUILD, deliverOnce, loadEffectiveService, pageCloudDb, type TrustedProfile,
+  Archive, CloudAccount, CloudDevices, RELEASE_CLOUD_BUILD, deliverOnce, loadEffectiveService, pageCloudDb, startPetWindowCloud, writeChangeSignal,
+  type PetWindowCloud, type TrustedProfile,
 } from '../index';
 
 let current: { account: CloudAccount; devices: CloudDevices; archive: Archive } | null = null;
@@ -61,6 +62,28 @@ export async function run(): Promise<boolean> {
 /** Runs until no further run is due. */
 export async function runAll(): Promise<void> {
   while (await run());
+}
+
+/** What this window's cloud connection received. */
+export const received: { message: Record<string, unknown>; savedInHistory: boolean }[] = [];
+let petWindow: PetWindowCloud | null = null;
+
+/** Starts the cloud connection as the pet window does, with this window's devices and archive and the page's WebSocket. */
+export function startPetWindow(): void {
+  const { devices, archive } = current!;
+  petWindow = startPetWindowCloud(
+    { onMessage: (message, _id, _old, o) => void received.push({ message, savedInHistory: o.savedInHistory }) },
+    { want: true, parts: { devices, archive, store: localStorage } },
+  );
+}
+
+export const petWindowCloud = (): PetWindowCloud => petWindow!;
+
+/** Queues a durable message as the editor window does: queued, then the change signal for the pet window. */
+export function queueAsTheEditor(message: unknown): boolean {
+  const queued = current!.archive.queue(message);
+  if (queued) writeChangeSignal(localStorage);
+  return queued !== false;
 }
 
 export { importBackup } from '../backup';

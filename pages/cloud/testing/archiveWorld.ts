@@ -1,7 +1,6 @@
 // Computers with an archive, for tests through the real relay: each
 // computer of the cloud world gets the archive its devices join and leave
 // through, and its own clock for the times its events carry.
-import { expect } from 'vitest';
 import type { Clock } from '../../shared';
 import { Archive, type PartnerRules } from '../archive';
 import type { ArchiveSeam, PairProfile } from '../devices';
@@ -46,7 +45,8 @@ export async function pairedComputers(world: CloudWorld, o: { a?: ComputerOption
   await a.devices.refreshConnection();
   await b.devices.refreshConnection();
   await a.devices.refreshConnection();
-  expect((await b.profile()).trusted).toBe(true);
+  // Plain check rather than vitest's expect: benchmarks pair computers outside the test runner too.
+  if (!(await b.profile()).trusted) throw new Error('the partner did not become trusted');
   return { a, b, aEmail, bEmail };
 }
 

@@ -3,6 +3,9 @@
 // local storage, cloud database (fake-indexeddb) and, for the desktop
 // program, a stand-in of the host's local_secret.
 import { IDBFactory } from 'fake-indexeddb';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import 'fake-indexeddb/auto';
 import { startRelay, type Relay } from '../../../relay/test/harness';
 import { MemoryStorage } from '../../../tests/support';
@@ -72,19 +75,42 @@ export interface Computer {
 
 export interface CloudWorld {
   auth: AuthStandIn;
-  relay: Relay;
+  /** The running relay (another object after a restart, at the same address). */
+  readonly relay: Relay;
+  /** Stops the relay process; with `restartable`, its storage stays for `restartRelay`. */
+  stopRelay(): Promise<void>;
+  /** Starts the relay again at the same address, on the storage it had. */
+  restartRelay(): Promise<void>;
   /** A computer signed in as `email`; `host` false for a plain browser. */
   computer(email: string, options?: { host?: boolean; archive?: ArchiveSeam }): Promise<Computer>;
   stop(): Promise<void>;
 }
 
-export async function startCloudWorld(): Promise<CloudWorld> {
+export async function startCloudWorld(o: { restartable?: boolean } = {}): Promise<CloudWorld> {
   const auth = await startAuthStandIn({ otpIntervalSec: 0 });
-  const relay = await startRelay({ supabaseUrl: auth.origin, origins: APP_ORIGIN });
-  const settings = JSON.stringify({ relay: relay.url, auth: auth.origin, key: auth.key, label: 'Test' });
+  const persist = o.restartable ? mkdtempSync(join(tmpdir(), 'pomu-relay-')) : null;
+  const relayOptions = { supabaseUrl: auth.origin, origins: APP_ORIGIN, ...(persist ? { persist } : {}) };
+  let relay: Relay | null = await startRelay(relayOptions);
+  const relayUrl = relay.url;
+  const port = Number(new URL(relayUrl).port);
+  const settings = JSON.stringify({ relay: relayUrl, auth: auth.origin, key: auth.key, label: 'Test' });
+  const stopRelay = async () => {
+    const r = relay;
+    relay = null;
+    await r?.stop();
+  };
   return {
     auth,
-    relay,
+    get relay() {
+      if (!relay) throw new Error('the relay is stopped');
+      return relay;
+    },
+    stopRelay,
+    async restartRelay() {
+      if (!persist) throw new Error('start the world restartable');
+      await stopRelay();
+      relay = await startRelay({ ...relayOptions, port });
+    },
     async computer(email, options = {}) {
       const store = new MemoryStorage({ 'nibbo.cloud.service': settings });
       const service = loadEffectiveService({ ...RELEASE_CLOUD_BUILD, loopback: true }, store);
@@ -93,7 +119,7 @@ export async function startCloudWorld(): Promise<CloudWorld> {
       const rewrites = new Map<string, (body: Record<string, unknown>) => unknown>();
       const doFetch: typeof fetch = async (input, init) => {
         const url = String(input);
-        const name = url.startsWith(relay.url) ? url.slice(`${relay.url}/v2/`.length) : null;
+        const name = url.startsWith(relayUrl) ? url.slice(`${relayUrl}/v2/`.length) : null;
         const headers = new Headers(init?.headers);
         headers.set('Origin', APP_ORIGIN);
         const res = await fetch(input, { ...init, headers });
@@ -127,8 +153,9 @@ export async function startCloudWorld(): Promise<CloudWorld> {
       };
     },
     async stop() {
-      await relay.stop();
+      await stopRelay();
       await auth.close();
+      if (persist) rmSync(persist, { recursive: true, force: true });
     },
   };
 }
