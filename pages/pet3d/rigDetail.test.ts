@@ -2,6 +2,7 @@ import { Scene } from 'three';
 import { describe, expect, it } from 'vitest';
 import { createSoftwareRaster, type SoftwareRaster, type TexturePixels } from '../render/softwareRaster';
 import { defaultConfig } from '../shared';
+import { ACCESSORY_NAMES } from './props/accessories';
 import { applyPoseFrame, createPoseFrame, newPoseInput, newPoseMotion, posePet, type PoseInput } from './expressions/posePipeline';
 import { buildRig, type Pet } from './rig';
 import { deskCamera } from './rig/deskCamera';
@@ -83,6 +84,36 @@ describe('the software tier draws the refined rig as it draws the full one', () 
     expect(iou).toBeGreaterThanOrEqual(0.98);
     expect(colour).toBeLessThanOrEqual(6);
     expect(refined.triangles).toBeLessThan(full.triangles * 0.5);
+    pet.dispose();
+  });
+});
+
+describe('refining', () => {
+  const drawn = (pet: Pet) => {
+    const scene = new Scene();
+    scene.add(pet.root);
+    return draw(scene).triangles;
+  };
+
+  it('simplifies each shape once, and the parts put on later as they come', () => {
+    const pet = buildRig(defaultConfig(), { simplified: true, canvas: blankCanvas });
+    pet.refine();
+    const bare = drawn(pet);
+    pet.refine();
+    expect(drawn(pet)).toBe(bare);
+    pet.wear(ACCESSORY_NAMES);
+    const full = buildRig(defaultConfig(), { simplified: true, canvas: blankCanvas });
+    full.wear(ACCESSORY_NAMES);
+    expect(drawn(pet)).toBeLessThan(drawn(full) * 0.6);
+    pet.dispose();
+    full.dispose();
+  });
+
+  it('does nothing for a rig drawn on the GPU', () => {
+    const pet = buildRig(defaultConfig(), { canvas: blankCanvas });
+    const before = drawn(pet);
+    pet.refine();
+    expect(drawn(pet)).toBe(before);
     pet.dispose();
   });
 });

@@ -18,6 +18,8 @@ interface Levels {
 }
 
 const registry = new WeakMap<BufferGeometry, Levels>();
+// Sources simplified once already, whether or not a level came of it.
+const tried = new WeakSet<BufferGeometry>();
 
 /**
  * How far (pixels) a level's surface may lie from the full one where it is
@@ -59,7 +61,8 @@ export function pixelsPerUnit(mesh: Mesh, viewProj: Matrix4, projY: number, heig
  */
 export function addDetailLevels(source: BufferGeometry, errors: readonly number[], drop: readonly string[] = []): BufferGeometry[] {
   const position = source.getAttribute('position');
-  if (!position || registry.has(source)) return [];
+  if (!position || tried.has(source)) return [];
+  tried.add(source);
   const made: DetailLevel[] = [];
   let fewest = triangles(source);
   for (const error of [...errors].sort((a, b) => a - b)) {
@@ -103,6 +106,11 @@ export function detailFor(source: BufferGeometry, pixelsPerUnit: number, current
 /** Whether `source` has simplified levels registered. */
 export function hasDetailLevels(source: BufferGeometry): boolean {
   return registry.has(source);
+}
+
+/** Whether `addDetailLevels` has already been given `source` (levels or not). */
+export function detailTried(source: BufferGeometry): boolean {
+  return tried.has(source);
 }
 
 function triangles(g: BufferGeometry): number {

@@ -1,5 +1,5 @@
 import { Matrix4, type BufferGeometry, type InstancedMesh, type Material, type Mesh, type Object3D } from 'three';
-import { addDetailLevels, detailError, hasDetailLevels, pixelsPerUnit, softwareBufferLimit } from '../../render';
+import { addDetailLevels, detailError, detailTried, pixelsPerUnit, softwareBufferLimit } from '../../render';
 import { deskCamera } from './deskCamera';
 
 type ReadMaterial = Material & { map?: unknown; vertexColors?: boolean; isMeshStandardMaterial?: boolean };
@@ -9,9 +9,9 @@ const viewProj = new Matrix4();
 /**
  * Gives the shapes under `root` coarser levels for the software tier, made
  * for the desk's view at the tallest buffer it draws: a shape shared by
- * several parts is simplified for the largest of them. Shapes that already
- * have levels are left as they are, so this runs again after new parts are
- * built. Returns the geometries made.
+ * several parts is simplified for the largest of them. Shapes simplified
+ * once are left as they are, so this runs again after new parts are built.
+ * Returns the geometries made.
  */
 export function addRigDetail(root: Object3D, lite: boolean): BufferGeometry[] {
   const camera = deskCamera();
@@ -21,7 +21,7 @@ export function addRigDetail(root: Object3D, lite: boolean): BufferGeometry[] {
   const uses = new Map<BufferGeometry, { density: number; reads: Set<string> }>();
   root.traverse((o) => {
     const mesh = o as Mesh;
-    if (!mesh.isMesh || (mesh as InstancedMesh).isInstancedMesh || hasDetailLevels(mesh.geometry)) return;
+    if (!mesh.isMesh || (mesh as InstancedMesh).isInstancedMesh || detailTried(mesh.geometry)) return;
     const density = pixelsPerUnit(mesh, viewProj, camera.projectionMatrix.elements[5]!, height);
     if (!(density > 0)) return;
     let use = uses.get(mesh.geometry);
