@@ -15,7 +15,7 @@ const cdp = await imp.context.newCDPSession(imp.page);
 await cdp.send('HeapProfiler.enable');
 await cdp.send('HeapProfiler.collectGarbage');
 await cdp.send('HeapProfiler.startSampling', { samplingInterval: 4096, includeObjectsCollectedByMajorGC: true, includeObjectsCollectedByMinorGC: true } as any);
-await inPage<number>(imp, `const f = document.getElementById('f').files[0]; return m.importBackup({ account: { current: () => null }, db: m.pageCloudDb(), store: localStorage, secrets: null, archive: { rules: m.DURABLE_KIND_RULES } }, f, arg);`, made.code);
+await inPage<number>(imp, `const f = document.getElementById('f').files[0]; return m.importBackup({ account: { current: () => null }, db: m.pageCloudDb(), store: localStorage, secrets: null, archive: { rules: m.MESSAGE_RULES } }, f, arg);`, made.code);
 const { profile } = await cdp.send('HeapProfiler.stopSampling') as any;
 const byFn = new Map<string, number>();
 const walk = (n: any, stack: string[]) => {

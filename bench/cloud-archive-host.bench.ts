@@ -39,7 +39,7 @@ async function main(): Promise<void> {
       const once = async () => {
         const id = crypto.randomUUID();
         const e = await m.sealEvent(key, pair, actor, { k: 'note', t: 'a note of ordinary length, with a few words in it' }, 'event', id, Date.now());
-        await m.openEvent(key, pair, { id, actor, cipher: e.cipher }, 'event', m.DURABLE_KIND_RULES);
+        await m.openEvent(key, pair, { id, actor, cipher: e.cipher }, 'event', m.MESSAGE_RULES);
       };
       for (let i = 0; i < 100; i++) await once();
       const out = [];
@@ -56,7 +56,7 @@ async function main(): Promise<void> {
       `const m = globalThis.__pomuCloud;
       const file = new Blob([${JSON.stringify(fileText)}], { type: 'application/json' });
       const devices = m.pageDevices();
-      const options = { account: devices.account, db: m.pageCloudDb(), store: localStorage, secrets: devices.profiles.secrets, archive: { rules: m.DURABLE_KIND_RULES } };
+      const options = { account: devices.account, db: m.pageCloudDb(), store: localStorage, secrets: devices.profiles.secrets, archive: { rules: m.MESSAGE_RULES } };
       const t0 = performance.now();
       const n = await m.importBackup(options, file, ${JSON.stringify(made.code)});
       if (n < 1000) throw new Error('imported ' + n);

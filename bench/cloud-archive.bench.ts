@@ -46,7 +46,7 @@ try {
       for (let j = 0; j < batch; j++) {
         const id = crypto.randomUUID();
         const e = await m.sealEvent(key, pair, actor, { k: 'note', t: 'a note of ordinary length, with a few words in it' }, 'event', id, Date.now());
-        await m.openEvent(key, pair, { id, actor, cipher: e.cipher }, 'event', m.DURABLE_KIND_RULES);
+        await m.openEvent(key, pair, { id, actor, cipher: e.cipher }, 'event', m.MESSAGE_RULES);
       }
       if (i >= 2) times.push((performance.now() - t0) / batch);
     }
@@ -83,7 +83,7 @@ try {
   })();
   const restored = await inPage<number>(imp, `
     const file = document.getElementById('backup').files[0];
-    return m.importBackup({ account: { current: () => null }, db: m.pageCloudDb(), store: localStorage, secrets: null, archive: { rules: m.DURABLE_KIND_RULES } }, file, arg);`, made.code);
+    return m.importBackup({ account: { current: () => null }, db: m.pageCloudDb(), store: localStorage, secrets: null, archive: { rules: m.MESSAGE_RULES } }, file, arg);`, made.code);
   running = false;
   await sampler;
   await cdp.send('HeapProfiler.collectGarbage');

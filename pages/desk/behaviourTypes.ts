@@ -7,13 +7,12 @@ import type { CursorSample } from './cursor';
 import type { Life, Scene, SceneModule, SceneWait } from './life';
 import type { OutfitConfig } from '../pet3d';
 import type { PetMemory, StateWithMemory } from './memory';
-import type { SenseReading } from './petPlacement';
+import type { StepPlacement } from './placement/petPlacement';
 import type { Needs } from './needs';
 import type { PetAct, PetMode, PetState, PetStateSeed } from './petState';
 import type { PoseFrame } from '../pet3d';
 import type { QuirkTable } from './quirks';
 import type { BubbleButton, SayOptions, Speech } from './speechTypes';
-import type { WalkPlacement } from './walk';
 
 /**
  * The stages of one pet step, in the order they run. The interaction stages
@@ -72,33 +71,8 @@ export interface BehaviourConfig {
   care: Care;
 }
 
-/** What the step needs of the placement; the page's placement record fits it. */
-export interface StepPlacement extends WalkPlacement {
-  cursor: { x: number; y: number };
-  abs: { x: number; y: number };
-  held: boolean;
-  falling: boolean;
-  vx: number;
-  over: boolean;
-  /** The cursor is within the margin of a page control. */
-  nearControl: boolean;
-  perched: boolean;
-  hidden: boolean;
-  ghost: boolean;
-  /** The last desktop sense reading. */
-  sense: SenseReading;
-  /** Delay before the next sense poll (ms); the step sets it every frame. */
-  senseMs: number;
-  tick(dt: number, pollHz: number): void;
-  /** The owner pressed the pet: it follows the cursor until `release`. */
-  grab(): void;
-  /** Let go: a tap puts the pet back where it stood, anything else drops it. */
-  release(tap: boolean): void;
-  /** Called when a fall ends (impact speed in logical px/s, whether on a window). */
-  onLand: ((speed: number, perched: boolean) => void) | null;
-  /** Called when the window the pet stood on went away. */
-  onSlip: (() => void) | null;
-}
+/** What the step needs of the placement, declared with the placement record. */
+export type { StepPlacement };
 
 /** What the rest of the page asks of the desk layout. */
 export interface DeskOps {

@@ -7,7 +7,7 @@ import { bubbleElements, domBubbleView } from './bubbleView';
 import { createChirps, type AudioContextLike, type Chirps } from './chirps';
 import { installDispatch } from './dispatch';
 import { createOffers, type Offers } from './offers';
-import type { PetPlacement, Zone } from './petPlacement';
+import type { PetPlacement, Zone } from './placement/petPlacement';
 import { createSpeech, type Speech } from './speech';
 import { createTouch, DRAG_PX, type Touch, type TouchSample } from './touch';
 import { createWaiting, type Waiting } from './waiting';

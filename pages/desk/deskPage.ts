@@ -41,13 +41,13 @@ import { canvasPlacement, canvasPoint, canvasTransform, LAYOUT_KEY_SIZE, updateL
 import { createDeskFrame, MAX_DT, type DeskFrame } from './deskFrame';
 import type { FrameFacts, FrameFlags } from './frameFlags';
 import { systemTimers, type DeskTimers } from './deskTimers';
-import { footprint } from './footprint';
+import { footprint } from './placement/footprint';
 import { headLine } from './headLine';
-import { HostPlacement } from './hostPlacement';
+import { HostPlacement } from './placement/hostPlacement';
 import { createMemory, type StateWithMemory } from './memory';
-import type { PetPlacement } from './petPlacement';
+import type { PetPlacement } from './placement/petPlacement';
 import { petStep } from './petStep';
-import { StandalonePlacement } from './standalonePlacement';
+import { StandalonePlacement } from './placement/standalonePlacement';
 import { createStorageReactions } from './storageReactions';
 import { installMenu, type DeskMenu } from './menu/installMenu';
 import { platformBattery } from './senses/battery';
@@ -297,7 +297,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     saveState: () => saveState(st, store),
     partAt: (x, y) => pet.touch.at(x, y),
     clearFx: () => pet.clearFx(),
-    dpr: () => (placement instanceof HostPlacement ? placement.scale : 1),
+    dpr: () => (placement instanceof HostPlacement ? placement.window.scale : 1),
     absAt: (e) =>
       placement instanceof HostPlacement
         ? placement.pageToDesktop(e.clientX, e.clientY)

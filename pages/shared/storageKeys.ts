@@ -51,8 +51,10 @@ export const STORAGE_KEYS = Object.freeze({
   /** The pairing with a partner, and whether delivery from it is paused. */
   pair: 'nibbo.pair',
   pairPaused: 'nibbo.pair.paused',
-  /** A request to wipe the pet's records (a non-empty value). */
+  /** A forgotten legacy pair's room to wipe at the relay: {room, url, role}. */
   wipe: 'nibbo.wipe',
+  /** Delivery ids of legacy messages already filed, with their send times. */
+  seen: 'nibbo.seen2',
   /** A question for the pet to ask on the desk (text). */
   ask: 'nibbo.ask',
   /** The pet page's answer to a "nibbo.ask" request: {id, status}. */

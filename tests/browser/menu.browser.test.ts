@@ -4,6 +4,7 @@
 // and the whisper that puts on the dragon costume.
 import { afterAll, describe, expect, it } from 'vitest';
 import { closeHarness, openPage, type PageHandle } from '../harness';
+import type { HostPlacement } from '../../pages/desk/placement/hostPlacement';
 
 afterAll(async () => {
   await closeHarness();
@@ -195,10 +196,11 @@ describe('pet menu', () => {
   /** Moves the stand-in cursor onto the pet: a point its hit test takes, in desktop px. */
   const onThePet = (h: PageHandle) =>
     h.page.evaluate(() => {
-      const p = globalThis.__pomuDesk!.placement as unknown as { x: number; y: number; winW: number; winH: number; petH: number; scale: number; shift: number; hit(x: number, y: number): boolean };
-      const cx = p.x + p.winW / 2, cy = p.y + p.winH - p.petH / 2;
+      const p = globalThis.__pomuDesk!.placement as HostPlacement;
+      const w = p.window;
+      const cx = p.x + w.winW / 2, cy = p.y + w.winH - w.petH / 2;
       for (let r = 0; r < 60; r += 4) for (const [dx, dy] of [[0, r], [0, -r], [r, 0], [-r, 0]] as const) {
-        if (p.hit(dx / p.scale, dy / p.scale)) return { x: Math.round(cx + dx), y: Math.round(cy + dy) };
+        if (p.hit!(dx / w.scale, dy / w.scale)) return { x: Math.round(cx + dx), y: Math.round(cy + dy) };
       }
       return { x: Math.round(cx), y: Math.round(cy) };
     });

@@ -3,6 +3,7 @@
 // `sense` answer with a window the pet can stand on.
 import { afterAll, describe, expect, it } from 'vitest';
 import { closeHarness, openPage, type PageHandle } from '../harness';
+import type { HostPlacement } from '../../pages/desk/placement/hostPlacement';
 
 afterAll(async () => {
   await closeHarness();
@@ -135,8 +136,8 @@ describe('throwing and perching in the page', () => {
       await carry(rig, path);
       await landed(rig.h, 1);
       const p = await rig.h.page.evaluate(() => {
-        const P = globalThis.__pomuDesk!.placement as unknown as { x: number; y: number; bounds: { ml: number }; winW: number };
-        return { x: P.x, y: P.y, ml: P.bounds.ml, centre: P.x + P.winW / 2 };
+        const P = globalThis.__pomuDesk!.placement as HostPlacement;
+        return { x: P.x, y: P.y, ml: P.monitors.bounds.ml, centre: P.x + P.window.winW / 2 };
       });
       expect(p.ml).toBe(1920);
       expect(p.centre).toBeGreaterThan(1920);
@@ -164,8 +165,8 @@ describe('throwing and perching in the page', () => {
       await carry(rig, path);
       await landed(rig.h, 1);
       const perched = await rig.h.page.evaluate(() => {
-        const P = globalThis.__pomuDesk!.placement as unknown as { y: number; winH: number; sink: number; perched: boolean };
-        return { bottom: P.y + P.winH, sink: P.sink, perched: P.perched, lands: globalThis.__lands };
+        const P = globalThis.__pomuDesk!.placement as HostPlacement;
+        return { bottom: P.y + P.window.winH, sink: P.window.sink, perched: P.perched, lands: globalThis.__lands };
       });
       expect(perched.perched).toBe(true);
       expect(perched.bottom).toBe(top + perched.sink);

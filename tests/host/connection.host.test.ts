@@ -61,12 +61,12 @@ it('keeps two programs in touch through the relay, across a relay restart, until
   const id = await run<string>(b, 'return (await devices.connectionState()).remote.incoming[0].id;');
   await run(b, `await devices.acceptConnectionRequest(${JSON.stringify(id)}); return true;`);
   await run(a, 'await devices.refreshConnection(); return true;');
-  await run(b, 'await devices.refreshConnection(); await m.pageArchive().restoreOrKeep(await devices.profile(), false); return true;');
-  await run(a, 'await devices.refreshConnection(); await m.pageArchive().restoreOrKeep(await devices.profile(), false); return true;');
+  await run(b, 'await devices.refreshConnection(); await m.pageArchive(m.MESSAGE_RULES).restoreOrKeep(await devices.profile(), false); return true;');
+  await run(a, 'await devices.refreshConnection(); await m.pageArchive(m.MESSAGE_RULES).restoreOrKeep(await devices.profile(), false); return true;');
 
   for (const h of [a, b]) {
     await run(h, `globalThis.__got = [];
-      globalThis.__cloud = m.startPetWindowCloud({ onMessage: (message) => void globalThis.__got.push(message) }, { want: true });
+      globalThis.__cloud = m.startPetWindowCloud({ onMessage: (message) => void globalThis.__got.push(message) }, { want: true, rules: m.MESSAGE_RULES });
       return true;`);
   }
   for (const h of [a, b]) await expect.poll(() => link(h)).toEqual(ON);

@@ -78,7 +78,7 @@ describe('pet window on the desktop', () => {
     desk.xdotool('mousemove', String(px), String(py));
     await waitFor(
       'the page to see the cursor off the pet',
-      () => host.evaluate<boolean>('main', `const p = globalThis.__pomuDesk.placement; return p.abs.x === ${px} && p.abs.y === ${py} && !p.over && p.ignoring === true;`),
+      () => host.evaluate<boolean>('main', `const p = globalThis.__pomuDesk.placement; return p.abs.x === ${px} && p.abs.y === ${py} && !p.over && p.pointer.ignoring === true;`),
       10_000,
     );
     await new Promise((r) => setTimeout(r, 300));
@@ -108,7 +108,7 @@ describe('pet window on the desktop', () => {
     const before = desk.underneath!.out.split('press').length;
     desk.xdotool('mousemove', String(x), String(y));
     // Noticed, and the window takes the cursor there.
-    await waitFor('the pet to notice the cursor', async () => await host.evaluate<boolean>('main', 'const p = globalThis.__pomuDesk.placement; return p.over && p.ignoring === false;'), 10_000);
+    await waitFor('the pet to notice the cursor', async () => await host.evaluate<boolean>('main', 'const p = globalThis.__pomuDesk.placement; return p.over && p.pointer.ignoring === false;'), 10_000);
     await new Promise((r) => setTimeout(r, 200));
     desk.xdotool('click', '1');
     // The tap brings it out full size.

@@ -25,7 +25,7 @@ async function shot(name: string): Promise<string> {
   const full = t.shot(`${name}-full`);
   const w = await host.evaluate<{ x: number; y: number; w: number; h: number }>(
     'main',
-    'const p = globalThis.__pomuDesk.placement; return { x: p.x, y: p.y, w: p.winW, h: p.winH };',
+    'const p = globalThis.__pomuDesk.placement; return { x: p.x, y: p.y, w: p.window.winW, h: p.window.winH };',
   );
   const x = Math.max(0, w.x - 40);
   const y = Math.max(0, w.y - 40);
@@ -39,13 +39,13 @@ function pointOn(part: string): Promise<{ x: number; y: number } | null> {
   return host.evaluate<{ x: number; y: number } | null>(
     'main',
     `const d = globalThis.__pomuDesk, p = d.placement, pet = d.pet();
-     const duck = Math.round(d.behaviour.state.now.duck * p.petH / p.scale);
-     const ox = p.x + p.winW / 2, oy = p.y + p.winH - p.petH / 2;
+     const duck = Math.round(d.behaviour.state.now.duck * p.window.petH / p.window.scale);
+     const ox = p.x + p.window.winW / 2, oy = p.y + p.window.winH - p.window.petH / 2;
      let n = 0, sx = 0, sy = 0;
-     for (let y = -p.winH + p.petH / 2; y < p.petH / 2; y += 3) for (let x = -p.winW / 2; x < p.winW / 2; x += 3) {
+     for (let y = -p.window.winH + p.window.petH / 2; y < p.window.petH / 2; y += 3) for (let x = -p.window.winW / 2; x < p.window.winW / 2; x += 3) {
        // Only where the pointer can go: the window may stand partly off the screen.
        if (ox + x < 0 || ox + x >= screen.width || oy + y < 0) continue;
-       if (pet.touch.at(x / p.scale, y / p.scale - duck) === ${JSON.stringify(part)}) { n++; sx += x; sy += y; }
+       if (pet.touch.at(x / p.window.scale, y / p.window.scale - duck) === ${JSON.stringify(part)}) { n++; sx += x; sy += y; }
      }
      // The middle of the region, where a moving toy is still found a moment later.
      return n === 0 ? null : { x: Math.round(ox + sx / n), y: Math.round(oy + sy / n) };`,

@@ -43,13 +43,13 @@ describe('the pet on GNOME Wayland through XWayland', () => {
     const { client } = await desk.openWindow('pomu-below', g.x, g.y - 40, 400, 200);
     const at = { x: g.x + g.width - 12, y: g.y + 12 };
     await desk.pointer.move(at.x, at.y);
-    await waitFor('the page to see the pointer off the pet', () => page<boolean>(`return p.abs.x === ${at.x} && p.abs.y === ${at.y} && !p.over && p.ignoring === true;`), 10_000);
+    await waitFor('the page to see the pointer off the pet', () => page<boolean>(`return p.abs.x === ${at.x} && p.abs.y === ${at.y} && !p.over && p.pointer.ignoring === true;`), 10_000);
     await desk.pointer.click();
     await waitFor('the click on the X11 window', () => client.out.includes(`press ${at.x} ${at.y}`), 10_000);
     // On the pet's body the pet window is the one on top.
     const pet = await onThePet(host);
     await desk.pointer.move(pet.x, pet.y);
-    await waitFor('the window to take the pointer on the pet', () => page<boolean>('return p.over && p.ignoring === false;'), 10_000);
+    await waitFor('the window to take the pointer on the pet', () => page<boolean>('return p.over && p.pointer.ignoring === false;'), 10_000);
     shot('gnome-host-above-x11');
     client.child.kill();
   });
@@ -58,7 +58,7 @@ describe('the pet on GNOME Wayland through XWayland', () => {
     const at = await onThePet(host);
     await desk.pointer.move(at.x, at.y);
     // Mutter hands the pointer to the pet's window (it is on top there), so XWayland knows where it is.
-    await waitFor('the window to take the pointer on the pet', () => page<boolean>('return p.over && p.ignoring === false;'), 10_000);
+    await waitFor('the window to take the pointer on the pet', () => page<boolean>('return p.over && p.pointer.ignoring === false;'), 10_000);
     const before = wayland.presses().length;
     await desk.pointer.click();
     // A poke: the pet gives the owner its attention.

@@ -365,9 +365,9 @@ export function onThePet(host: Host): Promise<{ x: number; y: number }> {
   return host.evaluate<{ x: number; y: number }>(
     'main',
     `const p = globalThis.__pomuDesk.placement;
-     const cx = p.x + p.winW / 2 + p.shift * p.scale, cy = p.y + p.winH - p.petH / 2;
+     const cx = p.x + p.window.winW / 2 + p.shift * p.window.scale, cy = p.y + p.window.winH - p.window.petH / 2;
      for (let r = 0; r < 60; r += 4) for (const [dx, dy] of [[0, r], [0, -r], [r, 0], [-r, 0]]) {
-       if (p.hit((cx + dx - (p.x + p.winW / 2)) / p.scale, (cy + dy - (p.y + p.winH - p.petH / 2)) / p.scale)) return { x: Math.round(cx + dx), y: Math.round(cy + dy) };
+       if (p.hit((cx + dx - (p.x + p.window.winW / 2)) / p.window.scale, (cy + dy - (p.y + p.window.winH - p.window.petH / 2)) / p.window.scale)) return { x: Math.round(cx + dx), y: Math.round(cy + dy) };
      }
      return { x: Math.round(cx), y: Math.round(cy) };`,
   );
@@ -386,14 +386,14 @@ export async function restOnThePet(host: Host, desktop: Desktop, timeoutMs = 500
     try {
       await waitFor(
         'the window to take the pointer on the pet',
-        () => host.evaluate<boolean>('main', 'const p = globalThis.__pomuDesk.placement; return p.over && p.ignoring === false;'),
+        () => host.evaluate<boolean>('main', 'const p = globalThis.__pomuDesk.placement; return p.over && p.pointer.ignoring === false;'),
         timeoutMs,
       );
       return at;
     } catch (err) {
       if (tries > 1) continue;
       const seen = await host
-        .evaluate<unknown>('main', 'const p = globalThis.__pomuDesk.placement; return { x: p.x, y: p.y, sentAt: p.sentAt, abs: p.abs, over: p.over, ignoring: p.ignoring, ghost: p.ghost, held: p.held, falling: p.falling };')
+        .evaluate<unknown>('main', 'const p = globalThis.__pomuDesk.placement; return { x: p.x, y: p.y, sentAt: p.window.sentAt, abs: p.abs, over: p.over, ignoring: p.pointer.ignoring, ghost: p.ghost, held: p.held, falling: p.falling };')
         .catch((e: unknown) => String(e));
       throw new Error(`${String(err)}; pointer at ${at.x}, ${at.y}; the page saw ${JSON.stringify(seen)}`);
     }

@@ -131,7 +131,7 @@ describe('the pet menu on the desktop', () => {
          return globalThis.__pomuDesk.placement.pageToDesktop(r.left + r.width / 2, r.top + r.height / 2);`,
       );
       desk.xdotool('mousemove', String(dance.x), String(dance.y));
-      const there = await waitFor('the cursor on the strip', () => host.evaluate<boolean>('main', `const p = globalThis.__pomuDesk.placement; return p.nearControl && p.ignoring === false && !document.getElementById('shortcuts').hidden;`), 3000).then(() => true, (e: unknown) => {
+      const there = await waitFor('the cursor on the strip', () => host.evaluate<boolean>('main', `const p = globalThis.__pomuDesk.placement; return p.nearControl && p.pointer.ignoring === false && !document.getElementById('shortcuts').hidden;`), 3000).then(() => true, (e: unknown) => {
         if (tries <= 1) throw e;
         return false;
       });

@@ -48,7 +48,7 @@ const where = () =>
   host.evaluate<Where>(
     'main',
     `const p = globalThis.__pomuDesk.placement, S = globalThis.__pomuDesk.behaviour.state;
-     return { x: p.x, y: p.y, winW: p.winW, winH: p.winH, petH: p.petH, floor: p.bounds.floor, falling: p.falling, held: p.held, act: S.act };`,
+     return { x: p.x, y: p.y, winW: p.window.winW, winH: p.window.winH, petH: p.window.petH, floor: p.monitors.bounds.floor, falling: p.falling, held: p.held, act: S.act };`,
   );
 
 
@@ -134,7 +134,7 @@ describe('handling the pet on the desktop', () => {
     // Thrown to the left, fast.
     expect(await host.evaluate<number>('main', 'return globalThis.__flightMinVx;')).toBeLessThan(-300);
     const w = await where();
-    const lo = await host.evaluate<number>('main', 'const p = globalThis.__pomuDesk.placement; return p.bounds.l - p.edgeMargin;');
+    const lo = await host.evaluate<number>('main', 'const p = globalThis.__pomuDesk.placement; return p.monitors.bounds.l - p.window.edgeMargin;');
     const leftmost = await host.evaluate<number>('main', 'clearInterval(globalThis.__flightTrack); return globalThis.__flightMinX;');
     // It reached the left limit and came back off it.
     expect(leftmost).toBeLessThan(lo + 2);
@@ -226,7 +226,7 @@ describe('perching on a window on the desktop', () => {
     expect(speed).toBeGreaterThan(0);
     const p = await host.evaluate<{ y: number; winH: number; sink: number; perched: boolean; id: number | null }>(
       'main',
-      'const p = globalThis.__pomuDesk.placement; return { y: p.y, winH: p.winH, sink: p.sink, perched: p.perched, id: p.perch && p.perch.id };',
+      'const p = globalThis.__pomuDesk.placement; return { y: p.y, winH: p.window.winH, sink: p.window.sink, perched: p.perched, id: p.perch && p.perch.id };',
     );
     expect(p).toMatchObject({ perched: true, id: xid });
     expect(p.y + p.winH).toBe(fg.t + p.sink);

@@ -15,7 +15,7 @@ import type { CloudAccount } from '../session';
 import { ArchiveStore, type RelayEvent } from './archiveStore';
 import { ArchiveKeys, openEvent, sealEvent, type OpenedEvent } from './events';
 import { checkHistoryPage } from './historyPage';
-import { DURABLE_KIND_RULES, type PartnerRules } from './partnerRules';
+import type { PartnerRules } from './partnerRules';
 import { applyPetData, checkPetData, collectPetData } from './petData';
 import { listQueued, queueCloudMessage, queuedKey } from './queue';
 import {
@@ -52,7 +52,8 @@ export interface ArchiveOptions {
   store: StorageLike | null;
   locks?: LockManagerLike | null;
   clock?: Clock;
-  rules?: PartnerRules;
+  /** The partner link's message rules. */
+  rules: PartnerRules;
   /** Tells this page's listeners of a change signal (see `ArchiveSignals`). */
   notify?: ((name: string, detail: unknown) => void) | null;
 }
@@ -112,7 +113,7 @@ export class Archive implements ArchiveSeam {
     this.store = o.store;
     this.locks = o.locks === undefined ? o.account.lockManager : o.locks;
     this.clock = o.clock ?? systemClock;
-    this.rules = o.rules ?? DURABLE_KIND_RULES;
+    this.rules = o.rules;
     this.signals = { store: o.store, notify: o.notify ?? null };
   }
 
@@ -256,8 +257,10 @@ export class Archive implements ArchiveSeam {
       let opened: OpenedEvent | null = null;
       try {
         opened = await this.openEvent(profile, row, 'event', scope);
-      } catch {
-        opened = null;
+      } catch (e) {
+        // Kept on the row: why a message never reached the pet.
+        await this.rows.markDelivered(scope, row.id, e instanceof Error ? e.message : String(e));
+        continue;
       }
       const now = this.clock.now();
       if (opened && opened.actor !== profile.account && opened.message.k !== 'visit' && opened.at <= now + FUTURE_SLACK_MS && callback) {

@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { MemoryStorage } from '../../../tests/support';
 import { deriveKey, seal } from '../seal';
 import { openEvent, sealEvent } from './events';
-import { DURABLE_KIND_RULES } from './partnerRules';
+import { ANY_DURABLE_KIND as DURABLE_KIND_RULES } from '../testing/anyKindRules';
 import {
   BACKED_UP_KEYS, MSG_INVALID_INBOX, MSG_INVALID_JAR, MSG_INVALID_KEEPSAKE, MSG_INVALID_PENDING, MSG_INVALID_PET_DATA, MSG_INVALID_PET_STATE,
   MSG_INVALID_SKY_NOTE, MSG_PET_DATA_TOO_LARGE, applyPetData, checkPetData, collectPetData,

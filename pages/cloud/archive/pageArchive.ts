@@ -4,10 +4,12 @@ import { pageStorage } from '../../shared';
 import { pageCloudDb } from '../cloudDb';
 import { MSG_SET_UP_DEVICE, pageDevices } from '../devices';
 import { Archive } from './archive';
+import type { PartnerRules } from './partnerRules';
 
 let pageOne: Archive | null = null;
 
-export function pageArchive(): Archive {
+/** The page's one archive; the first call's message rules stay (every page hands in the link's). */
+export function pageArchive(rules: PartnerRules): Archive {
   const db = pageCloudDb();
   if (!db) throw new Error(MSG_SET_UP_DEVICE);
   const devices = pageDevices();
@@ -16,6 +18,7 @@ export function pageArchive(): Archive {
     relay: devices.relay,
     db,
     store: pageStorage(),
+    rules,
     notify: (name, detail) => window.dispatchEvent(new CustomEvent(name, { detail })),
   });
   return pageOne;

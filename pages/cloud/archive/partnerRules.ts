@@ -1,10 +1,7 @@
 // What the archive needs to know of partner messages: which may be sent,
 // which are durable, and whether a received one is well formed at its
-// reference time. The pair link's own message rules take this place once
-// they exist; until then any object whose `k` is a durable kind passes, and
-// pet data holding sky-note traces or keepsakes is refused. DOM-free.
-import { isPlainObject } from '../../shared';
-import { DURABLE_KINDS } from './records';
+// reference time. The partner link hands its message rules in; the
+// archive knows no message kind itself. DOM-free.
 
 export interface PartnerRules {
   /** The message when it may be sent, else null. */
@@ -18,14 +15,3 @@ export interface PartnerRules {
   /** Whether an inbox entry's keepsake is valid. */
   validKeepsake(keepsake: unknown): boolean;
 }
-
-const ofDurableKind = (m: unknown): m is Record<string, unknown> => isPlainObject(m) && typeof m.k === 'string' && DURABLE_KINDS.has(m.k);
-
-/** Any object of a durable kind; traces and keepsakes are not yet recognised. */
-export const DURABLE_KIND_RULES: PartnerRules = {
-  sendable: (m) => (ofDurableKind(m) ? m : null),
-  durable: (m) => ofDurableKind(m),
-  clean: (m) => (ofDurableKind(m) ? m : null),
-  validTrace: () => false,
-  validKeepsake: () => false,
-};

@@ -28,8 +28,6 @@ export const OLD_EVENT_MS = 14 * 24 * 3600_000;
 /** A partner event further ahead than this is not delivered. */
 export const FUTURE_SLACK_MS = 3600_000;
 
-export const DURABLE_KINDS: ReadonlySet<string> = new Set(['note', 'mood', 'gift', 'nudge', 'rem', 'task', 'ack', 'night', 'visit']);
-
 export type EventKind = 'event' | 'live';
 
 /** The scope of an imported backup's events. */

@@ -3,6 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { IDBFactory } from 'fake-indexeddb';
 import { MemoryStorage } from '../../../tests/support';
+import { MESSAGE_RULES } from '../../link/kinds';
 import { normaliseConfig } from '../../shared';
 import { CloudDb, PROFILES, ROWS, requested } from '../cloudDb';
 import { startCloudWorld, type CloudWorld } from '../testing/cloudWorld';
@@ -77,7 +78,7 @@ describe('backup files', () => {
     expect(other.store.getItem('nibbo.cloud.profile')).toBeNull();
     const imported = (await loadPortableProfile(other.db, null))!;
     expect(imported).toMatchObject({ pair: parsed.pair, account: parsed.account, portable: true });
-    const reader = new Archive({ account: a.account, relay: a.devices.relay, db: other.db, store: other.store, locks: null });
+    const reader = new Archive({ account: a.account, relay: a.devices.relay, db: other.db, store: other.store, locks: null, rules: MESSAGE_RULES });
     const view = await importedHistoryPage(reader, null);
     expect(view.events.map((e) => [e.seq, e.message.t ?? e.message.m])).toEqual([[4, 'sad'], [3, 'queued one'], [2, 'sent'], [1, 'from b']]);
     // Importing again replaces the imported rows rather than adding to them.

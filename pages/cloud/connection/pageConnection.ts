@@ -3,7 +3,7 @@
 // change signal from the other window, with the link status record kept.
 // The pair link starts it when the pair descriptor becomes a cloud pair.
 import { STORAGE_KEYS, pageStorage, systemClock, systemRandom } from '../../shared';
-import { pageArchive } from '../archive';
+import { pageArchive, type PartnerRules } from '../archive';
 import { pageDevices } from '../devices';
 import { writeLinkStatus, type LinkStatus } from './linkStatus';
 import { sendLiveMessage } from './liveMessage';
@@ -43,15 +43,17 @@ export const pageKeeperEnvironment = (): KeeperEnvironment => ({
 
 /**
  * Starts the cloud pair's connection in the pet window, on the page's own
- * devices and archive unless `parts` names others. The callbacks'
+ * devices and an archive that files by the partner side's `rules`, unless
+ * `parts` names others. The callbacks'
  * `onStatus` and `onPeer` are optional here: the link status record
  * "nibbo.link" is written on every change either way.
  */
 export function startPetWindowCloud(
   callbacks: Pick<LoopCallbacks, 'onMessage'> & Partial<LoopCallbacks>,
-  options: { want?: boolean; parts?: CloudParts } = {},
+  options: { want?: boolean } & ({ parts: CloudParts } | { rules: PartnerRules }),
 ): PetWindowCloud {
-  const parts: CloudParts = options.parts ?? { devices: pageDevices(), archive: pageArchive(), store: pageStorage() };
+  const parts: CloudParts =
+    'parts' in options ? options.parts : { devices: pageDevices(), archive: pageArchive(options.rules), store: pageStorage() };
   const store = parts.store;
   // A record left by an earlier page says nothing about this one's socket.
   const link: LinkStatus = { state: 'off', peer: false };

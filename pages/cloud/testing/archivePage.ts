@@ -9,6 +9,7 @@ import {
   Archive, CloudAccount, CloudDevices, RELEASE_CLOUD_BUILD, deliverOnce, loadEffectiveService, pageCloudDb, startPetWindowCloud, writeChangeSignal,
   type PetWindowCloud, type TrustedProfile,
 } from '../index';
+import { MESSAGE_RULES } from '../../link/kinds';
 
 let current: { account: CloudAccount; devices: CloudDevices; archive: Archive } | null = null;
 
@@ -23,7 +24,7 @@ export function attach(): void {
     store: localStorage,
     archive: { keep: (p) => archive!.keep(p), restore: (p) => archive!.restore(p), forget: (s) => archive!.forget(s) },
   });
-  archive = new Archive({ account, relay: devices.relay, db: pageCloudDb()!, store: localStorage });
+  archive = new Archive({ account, relay: devices.relay, db: pageCloudDb()!, store: localStorage, rules: MESSAGE_RULES });
   current = { account, devices, archive };
 }
 
@@ -88,4 +89,5 @@ export function queueAsTheEditor(message: unknown): boolean {
 
 export { importBackup } from '../backup';
 export { pageCloudDb } from '../cloudDb';
-export { DURABLE_KIND_RULES, sealEvent, openEvent, ArchiveKeys } from '../archive';
+export { sealEvent, openEvent, ArchiveKeys } from '../archive';
+export { MESSAGE_RULES } from '../../link/kinds';

@@ -4,6 +4,7 @@
 import type { Clock } from '../../shared';
 import { Archive, type PartnerRules } from '../archive';
 import type { ArchiveSeam, PairProfile } from '../devices';
+import { messageRules } from '../../link/kinds';
 import type { CloudWorld, Computer } from './cloudWorld';
 
 export interface ArchiveComputer extends Computer {
@@ -26,7 +27,7 @@ export async function archiveComputer(world: CloudWorld, email: string, o: Compu
     forget: (s) => archive!.forget(s),
   };
   const c = await world.computer(email, { archive: seam, ...(o.host === undefined ? {} : { host: o.host }) });
-  archive = new Archive({ account: c.account, relay: c.devices.relay, db: c.db, store: c.store, locks: null, ...(o.clock ? { clock: o.clock } : {}), ...(o.rules ? { rules: o.rules } : {}) });
+  archive = new Archive({ account: c.account, relay: c.devices.relay, db: c.db, store: c.store, locks: null, ...(o.clock ? { clock: o.clock } : {}), rules: o.rules ?? messageRules(o.clock) });
   return Object.assign(c, { archive, profile: async () => (await c.devices.profile())! });
 }
 

@@ -86,9 +86,14 @@ export interface CloudWorld {
   stop(): Promise<void>;
 }
 
-export async function startCloudWorld(o: { restartable?: boolean } = {}): Promise<CloudWorld> {
+/**
+ * `restartable`: the relay keeps its storage in a folder of its own, so it can be stopped and
+ * started again on it. `persist`: a given folder for the relay's storage, to look at what it keeps.
+ */
+export async function startCloudWorld(o: { restartable?: boolean; persist?: string } = {}): Promise<CloudWorld> {
   const auth = await startAuthStandIn({ otpIntervalSec: 0 });
-  const persist = o.restartable ? mkdtempSync(join(tmpdir(), 'pomu-relay-')) : null;
+  const own = !o.persist && o.restartable ? mkdtempSync(join(tmpdir(), 'pomu-relay-')) : null;
+  const persist = o.persist ?? own;
   const relayOptions = { supabaseUrl: auth.origin, origins: APP_ORIGIN, ...(persist ? { persist } : {}) };
   let relay: Relay | null = await startRelay(relayOptions);
   const relayUrl = relay.url;
@@ -155,7 +160,7 @@ export async function startCloudWorld(o: { restartable?: boolean } = {}): Promis
     async stop() {
       await stopRelay();
       await auth.close();
-      if (persist) rmSync(persist, { recursive: true, force: true });
+      if (own) rmSync(own, { recursive: true, force: true });
     },
   };
 }

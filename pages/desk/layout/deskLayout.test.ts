@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { createPetState } from '../petState';
-import type { Workspace } from '../petPlacement';
+import type { Workspace } from '../placement/petPlacement';
 import { createDeskLayout, type LayoutConfig, type LayoutKind } from './deskLayout';
 import { ARRIVE_S, LEAVE_S } from './portal';
 import { canvasPoint } from '../canvasLayout';

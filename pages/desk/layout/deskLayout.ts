@@ -5,7 +5,7 @@
 // summon). Long moves go through the corner portal. The page applies the
 // result through `changed` and the view transform.
 import type { PetState } from '../petState';
-import type { Workspace } from '../petPlacement';
+import type { Workspace } from '../placement/petPlacement';
 import { Portal } from './portal';
 import { chooseSide, pocketView, type DeskViewTransform, type Side } from './sideChooser';
 

@@ -3,7 +3,7 @@
 // the root's `data-desk` and `corner`, the canvas label) and draws the corner
 // portal on its two canvases, one behind the pet's canvas and one in front.
 import type { Behaviour } from '../behaviourTypes';
-import type { PetPlacement } from '../petPlacement';
+import type { PetPlacement } from '../placement/petPlacement';
 import type { PetConfig } from '../../shared';
 import { createDeskLayout, type DeskLayout, type LayoutKind } from './deskLayout';
 import { drawPortalBack, drawPortalFront, paintPortalSprites, PORTAL_FIELD, PORTAL_PIXELS, type PortalCanvas, type PortalSprites } from './portalDraw';

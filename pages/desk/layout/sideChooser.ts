@@ -1,7 +1,7 @@
 // DOM-free. Which bottom corner the pet takes: away from the active window
 // when it covers a corner, away from a text caret near the bottom, and away
 // from a corner the owner's cursor lingers in. Desktop logical px.
-import type { Workspace } from '../petPlacement';
+import type { Workspace } from '../placement/petPlacement';
 
 export type Side = 'left' | 'right';
 

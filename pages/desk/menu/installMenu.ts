@@ -11,7 +11,7 @@ import { createStripView } from './playStripView';
 import { openWhisper, WHISPER_DIGEST } from './whisper';
 import type { Behaviour } from '../behaviour';
 import type { Interaction } from '../deskInteraction';
-import type { PetPlacement, Zone } from '../petPlacement';
+import type { PetPlacement, Zone } from '../placement/petPlacement';
 import { after, setMood } from '../petState';
 import { playGame } from './games';
 import { buildModel, GAMES, type MenuAction, type MenuModel, type SendKind } from './menuModel';

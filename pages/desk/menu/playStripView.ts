@@ -2,7 +2,7 @@
 // line naming the one under the cursor or focus. Opened and closed by the
 // strip's rules each frame; placed over the pet's head.
 import { clamp, el, icon, type IconName } from '../../shared';
-import type { Zone } from '../petPlacement';
+import type { Zone } from '../placement/petPlacement';
 import { GAMES, stripTitle } from './menuModel';
 import { STRIP_NEAR_PX } from './playStrip';
 

@@ -6,32 +6,19 @@ import { GESTURES } from '../../pet3d';
 import { createBehaviour, type Behaviour, type BehaviourDeps, type StepPlacement } from '../behaviour';
 import { LIFE_SCENES } from '../scenes';
 import { createMemory } from '../memory';
-import { EMPTY_SENSE, type SenseReading } from '../petPlacement';
+import { PlacementState } from '../placement/petPlacement';
 
 /** A floor from `lo` to `hi` (pet centre, logical px); the pet's centre stands at floor height `y`. */
-export class LinePlacement implements StepPlacement {
+export class LinePlacement extends PlacementState implements StepPlacement {
   x: number;
   y = 1000;
   lo: number;
   hi: number;
-  cursor = { x: 0, y: 0 };
-  abs = { x: 0, y: 0 };
-  held = false;
-  falling = false;
-  vx = 0;
-  over = false;
-  nearControl = false;
-  perched = false;
-  hidden = false;
-  ghost = false;
-  sense: SenseReading = { ...EMPTY_SENSE };
-  senseMs = 300;
   ticks = 0;
   lastHz = 0;
-  onLand: ((speed: number, perched: boolean) => void) | null = null;
-  onSlip: (() => void) | null = null;
 
   constructor(x = 900, lo = 100, hi = 1800) {
+    super();
     this.x = x;
     this.lo = lo;
     this.hi = hi;

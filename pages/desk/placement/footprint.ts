@@ -1,9 +1,9 @@
-// The pet window's footprint, all in logical pixels. Everything on the desk is
-// sized from the owner's pet size so that a bigger pet gets a bigger window,
-// but never one smaller than the room its bubble and menu need.
-import { PET_BOX_HEIGHT, PET_BOX_WIDTH } from '../shared';
+// DOM-free. The pet window's footprint, all in logical pixels. Everything on
+// the desk is sized from the owner's pet size so that a bigger pet gets a
+// bigger window, but never one smaller than the room its bubble and menu need.
+import { PET_BOX_HEIGHT, PET_BOX_WIDTH } from '../../shared';
 
-export { PET_BOX_HEIGHT, PET_BOX_WIDTH } from '../shared';
+export { PET_BOX_HEIGHT, PET_BOX_WIDTH } from '../../shared';
 
 /** How close (as a fraction of the pet's width) its centre may come to an edge. */
 export const REACH = 0.37;

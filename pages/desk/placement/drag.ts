@@ -1,9 +1,9 @@
-// Holding, dragging and dropping the pet, alike inside the host and in a
-// browser tab: what a grab keeps so that a tap puts the pet back, how the
-// drag's velocity follows the cursor, and the fall's gravity and bounce.
-// Each placement keeps its own geometry (window pixels or the page's shift
-// and lift) and passes its moves in.
-import { clamp } from '../shared';
+// DOM-free. Holding, dragging and dropping the pet, alike inside the host and
+// in a browser tab: what a grab keeps so that a tap puts the pet back, how the
+// drag's velocity follows the cursor, and the fall's gravity and bounce. Each
+// placement keeps its own geometry (window pixels or the page's shift and
+// lift) and passes its moves in.
+import { clamp } from '../../shared';
 
 /** Gravity while falling (logical px/s²). */
 export const GRAVITY = 3000;

@@ -1,6 +1,7 @@
-// The window position actually sent to the host for where the pet stands.
-// The window never leaves the work area, but the pet may reach closer to the
-// edge than the window can go: the difference becomes the canvas `shift`.
+// DOM-free. The window position actually sent to the host for where the pet
+// stands. The window never leaves the work area, but the pet may reach closer
+// to the edge than the window can go: the difference becomes the canvas
+// `shift`.
 import type { Bounds } from './monitorBounds';
 
 /** Where a parked window waits while a full-screen program runs. */

@@ -1,10 +1,10 @@
 // The placement when the page runs without the host (in a browser tab): the
 // page itself is the desk. The pet stands at the bottom centre, offset by
 // `shift`, and there is no window to move, no sense poll and no click-through.
-import { clamp } from '../shared';
+import { clamp } from '../../shared';
 import { bounce, fallStep, follow, Grip } from './drag';
 import { REACH, footprint } from './footprint';
-import { EMPTY_SENSE, type PetPlacement, type SenseReading, type SenseSwitches, type Workspace, type Zone } from './petPlacement';
+import { CONTROL_MARGIN, PlacementState, type PetPlacement, type SenseSwitches, type Workspace } from './petPlacement';
 
 export interface StandalonePage {
   width(): number;
@@ -18,43 +18,15 @@ export interface PointerSource {
   removeEventListener(type: string, fn: (e: Event) => void, options?: EventListenerOptions | boolean): void;
 }
 
-const CONTROL_MARGIN = 22;
-
-export class StandalonePlacement implements PetPlacement {
-  cursor = { x: 0, y: 0 };
-  abs = { x: 0, y: 0 };
-  held = false;
-  falling = false;
-  vx = 0;
-  over = false;
-  perched = false;
-  readonly hidden = false;
-  readonly noticeOnly = false;
-  sense: SenseReading = { ...EMPTY_SENSE };
-  senseMs = 300;
-  useWindows = true;
-  hideOnFull = true;
-  shift = 0;
-  lift = 0;
-  ghost = false;
-  nearControl = false;
-  hit: ((x: number, y: number) => boolean) | null = null;
-  zones: (() => Zone[]) | null = null;
-  onInput: (() => void) | null = null;
-  onVisibilityChange: (() => void) | null = null;
-  hasNotice: (() => boolean) | null = null;
-  usingNotice: (() => boolean) | null = null;
+export class StandalonePlacement extends PlacementState implements PetPlacement {
   size: number;
-  onLand: ((speed: number, perched: boolean) => void) | null = null;
-  onSlip: (() => void) | null = null;
-  /** Vertical velocity (px/s, downward positive). */
-  vy = 0;
 
   private readonly page: StandalonePage;
   private inside = false;
   private readonly grip = new Grip<{ shift: number; lift: number }>();
 
   constructor(page: StandalonePage, size: number) {
+    super();
     this.page = page;
     this.size = size;
   }

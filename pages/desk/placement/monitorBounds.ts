@@ -1,5 +1,6 @@
-// Where the pet window may stand on one monitor, in physical desktop pixels.
-import type { Monitor, PhysicalPosition, PhysicalSize } from '../shared';
+// DOM-free. Where the pet window may stand on one monitor, in physical desktop
+// pixels.
+import type { Monitor, PhysicalPosition, PhysicalSize } from '../../shared';
 
 export interface Bounds {
   /** Lowest window x (left edge of the work area). */

@@ -1,7 +1,7 @@
-// Which monitor the pet window belongs to: the one under the window's centre,
-// else the one under the cursor. When neither holds the caller asks the host
-// which monitor it thinks holds the window.
-import type { Monitor, PhysicalPosition } from '../shared';
+// DOM-free. Which monitor the pet window belongs to: the one under the
+// window's centre, else the one under the cursor. When neither holds the
+// caller asks the host which monitor it thinks holds the window.
+import type { Monitor, PhysicalPosition } from '../../shared';
 
 function contains(m: Monitor, p: PhysicalPosition): boolean {
   return (

@@ -1,0 +1,2 @@
+// Building what the pet window sends to the partner.
+export * from './compose';

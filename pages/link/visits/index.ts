@@ -1,0 +1,2 @@
+// Visits between the two desks.
+export * from './visitRules';
