@@ -249,7 +249,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     if (p.face.drawn) drawnScene.judge(p.face.tex, faceScreenJudge(p.face.drawn));
     return p;
   };
-  // Built once the window is up: its first frame is drawn as soon as the loop starts.
+  // Built once the window is up: the placement needs none of it.
   const rig = new RigHolder(scene, rigConfigOf(cfg, reduced()), makePet);
   let pet = rig.pet;
 
@@ -819,8 +819,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     };
   }
   performance.mark('desk:loop');
-  // The first frame is drawn now: the window is up, and the display's first animation frame can be long in coming.
-  sched.runNow();
+  sched.wake();
 
   return {
     placement,

@@ -151,24 +151,6 @@ describe('createFrameScheduler', () => {
     expect(dts[2]).toBe(1 / 60);
   });
 
-  it('runs a frame at once on runNow, dropping the frame asked for, and goes on from its due time', () => {
-    const c = fakeClock();
-    const calls: [number, number][] = [];
-    const s = createFrameScheduler((t, dt) => {
-      calls.push([t, dt]);
-      return 100;
-    }, c.clock);
-    s.wake();
-    c.advance(5);
-    s.runNow();
-    expect(calls).toEqual([[5, 1 / 60]]);
-    c.frame(); // the animation frame asked for by wake was given up
-    expect(calls.length).toBe(1);
-    c.advance(100);
-    c.frame();
-    expect(calls).toEqual([[5, 1 / 60], [105, 0.1]]);
-  });
-
   it('requests a frame at once when the due time is 14 ms or less away', () => {
     const c = fakeClock();
     const s = createFrameScheduler(() => 14, c.clock);

@@ -32,12 +32,6 @@ export interface FrameScheduler {
   wake(): void;
   /** Stop all frames until the next `wake`; the next frame starts with a fresh dt. */
   pause(): void;
-  /**
-   * Runs a frame now, on the clock's time, instead of at the next animation
-   * frame (a page's first picture need not wait for the display); the loop
-   * goes on from there. Nothing from inside a frame.
-   */
-  runNow(): void;
 }
 
 // A sleep ends this long before the frame is due, leaving room for the timer's
@@ -137,14 +131,6 @@ export function createFrameScheduler(
       clearTimer();
       due = null;
       askFrame();
-    },
-    runNow() {
-      if (inFrame) return;
-      clearTimer();
-      if (request !== null) clock.cancelAnimationFrame(request);
-      request = null;
-      due = null;
-      onFrame(clock.now());
     },
     pause() {
       if (inFrame) interrupted = true;
