@@ -211,7 +211,21 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   };
   let behaviourRef: Behaviour | null = null;
   sizeCanvas();
-  // 5-6. The placement and the live pet; the window is shown once it stands where it belongs.
+  // Whether a due frame would change what is on screen.
+  const drawnScene = createSceneChangeWatch();
+  const makePet = (rigCfg: RigConfig) => {
+    const p = buildRig(rigCfg, { simplified: renderer.simplified === true });
+    // Most steps are not drawn: the face screen is drawn only for frames that are.
+    p.face.deferDraws?.();
+    if (leafToday(st.leaf, clock.now())) p.leaf(true);
+    if (p.face.drawn) drawnScene.judge(p.face.tex, faceScreenJudge(p.face.drawn));
+    return p;
+  };
+  const rig = new RigHolder(scene, rigConfigOf(cfg, reduced()), makePet);
+  let pet = rig.pet;
+
+  performance.mark('desk:rig');
+  // 5-6. The live pet and its placement; the window is shown once it stands where it belongs.
   let placement: PetPlacement;
   if (bridge) {
     const hp = new HostPlacement({
@@ -239,21 +253,6 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   }
 
   performance.mark('desk:placed');
-  // Whether a due frame would change what is on screen.
-  const drawnScene = createSceneChangeWatch();
-  const makePet = (rigCfg: RigConfig) => {
-    const p = buildRig(rigCfg, { simplified: renderer.simplified === true });
-    // Most steps are not drawn: the face screen is drawn only for frames that are.
-    p.face.deferDraws?.();
-    if (leafToday(st.leaf, clock.now())) p.leaf(true);
-    if (p.face.drawn) drawnScene.judge(p.face.tex, faceScreenJudge(p.face.drawn));
-    return p;
-  };
-  // Built once the window is up: the placement needs none of it.
-  const rig = new RigHolder(scene, rigConfigOf(cfg, reduced()), makePet);
-  let pet = rig.pet;
-
-  performance.mark('desk:rig');
   const behaviour = createBehaviour({
     clock,
     random,
