@@ -4,9 +4,14 @@
 // - product code never imports tests, fakes or fixtures (`tests/`, `testing/`);
 // - page folders reach each other only through a folder's index.ts;
 // - a file whose header says "DOM-free" uses no DOM global (it runs in Node).
+import { readdirSync } from 'node:fs';
 import tsParser from '@typescript-eslint/parser';
 
-const PAGE_FOLDERS = 'shared|pet3d|render|desk|editor|cloud|weather|link|dev';
+// Every folder of `pages/` with code in it (`public/` holds only static files).
+const PAGE_FOLDERS = readdirSync(new URL('./pages', import.meta.url), { withFileTypes: true })
+  .filter((e) => e.isDirectory() && e.name !== 'public')
+  .map((e) => e.name)
+  .join('|');
 const TEST_CODE = ['pages/**/*.test.ts', 'pages/**/testing/**', 'pages/dev/makeStill.ts'];
 
 // Globals a DOM-free file may not use: the document, the window and what

@@ -5,7 +5,7 @@ import { setFlagsFromString } from 'node:v8';
 import { runInNewContext } from 'node:vm';
 import { MemoryStorage } from '../tests/support';
 import { createTestPet, type TestPet } from '../pages/desk/testing/behaviourFakes';
-import { petStep } from '../pages/desk/petStep';
+import { petStep } from '../pages/desk/pet/step';
 import { installSenses } from '../pages/desk/senses/installSenses';
 import { median, percentile, report } from './report';
 

@@ -9,7 +9,7 @@ import { existsSync } from 'node:fs';
 import { MemoryStorage } from '../tests/support';
 import { startDesktop } from '../tests/host/desktop';
 import { hostBinary, petDrawn, startHost } from '../tests/host/host';
-import { petStep } from '../pages/desk/petStep';
+import { petStep } from '../pages/desk/pet/step';
 import { createTalkingPet } from '../pages/desk/testing/talkingPet';
 import { median, percentile, report } from './report';
 

@@ -2,7 +2,7 @@
 // enrolling a new one (clearing abandoned attempts first), and the check that
 // gives the session a fresh `mfa` time for the relay calls that need one.
 import { isPlainObject } from '../shared';
-import { CloudError, signInRequired } from './cloudError';
+import { CloudError, signInRequired } from './error';
 import { SESSION_LOCK, withLock } from './locks';
 import type { CloudAccount, SessionRecord } from './session';
 

@@ -5,7 +5,7 @@
 // this sign-in. Either way only this page ever holds the code verifier.
 import { hostBridge, isPlainObject, toBase64Url, type HostBridge } from '../shared';
 import { CALLBACK_PAGE, CALLBACK_PATH_PREFIX, OAUTH_CHANNEL_PREFIX } from './authCallback';
-import { notConfigured } from './cloudError';
+import { notConfigured } from './error';
 import type { CloudAccount, SessionRecord } from './session';
 
 export const MSG_POPUP_BLOCKED = 'Allow Pomu to open the sign-in window, then try again.';

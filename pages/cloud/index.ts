@@ -1,6 +1,6 @@
 // The cloud account and service modules other page folders use.
-export * from './cloudError';
-export * from './cloudBuild';
+export * from './error';
+export * from './build';
 export * from './locks';
 export * from './serviceSettings';
 export * from './service';
@@ -13,7 +13,7 @@ export * from './authenticator';
 export * from './googleSignIn';
 export * from './authCallback';
 export * from './localSecret';
-export * from './cloudDb';
+export * from './db';
 export * from './relayClient';
 export * from './seal';
 export * from './devices';

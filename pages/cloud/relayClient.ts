@@ -3,7 +3,7 @@
 // that breaks its shape is refused before anyone reads it.
 import { RELAY_CALLS, type CallAnswer, type CallBody, type CallName } from '../../protocol/relayCalls';
 import { ShapeError } from '../../protocol/shapes';
-import { CloudError } from './cloudError';
+import { CloudError } from './error';
 import type { CloudAccount, DeviceIdentity } from './session';
 
 export type { CallAnswer, CallBody, CallName } from '../../protocol/relayCalls';

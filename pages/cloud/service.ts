@@ -2,8 +2,8 @@
 // with the raw stored text (the stamp) that tells whether another window has
 // saved different settings since. Saving runs under the session lock.
 import { STORAGE_KEYS, loadText, pageStorage, removeKey, type StorageLike } from '../shared';
-import { serviceChanged, notConfigured } from './cloudError';
-import { pageCloudBuild, type CloudBuild } from './cloudBuild';
+import { serviceChanged, notConfigured } from './error';
+import { pageCloudBuild, type CloudBuild } from './build';
 import { SESSION_LOCK, withLock, type LockManagerLike } from './locks';
 import { validateSettings, type ServiceSettings } from './serviceSettings';
 

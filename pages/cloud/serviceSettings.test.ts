@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { RELEASE_CLOUD_BUILD, parseCloudBuild, type CloudBuild } from './cloudBuild';
+import { RELEASE_CLOUD_BUILD, parseCloudBuild, type CloudBuild } from './build';
 import {
   MSG_KEY,
   MSG_NOT_SETUP,

@@ -3,7 +3,7 @@
 // Every way a record comes in (typed fields, a file, a code, storage, the
 // default service) passes `validateSettings`.
 import { fromBase64Url, toBase64Url } from '../shared';
-import type { CloudBuild } from './cloudBuild';
+import type { CloudBuild } from './build';
 
 export interface ServiceSettings {
   relay: string;

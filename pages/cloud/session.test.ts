@@ -6,8 +6,8 @@ import { startAuthStandIn, totp, type AuthStandIn, type TokenResponse } from '..
 import type { HostBridge } from '../shared';
 import { CALLBACK_TEXTS, callbackOutcome, readCallback } from './authCallback';
 import { enrolAuthenticator, qrAddress, verifiedAuthenticator, verifyAuthenticator } from './authenticator';
-import { RELEASE_CLOUD_BUILD } from './cloudBuild';
-import { CloudError } from './cloudError';
+import { RELEASE_CLOUD_BUILD } from './build';
+import { CloudError } from './error';
 import { signInWithGoogle } from './googleSignIn';
 import { RUN_SEALED_PREFIX, SEALED_PREFIX, hostSealer, type RefreshSealer } from './refreshSeal';
 import { SERVICE_KEY, SESSION_KEY, loadEffectiveService } from './service';

@@ -3,7 +3,7 @@
 // session lock, so a refresh token is spent once), the relay request the
 // cloud features make, the e-mail code sign-in and signing out.
 import { fromBase64Url, isPlainObject, loadJson, removeKey, systemClock, type Clock } from '../shared';
-import { CloudError, isCloudError, invalidSession, serviceChanged, signInRequired } from './cloudError';
+import { CloudError, isCloudError, invalidSession, serviceChanged, signInRequired } from './error';
 import { SESSION_LOCK, withLock, type LockManagerLike } from './locks';
 import { pageLedger, refreshHash, type RefreshLedger } from './refreshLedger';
 import { isSealed, keepingOf, pageSealer, type RefreshKeeping, type RefreshSealer } from './refreshSeal';

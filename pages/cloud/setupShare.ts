@@ -2,7 +2,7 @@
 // text goes through parse, service test and save; the current service leaves
 // as a downloaded setup file or a setup code on the clipboard.
 import { offerDownload, type DownloadOutcome } from '../shared';
-import type { CloudBuild } from './cloudBuild';
+import type { CloudBuild } from './build';
 import type { LockManagerLike } from './locks';
 import { saveSettings, type EffectiveService } from './service';
 import {

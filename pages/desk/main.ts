@@ -1,5 +1,5 @@
 // Pet page entry.
-import { bootDesk, type DeskPage } from './deskPage';
+import { bootDesk, type DeskPage } from './page';
 
 declare global {
   // eslint-disable-next-line no-var

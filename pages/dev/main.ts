@@ -1,9 +1,9 @@
 // The development view: the default pet on one renderer tier, turning slowly.
-// Query options are listed in devOptions.ts.
+// Query options are listed in options.ts.
 import { Scene } from 'three';
 import { createFrameScheduler, createRenderer, type Renderer } from '../render';
-import { devOptions, type DevOptions } from './devOptions';
-import { deskScene, devPet } from './devPet';
+import { devOptions, type DevOptions } from './options';
+import { deskScene, devPet } from './pet';
 import { moodGrid } from './moodGrid';
 
 /** What tests and benchmarks read and drive from the page. */

@@ -2,7 +2,7 @@
 // preview, navigation and the listeners that end when the page is left.
 import type { Clock, HostBridge, StorageKey, PetConfig, RandomSource, StorageLike } from '../shared';
 import type { PageName, PersonalizeSection, PlanSection, TogetherSection } from './pageTable';
-import type { Preview } from './preview';
+import type { Preview } from './preview/preview';
 
 export interface Editor {
   readonly doc: Document;

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { accentForStyle, defaultConfig, knownColour } from '../shared';
 import { scriptedRandom } from '../../tests/support';
 import { applyStartingLook, hslHex, STARTING_LOOKS, surpriseLook, wearsLook } from './looks';
-import { planTryOut, previewCamera, sayDuration, Turntable } from './previewLogic';
+import { planTryOut, previewCamera, sayDuration, Turntable } from './preview/logic';
 
 const look = (name: string) => STARTING_LOOKS.find((l) => l.name === name)!;
 const clips: Record<string, number> = { nod: 1.2, stomp: 1.4, hop: 0.8, wave: 1.6 };

@@ -3,7 +3,7 @@
 import { STORAGE_KEYS, ACTIONS, defaultCards, el, MOODS, SAY_LENGTH, SYMBOLS, TRIGGERS, type ReactionCard, type Trigger } from '../shared';
 import { attrs, button, select, statusLine } from './controls';
 import type { Editor } from './editor';
-import { isDeskActivity } from './previewLogic';
+import { isDeskActivity } from './preview/logic';
 import { addCard, canAdd, cardEntry, keyLabel, LIST_AS_SELECT, positionsOf, removeCard, undoRemove, type Removed } from './reactionCards';
 
 const SAMPLE_FACES = ['happy', 'shy', 'wink', 'love', 'pout', 'furious'] as const;

@@ -28,7 +28,7 @@ import { installHashLinks, installNavigation } from './navigation';
 import { sectionNav, statusLine } from './pageChrome';
 import { firstPage, type PersonalizeSection, type PlanSection, type TogetherSection } from './pageTable';
 import { setPartnerLink, type PartnerLink } from './partnerLink';
-import { pendingPreview, type PendingPreview } from './previewLoader';
+import { pendingPreview, type PendingPreview } from './preview/loader';
 import { installSaving } from './saving';
 import { installStorageWatch } from './storageWatch';
 import { setAccentTokens } from './theme';

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { BLANK_PATH, closeHarness, openPage, type PageHandle } from '../../tests/harness';
 import { ACCESSORY_NAMES } from './props/accessories';
-import { PROP_NAMES } from './props/propBuilders';
+import { PROP_NAMES } from './props/builders';
 
 type Fixture = typeof import('./testing/rigCycles.fixture');
 const FIXTURE = 'pages/pet3d/testing/rigCycles.fixture.ts';

@@ -4,10 +4,10 @@ import { defaultConfig, knownColour, type PetConfig } from '../shared';
 import { ACCESSORY_NAMES } from './props/accessories';
 import { deskCamera } from './rig/deskCamera';
 import { buildRig, type Pet } from './rig';
-import { PROP_NAMES } from './props/propBuilders';
+import { PROP_NAMES } from './props/builders';
 import { rebuildKey } from './rig/rebuildKey';
 import { EMOJI_CACHE_MAX } from './props/props';
-import type { CanvasFactory } from './rig/rigKit';
+import type { CanvasFactory } from './rig/kit';
 
 function config(edit: (c: PetConfig) => void = () => undefined): PetConfig {
   const c = defaultConfig();

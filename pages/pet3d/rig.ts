@@ -1,20 +1,20 @@
 import { Group, Mesh } from 'three';
 import { Accessories } from './props/accessories';
 import { DragonCostume } from './props/costume';
-import { expressionsFx } from './expressions/expressionsFx';
-import { faceTexture } from './face/faceTexture';
+import { expressionsFx } from './expressions/fx';
+import { faceTexture } from './face/texture';
 import type { JarModel } from './props/jar';
 import type { Prop } from './props/prop';
 import { markBow } from './props/outfit';
 import { Props } from './props/props';
-import { buildBody, type RigBody } from './rig/rigBody';
-import { addRigDetail } from './rig/rigDetail';
-import { defaultCanvasFactory, RigKit, type CanvasFactory, type RigConfig } from './rig/rigKit';
-import { RigPoser, type RigPoseInput } from './rig/rigPose';
+import { buildBody, type RigBody } from './rig/body';
+import { addRigDetail } from './rig/detail';
+import { defaultCanvasFactory, RigKit, type CanvasFactory, type RigConfig } from './rig/kit';
+import { RigPoser, type RigPoseInput } from './rig/pose';
 import { TouchZones } from './rig/touchZones';
-import type { RigFace, RigFaceMaker, RigFxMaker } from './rig/rigParts';
+import type { RigFace, RigFaceMaker, RigFxMaker } from './rig/parts';
 
-export type { RigFace, RigFaceMaker, RigFx, RigFxMaker, RigFxParts } from './rig/rigParts';
+export type { RigFace, RigFaceMaker, RigFx, RigFxMaker, RigFxParts } from './rig/parts';
 
 export interface RigOptions {
   /** True on the software and still-picture tiers: face canvases are made for frequent reading. */

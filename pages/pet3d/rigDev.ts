@@ -1,6 +1,6 @@
 import { cleanLine } from '../shared';
 import { outfitFor, type OutfitConfig } from './props/outfit';
-import { PROP_NAMES } from './props/propBuilders';
+import { PROP_NAMES } from './props/builders';
 
 /** The development view's options for what the pet carries, from its query string. */
 export interface RigDevOptions {

@@ -3,7 +3,7 @@
 import type { Object3D } from 'three';
 import type { Pet } from './rig';
 import { rebuildKey } from './rig/rebuildKey';
-import type { RigConfig } from './rig/rigKit';
+import type { RigConfig } from './rig/kit';
 
 /** The scene the pet stands in (a three.js Scene, or any parent object). */
 export interface RigStage {

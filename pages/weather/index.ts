@@ -1,3 +1,3 @@
 // Weather: the owner's place and the current conditions there.
 export * from './weather';
-export * from './weatherHosts';
+export * from './hosts';

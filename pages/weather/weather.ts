@@ -2,7 +2,7 @@
 // editor looks a city up once and stores only the place; the pet page asks
 // for the current conditions and keeps the reading in memory.
 import { type StorageLike, STORAGE_KEYS, clamp, cleanLine, isPlainObject, loadJson, pageStorage, saveJson, toNumber } from '../shared';
-import { WEATHER_HOSTS, type WeatherHosts } from './weatherHosts';
+import { WEATHER_HOSTS, type WeatherHosts } from './hosts';
 
 export const WEATHER_KEY = STORAGE_KEYS.weather;
 export const WEATHER_TIMEOUT_MS = 12000;

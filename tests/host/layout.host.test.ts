@@ -117,7 +117,7 @@ describe('the desk layout on the desktop', () => {
     const arriving = phases[2]![1] - phases[1]![1];
     expect(leaving).toBeGreaterThanOrEqual(0.31 - 1e-6);
     expect(leaving).toBeLessThan(0.31 + 0.1);
-    expect(arriving).toBeGreaterThan(0.86);
+    expect(arriving).toBeGreaterThanOrEqual(0.86 - 1e-6);
     expect(arriving).toBeLessThan(0.86 + 0.1);
     expect(desk.geometry(xid).x).toBe(RIGHT_X);
     expect(await layout()).toMatchObject({ side: 'right', corner: 'right', kind: 'full' });

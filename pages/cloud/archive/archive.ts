@@ -5,14 +5,14 @@
 // own outgoing notes). Time, locks, the relay client, storage and the
 // database are handed in, so every step runs in tests as in the pages.
 import { systemClock, type Clock, type StorageLike } from '../../shared';
-import { isCloudError } from '../cloudError';
-import type { CloudDb } from '../cloudDb';
+import { isCloudError } from '../error';
+import type { CloudDb } from '../db';
 import { MSG_NOT_APPROVED, ownerAllows, readProfilePointer, scopeOf, writeChangeSignal, writeProfilePointer, type ArchiveSeam, type PairProfile } from '../devices';
 import { archiveLock, withLock, type LockManagerLike } from '../locks';
 import type { RelayClient } from '../relayClient';
 import { isSecret32, isUuid } from '../seal';
 import type { CloudAccount } from '../session';
-import { ArchiveStore, type RelayEvent } from './archiveStore';
+import { ArchiveStore, type RelayEvent } from './store';
 import { ArchiveKeys, openEvent, sealEvent, type OpenedEvent } from './events';
 import { checkHistoryPage } from './historyPage';
 import type { PartnerRules } from './partnerRules';

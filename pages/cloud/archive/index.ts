@@ -7,7 +7,7 @@ export * from './signals';
 export * from './petData';
 export * from './snapshot';
 export * from './historyPage';
-export * from './archiveStore';
+export * from './store';
 export * from './archive';
 export * from './delivered';
 export * from './pageArchive';

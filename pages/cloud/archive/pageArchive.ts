@@ -1,7 +1,7 @@
 // This page's archive: its account, cloud database, storage and locks, with
 // the change signals raised as events on the window.
 import { pageStorage } from '../../shared';
-import { pageCloudDb } from '../cloudDb';
+import { pageCloudDb } from '../db';
 import { MSG_SET_UP_DEVICE, pageDevices } from '../devices';
 import { Archive } from './archive';
 import type { PartnerRules } from './partnerRules';

@@ -9,7 +9,7 @@ import { MSG_SNAPSHOT_AHEAD } from './archive';
 import { BACKED_UP_KEYS } from './petData';
 import { buildSnapshot } from './snapshot';
 import { readCloudStatus } from './signals';
-import { SYNC, requested } from '../cloudDb';
+import { SYNC, requested } from '../db';
 
 let world: CloudWorld;
 beforeAll(async () => {

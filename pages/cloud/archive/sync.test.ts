@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { FakeClock } from '../../../tests/support';
 import { startCloudWorld, type CloudWorld } from '../testing/cloudWorld';
 import { failure, pairedComputers, type ArchiveComputer } from '../testing/archiveWorld';
-import { ROWS, SYNC, requested } from '../cloudDb';
+import { ROWS, SYNC, requested } from '../db';
 import { queuedMessageKeys } from '../devices';
 import { TOO_LARGE_CODE, type DeliverCallback } from './archive';
 import { DELIVERY_ATTEMPTS } from './records';

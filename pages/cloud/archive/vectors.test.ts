@@ -7,7 +7,7 @@ import { IDBFactory } from 'fake-indexeddb';
 import 'fake-indexeddb/auto';
 import { MemoryStorage } from '../../../tests/support';
 import { toBase64Url } from '../../shared';
-import { CloudDb } from '../cloudDb';
+import { CloudDb } from '../db';
 import { ManifestList, importBackup, readRecoveryCode, recoveryProof, recoveryUnwrap, recoveryWrap, signManifest } from '../backup';
 import { decodeCanonical, deriveKey, seal } from '../seal';
 import { ArchiveKeys, openEvent } from './events';

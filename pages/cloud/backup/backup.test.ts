@@ -5,7 +5,7 @@ import { IDBFactory } from 'fake-indexeddb';
 import { MemoryStorage } from '../../../tests/support';
 import { MESSAGE_RULES } from '../../link/kinds';
 import { normaliseConfig } from '../../shared';
-import { CloudDb, PROFILES, ROWS, requested } from '../cloudDb';
+import { CloudDb, PROFILES, ROWS, requested } from '../db';
 import { startCloudWorld, type CloudWorld } from '../testing/cloudWorld';
 import { archiveComputer, failure, pairedComputers, type ArchiveComputer } from '../testing/archiveWorld';
 import { Archive, BACKED_UP_KEYS, type TrustedProfile } from '../archive';

@@ -8,7 +8,7 @@ import {
   Archive, EVENT_LONGEST, MSG_INVALID_RECORD, MSG_SIGN_IN_AGAIN, applyPetData, checkPetData, collectPetData,
   eventContext, openEvent, portableScope, type ArchiveRow, type HistoryView, type TrustedProfile,
 } from '../archive';
-import { PROFILES, ROWS, requested, type CloudDb } from '../cloudDb';
+import { PROFILES, ROWS, requested, type CloudDb } from '../db';
 import { ownerAllows } from '../devices';
 import type { LocalSecret } from '../localSecret';
 import { RECORD_LONGEST, decodeCanonical, deriveKey, isUuid, newSecret32, openRecord, sealRecord } from '../seal';

@@ -3,7 +3,7 @@
 // root sealed by the host in the desktop program (binding "portable:" and
 // the pair id).
 import { fromBase64Url, isPlainObject } from '../../shared';
-import { PROFILES, requested, type CloudDb } from '../cloudDb';
+import { PROFILES, requested, type CloudDb } from '../db';
 import { MSG_INVALID_PROTECTED, MSG_PROTECTED_INVALID } from '../devices';
 import { BINDING_PREFIX, UNPROTECT_MAX_CHARS, protectJson, type LocalSecret } from '../localSecret';
 import { isSecret32, isUuid } from '../seal';

@@ -4,7 +4,7 @@
 // answers false for a live message to a partner who is not online.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { FakeClock } from '../../../tests/support';
-import { ROWS, requested } from '../cloudDb';
+import { ROWS, requested } from '../db';
 import { readCloudStatus } from '../archive';
 import { address, archiveComputer, pairedComputers, type ArchiveComputer } from '../testing/archiveWorld';
 import { startCloudWorld, type CloudWorld } from '../testing/cloudWorld';
@@ -89,12 +89,12 @@ describe('the sync loop through the relay', { timeout: 120_000 }, () => {
     const lb = loop(b);
     await bothOn(la, lb);
     clock.set(Date.now() - 61_000);
-    expect(await la.sendLive({ k: 'mood', m: 'late' }, false)).toBe(true);
+    expect(await la.sendLive({ k: 'mood', m: 'clear', t: 'late' }, false)).toBe(true);
     clock.set(Date.now() + 59_000);
-    expect(await la.sendLive({ k: 'mood', m: 'early' }, false)).toBe(true);
+    expect(await la.sendLive({ k: 'mood', m: 'clear', t: 'early' }, false)).toBe(true);
     clock.set(Date.now() - 59_000);
-    expect(await la.sendLive({ k: 'mood', m: 'recent' }, false)).toBe(true);
-    await expect.poll(() => lb.received.map((r) => r.message.m), POLL).toEqual(['early', 'recent']);
+    expect(await la.sendLive({ k: 'mood', m: 'clear', t: 'recent' }, false)).toBe(true);
+    await expect.poll(() => lb.received.map((r) => r.message.t), POLL).toEqual(['early', 'recent']);
   });
 
   it('writes a failed run into the status record and clears it once a run succeeds', async () => {

@@ -5,7 +5,7 @@
 import { describe, expect, it } from 'vitest';
 import { MemoryStorage } from '../../../tests/support';
 import { readCloudStatus, type Archive } from '../archive';
-import { CloudError } from '../cloudError';
+import { CloudError } from '../error';
 import type { CloudDevices, PairProfile } from '../devices';
 import { FakeTimeline, socketFactory } from '../testing/fakeSocket';
 import { RATE_LIMITED_MS, RUN_EVERY_MS, RUN_SOON_MS, runBackoff, startSyncLoop, type LoopCallbacks } from './syncLoop';

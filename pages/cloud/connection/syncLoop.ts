@@ -6,7 +6,7 @@
 import type { StorageLike } from '../../shared';
 import type { Archive } from '../archive';
 import { setStatusError, readCloudStatus } from '../archive';
-import { isCloudError } from '../cloudError';
+import { isCloudError } from '../error';
 import { readProfilePointer, type CloudDevices, type PairProfile, type ProfilePointer } from '../devices';
 import { CLOSE_CHECK_STATUS, liveInTime, readSocketText, socketProtocols, socketUrl, type LiveFrame } from './cloudSocket';
 import type { LinkState } from './linkStatus';

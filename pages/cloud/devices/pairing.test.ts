@@ -1,10 +1,10 @@
 // Two accounts pairing through the real relay (workerd) and the auth
 // stand-in, each computer with its own storage and cloud database.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { isCloudError } from '../cloudError';
-import { PROFILES, requested } from '../cloudDb';
+import { isCloudError } from '../error';
+import { PROFILES, requested } from '../db';
 import { startCloudWorld, type CloudWorld, type Computer } from '../testing/cloudWorld';
-import { deviceCode } from './deviceCode';
+import { deviceCode } from './code';
 import { MSG_ASK_TRUSTED, MSG_CODE_MISMATCH, MSG_RESTART_APPROVAL } from './pairing';
 import { MSG_OWNER_ACCEPT } from './pointer';
 import type { PairProfile } from './profile';

@@ -5,15 +5,15 @@
 // computer. Every step first asks the relay where things stand, so a flow
 // cut short continues from there when it runs again.
 import { hostBridge, pageStorage, type StorageLike } from '../../shared';
-import { CloudError, isCloudError } from '../cloudError';
-import { CloudDb, PROFILES, ROWS, SYNC, pageCloudDb, requested } from '../cloudDb';
+import { CloudError, isCloudError } from '../error';
+import { CloudDb, PROFILES, ROWS, SYNC, pageCloudDb, requested } from '../db';
 import { hostLocalSecret, type LocalSecret } from '../localSecret';
 import { archiveLock, connectionLock, withLock, type LockManagerLike } from '../locks';
 import { RelayClient, type CallAnswer, type StatusAnswer } from '../relayClient';
 import { newSecret32 } from '../seal';
 import { pageAccount, type CloudAccount, type SessionRecord } from '../session';
 import { partnersFirstDevice } from './autoApproval';
-import { codeDigits, deviceCode } from './deviceCode';
+import { codeDigits, deviceCode } from './code';
 import { newDevice } from './identity';
 import { MSG_OWNER_ACCEPT, MSG_OWNER_PAIR, ownerAllows, readProfilePointer, removePairRecords, writeChangeSignal, writeProfilePointer, type ProfilePointer } from './pointer';
 import { profileKey, readStoredProfile, scopeOf, type PairProfile } from './profile';

@@ -2,7 +2,7 @@ import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
 import { describe, expect, it } from 'vitest';
 import { toBase64Url } from '../../shared';
-import { CloudDb, PROFILES, requested } from '../cloudDb';
+import { CloudDb, PROFILES, requested } from '../db';
 import { fakeLocalSecret } from '../testing/cloudWorld';
 import { newSecret32 } from '../seal';
 import { newDevice } from './identity';

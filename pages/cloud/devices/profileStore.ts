@@ -4,7 +4,7 @@
 // when it is read; a page without a host keeps the root and credential as
 // they are and the private key as a key object that cannot be exported.
 import { fromBase64Url } from '../../shared';
-import { CloudDb, PROFILES, requested } from '../cloudDb';
+import { CloudDb, PROFILES, requested } from '../db';
 import { BINDING_PREFIX, MSG_INVALID_LOCAL_SECRET, UNPROTECT_MAX_CHARS, protectJson, type LocalSecret } from '../localSecret';
 import { decodeCanonical, importPrivateKey, isSecret32 } from '../seal';
 import { bindingId, completeProfile, isPkcs8Text, readStoredProfile, type PairProfile, type StoredProfile } from './profile';

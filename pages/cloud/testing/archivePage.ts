@@ -88,6 +88,6 @@ export function queueAsTheEditor(message: unknown): boolean {
 }
 
 export { importBackup } from '../backup';
-export { pageCloudDb } from '../cloudDb';
+export { pageCloudDb } from '../db';
 export { sealEvent, openEvent, ArchiveKeys } from '../archive';
 export { MESSAGE_RULES } from '../../link/kinds';

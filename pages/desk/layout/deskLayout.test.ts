@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { createPetState } from '../petState';
+import { createPetState } from '../pet/state';
 import type { Workspace } from '../placement/petPlacement';
 import { createDeskLayout, type LayoutConfig, type LayoutKind } from './deskLayout';
 import { ARRIVE_S, LEAVE_S } from './portal';
-import { canvasPoint } from '../canvasLayout';
+import { canvasPoint } from './canvasLayout';
 import { chooseSide, pocketView, type Side } from './sideChooser';
 
 type Active = NonNullable<Workspace['active']>;

@@ -2,7 +2,9 @@
 // "deskLayout" stage, applies its decisions to the page (small rendering,
 // the root's `data-desk` and `corner`, the canvas label) and draws the corner
 // portal on its two canvases, one behind the pet's canvas and one in front.
-import type { Behaviour } from '../behaviourTypes';
+import type { Behaviour } from '../behaviour/types';
+import { closePlayStrip, type Interaction } from '../interaction/installInteraction';
+import type { DeskSurface } from '../surface';
 import type { PetPlacement } from '../placement/petPlacement';
 import type { PetConfig } from '../../shared';
 import { createDeskLayout, type DeskLayout, type LayoutKind } from './deskLayout';
@@ -23,19 +25,12 @@ export interface LayoutInstallDeps {
   /** The renderer is in its simplified fallback. */
   simplified: () => boolean;
   reduced: () => boolean;
-  /** The visitor's width on stage (px), 0 without one. */
-  guest: () => number;
-  /** The bubble or the waiting button is in use. */
-  usingBubble: () => boolean;
-  /** The waiting button shows or the bubble asks something. */
-  awaitingInput: () => boolean;
-  /** The frame loop called the last frame settled. */
-  settled: () => boolean;
-  closeStrip: () => void;
+  /** The bubble, the waiting button and the play strip. */
+  interaction: Interaction;
+  /** The visitor's width; the canvas layout and the frame loop told of each change. */
+  surface: DeskSurface;
   /** The small layout switched on or off: the canvas is sized again. */
   resized: () => void;
-  /** Styles must be written again and a frame drawn. */
-  relayout: () => void;
 }
 
 export interface PageLayout {
@@ -48,6 +43,13 @@ export function installLayout(d: LayoutInstallDeps): PageLayout {
   const { doc, b, placement: P } = d;
   const { state: S, ui } = b;
   const root = doc.documentElement;
+  const { interaction: I, surface } = d;
+  const guest = () => surface.guest;
+  const waitingButton = doc.getElementById('waiting');
+  // The bubble or the waiting button is in use.
+  const usingBubble = () => I.speech.inUse() || (!!waitingButton && waitingButton.matches(':hover, :focus-within'));
+  // The waiting button shows or the bubble asks something.
+  const awaitingInput = () => (!!waitingButton && !waitingButton.hidden) || I.speech.asking;
   const label = (kind: LayoutKind) =>
     kind === 'small' ? 'Bring your pet back' : d.simplified() ? 'Pomu in simplified graphics mode' : 'Tap your pet';
 
@@ -59,7 +61,7 @@ export function installLayout(d: LayoutInstallDeps): PageLayout {
     S.inviting === null &&
     S.act === 'idle' &&
     !S.pen &&
-    d.guest() === 0 &&
+    guest() === 0 &&
     !ui.menuOpen &&
     !ui.stripOpen &&
     !ui.bubble &&
@@ -75,11 +77,11 @@ export function installLayout(d: LayoutInstallDeps): PageLayout {
     busy: () => b.ctx.busy(),
     grumpy: () => S.crossUntil > b.clock.now(),
     interacting: () => ui.stripOpen,
-    usingControls: () => ui.menuOpen || d.usingBubble(),
-    awaitingInput: d.awaitingInput,
-    settled: d.settled,
-    guestWidth: d.guest,
-    visitor: () => d.guest() > 0,
+    usingControls: () => ui.menuOpen || usingBubble(),
+    awaitingInput,
+    settled: () => b.life.settled(),
+    guestWidth: guest,
+    visitor: () => guest() > 0,
     away: () => S.away !== null,
     canAnimate,
     changed(kind: LayoutKind, side: Side) {
@@ -88,11 +90,13 @@ export function installLayout(d: LayoutInstallDeps): PageLayout {
         ui.small = small;
         d.resized();
       }
-      if (kind !== 'full') d.closeStrip();
+      if (kind !== 'full') closePlayStrip(I, b);
       root.dataset['desk'] = kind;
       root.dataset['corner'] = side;
       d.canvas().setAttribute('aria-label', label(kind));
-      d.relayout();
+      // Styles are written again and a frame drawn.
+      surface.relayout();
+      surface.renderDue();
     },
   });
 

@@ -1,7 +1,7 @@
 // DOM-free. The corner portal: a ring of light the pet sinks into (0.31 s)
 // and rises from at the far corner (0.86 s). After each arrival a 2.4 s
 // cooldown lets further moves happen without it.
-import type { PassagePose } from '../behaviourTypes';
+import type { PassagePose } from '../behaviour/types';
 import type { Side } from './sideChooser';
 
 export const LEAVE_S = 0.31;

@@ -1,7 +1,7 @@
 // DOM-free. Playing one of the eight games: from the menu, the play strip or
 // keys 1 to 8 on the focused pet.
-import type { Behaviour } from '../behaviour';
-import { setMood } from '../petState';
+import type { Behaviour } from '../behaviour/behaviour';
+import { setMood } from '../pet/state';
 
 export interface GameDeps {
   /** Keeps the pet on show for that many seconds (out of its corner). */

@@ -3,19 +3,19 @@
 // play strip over the pet, the whisper and the games. Items that need the
 // partner link act through `MenuPartner`, whose members stay empty until
 // that feature fills them.
-import { ACTIVITIES, isPartnerGesture, isPartnerGift, isPartnerMood, saveJson, STORAGE_KEYS, type PetConfig, type StorageLike } from '../../shared';
-import { handleAsk } from './remoteAsk';
-import { putOnDragon } from './costume';
-import { newStripTimer, stripAllowed, stripChanged, stripTick } from './playStrip';
-import { createStripView } from './playStripView';
+import type { PetConfig, StorageLike } from '../../shared';
+import { putOnDragon } from '../behaviour/costume';
+import { menuActions } from './actions';
+import { askHandler } from './ask';
+import { installStrip } from './installStrip';
 import { openWhisper, WHISPER_DIGEST } from './whisper';
-import type { Behaviour } from '../behaviour';
-import type { Interaction } from '../deskInteraction';
+import type { Behaviour } from '../behaviour/behaviour';
+import type { Interaction } from '../interaction/installInteraction';
 import type { PetPlacement, Zone } from '../placement/petPlacement';
-import { after, setMood } from '../petState';
+import { after, setMood } from '../pet/state';
 import { playGame } from './games';
-import { buildModel, GAMES, type MenuAction, type MenuModel, type SendKind } from './menuModel';
-import { createMenuView, type MenuView } from './menuView';
+import { buildModel, GAMES, type MenuModel, type SendKind } from './model';
+import { createMenuView, type MenuView } from './view';
 
 /** What the menu needs of the partner link; each member is filled by the partner feature. */
 export interface MenuPartner {
@@ -112,76 +112,7 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
   const send = (kind: SendKind, key: string) => partner.send?.(kind, key) ?? false;
 
   const editor = (route: string | null) => P.openEditor(route);
-
-  // The next message or whisper on the desk; where the pet cannot hold it up, the editor's Together page.
-  const pickUp = (offerNext: (() => void) | null) => {
-    if (!offerNext || !b.ctx.paired() || S.away !== null || P.hidden || S.dnd) return editor('together');
-    summon(25);
-    I.offers.putAway();
-    offerNext();
-  };
-
-  const actions: Record<MenuAction, () => void> = {
-    gifts() {},
-    myDesk() {},
-    addTask() {},
-    remind() {},
-    games() {},
-    home: () => partner.callHome?.(),
-    acceptVisit() {
-      if (partner.acceptVisit?.() === true) summon(22);
-      else say('Couldn’t start the visit. Try again when you’re both free.', 3);
-    },
-    visit: () => void partner.visit?.(P.where().x),
-    ourJar: () => editor('our-jar'),
-    together: () => editor('together'),
-    whisper: () => void whisper(),
-    startFocus: () => d.senses.startFocus(),
-    stopFocus: () => d.senses.stopFocus(),
-    quiet: () => d.senses.toggleQuiet(),
-    dnd: () => d.senses.toggleDnd(),
-    corner() {
-      d.goHome();
-      S.walk = 0;
-    },
-    jar() {
-      const sorry = S.offer?.kind === 'sorry' || S.offer?.kind === 'reconcile';
-      if (S.away !== null || S.call || sorry) return;
-      if (S.act === 'sleep') b.setAct('idle');
-      if (S.act !== 'idle') return;
-      summon(15);
-      I.offers.putAway();
-      S.walk = 0;
-      S.quirk = null;
-      // Today's counts: the jar scene with no argument.
-      b.life.start('jar');
-    },
-    night: () => partner.night?.(),
-    mute() {
-      b.stored['chirpsMuted'] = b.stored['chirpsMuted'] !== true;
-      d.saveState();
-    },
-    tasks() {
-      summon(25);
-      const n = I.plan.openTasks().length;
-      b.ctx.show('text', 3, `${n} left`);
-      if (n > 0) {
-        setTimeout(() => {
-          if (S.offer || S.call || S.away !== null || S.tucked || ui.small || ui.menuOpen) return;
-          I.planOffers.offerFirstTask();
-          d.wake();
-        }, 1200);
-      }
-    },
-    customize: () => editor(null),
-    playWaiting() {
-      summon(15);
-      if (S.waitingBubble) I.speech.hush();
-      if (partner.playWaiting?.() !== true) say('Your gestures can wait until Nibbo is free', 3);
-    },
-    pickUpMessage: () => pickUp(partner.pickUpMessage),
-    pickUpWhisper: () => pickUp(partner.pickUpWhisper),
-  };
+  const actions = menuActions(d, partner, summon, say, whisper);
 
   const view = createMenuView(root, {
     anchor: d.anchor,
@@ -261,40 +192,8 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
   };
 
   // The play strip over the pet while the cursor rests on it.
-  const stripRoot = d.doc.getElementById('shortcuts');
-  const strip = stripRoot
-    ? createStripView(stripRoot, {
-        anchor: d.stripAnchor,
-        play: (g) => void play(g),
-        focusPet: d.focusPet,
-        closed: () => closeStrip(),
-      })
-    : null;
-  const timer = newStripTimer();
-  const closeStrip = () => {
-    strip?.hide();
-    stripChanged(timer, false);
-    ui.stripOpen = false;
-  };
-  if (strip) {
-    b.hooks.playStrip = (_b, dt) => {
-      const waitingShown = d.doc.getElementById('waiting')?.hidden === false;
-      const allowed = stripAllowed(b, {
-        shortcuts: d.cfg().desk.shortcuts, menuOpen: ui.menuOpen, asking: I.speech.asking, small: ui.small, waitingShown,
-      });
-      const c = timer.open ? d.cursorPage() : null;
-      const keep = strip.focusInside() || (c !== null && strip.near(c.x, c.y));
-      const change = stripTick(timer, { allowed, over: P.over, keep }, dt);
-      if (change === 'open') {
-        strip.show();
-        stripChanged(timer, true);
-        ui.stripOpen = true;
-        d.wake();
-      } else if (change === 'close') closeStrip();
-      else if (timer.open) strip.position();
-    };
-  }
-
+  const strip = installStrip(d, play);
+  const closeStrip = strip.close;
   I.menu.open = open;
   I.menu.closeStrip = closeStrip;
   I.menu.close = () => view.close();
@@ -312,38 +211,13 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
   P.zones = () => {
     if (!view.open) {
       const own = zones ? zones() : [];
-      const z = strip?.zone();
+      const z = strip.zone();
       return z ? [...own, z] : own;
     }
     const r = root.getBoundingClientRect();
     const z: Zone = { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
     return [z];
   };
-  const ask = (raw: string | null) =>
-    handleAsk(raw, b.clock.now(), {
-      away: () => S.away !== null,
-      paired: () => b.ctx.paired(),
-      wake: () => {
-        if (S.act === 'sleep') b.setAct('idle');
-        d.wake();
-      },
-      scene(name) {
-        if (!(ACTIVITIES as readonly string[]).includes(name)) return false;
-        summon(30);
-        I.offers.putAway();
-        return b.life.start(name);
-      },
-      knownGesture: isPartnerGesture,
-      knownGift: isPartnerGift,
-      knownMood: isPartnerMood,
-      send,
-      requestVisit: () => partner.visit?.(P.where().x) ?? false,
-      callHome: () => partner.callHome?.(),
-      night: () => {
-        if (!partner.night) return false;
-        partner.night();
-        return true;
-      },
-    }, (answer) => saveJson(STORAGE_KEYS.askStatus, answer, d.store));
+  const ask = askHandler(d, partner, summon, send);
   return { view, partner, open, play, ask };
 }

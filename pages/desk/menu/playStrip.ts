@@ -1,7 +1,7 @@
 // DOM-free. The play strip's rules: when it may show, how long the cursor
 // must rest on the pet to open it, and how long it lingers once the cursor
 // has left.
-import type { Behaviour } from '../behaviour';
+import type { Behaviour } from '../behaviour/behaviour';
 
 /** Seconds the cursor rests on the pet before the strip opens. */
 export const STRIP_REST_S = 0.45;

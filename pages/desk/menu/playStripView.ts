@@ -3,7 +3,7 @@
 // strip's rules each frame; placed over the pet's head.
 import { clamp, el, icon, type IconName } from '../../shared';
 import type { Zone } from '../placement/petPlacement';
-import { GAMES, stripTitle } from './menuModel';
+import { GAMES, stripTitle } from './model';
 import { STRIP_NEAR_PX } from './playStrip';
 
 const CHOOSE = 'Choose a game';

@@ -1,9 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
 import { FakeClock, MemoryStorage, seededRandom } from '../../../tests/support';
-import { petStep } from '../petStep';
+import { petStep } from '../pet/step';
 import { createTestPet } from '../testing/behaviourFakes';
 import { createTalkingPet } from '../testing/talkingPet';
-import { COSTUME_S, costumeFire, DRAGON_LINE, putOnDragon } from './costume';
+import { COSTUME_S, costumeFire, DRAGON_LINE, putOnDragon } from '../behaviour/costume';
 import { normaliseWord, openWhisper, sha256Hex, WHISPER_DIGEST, WHISPER_FAILED, WHISPER_WRONG } from './whisper';
 
 const start = new Date(2024, 2, 4, 10, 0).getTime();

@@ -1,8 +1,8 @@
 // DOM-free. The whisper: a secret word typed into the bubble; the right one
 // puts on the dragon costume. Only the word's digest is kept in the page.
-import type { Behaviour } from '../behaviour';
-import { setMood } from '../petState';
-import type { ReplyForm, Speech } from '../speech';
+import type { Behaviour } from '../behaviour/behaviour';
+import { setMood } from '../pet/state';
+import type { ReplyForm, Speech } from '../speech/speech';
 
 /**
  * The page's whisper setting: the lowercase hexadecimal SHA-256 of the

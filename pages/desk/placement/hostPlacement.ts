@@ -5,7 +5,7 @@
 // pieces that do the rest: the window mover, the monitor watch, the cursor
 // and click-through keeper, the sense poll and the full-screen parking.
 import type { Clock, WindowOps } from '../../shared';
-import type { DeskTimers } from '../deskTimers';
+import type { DeskTimers } from '../timers';
 import { REACH, type Footprint } from './footprint';
 import { CursorKeeper } from './cursorKeeper';
 import { bounce, fallStep, follow, Grip } from './drag';

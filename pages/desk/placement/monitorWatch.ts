@@ -3,7 +3,7 @@
 // may stand in there. A changed monitor under a resting pet is handed back to
 // the placement to move the pet onto what is there now.
 import type { Monitor, PhysicalPosition, WindowOps } from '../../shared';
-import type { DeskTimers } from '../deskTimers';
+import type { DeskTimers } from '../timers';
 import { monitorBounds, OPEN_BOUNDS, workAreaOf, type Bounds } from './monitorBounds';
 import { pickMonitor } from './pickMonitor';
 import type { MenuArea, WindowMover } from './windowMover';

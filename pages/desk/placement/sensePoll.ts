@@ -3,7 +3,7 @@
 // no frame comes (a parked window or a hidden page runs none). Answers are
 // checked field by field and handed to the placement; an answer to a question
 // asked before the switches changed is dropped.
-import type { DeskTimers } from '../deskTimers';
+import type { DeskTimers } from '../timers';
 import { EMPTY_SENSE, type PlacementState, type SenseReading, type SenseSwitches, type SenseWindow } from './petPlacement';
 
 /** A parked window only keeps an eye on the full-screen program. */

@@ -3,17 +3,17 @@
 // nudges, check-ins and gift letters. One check decides it all; the step
 // runs it every 4 s while the owner is about. The daily fields live in the
 // stored state record, so each greeting comes once a day across restarts.
-import { giftLetterText, todayKey, type PetConfig, type PetStateRecord } from '../../shared';
-import type { Behaviour } from '../behaviourTypes';
-import type { Offer, Offers } from '../offers';
-import { after, nightKey, setMood } from '../petState';
-import type { Speech } from '../speech';
-import { daysTogether, inWindDownWindow, introQueue, specialDaysOn, takeLetter } from './dayClock';
+import { todayKey, type PetConfig, type PetStateRecord } from '../../shared';
+import type { Behaviour } from '../behaviour/types';
+import type { Offers } from '../interaction/offers';
+import { after, nightKey } from '../pet/state';
+import type { Speech } from '../speech/speech';
+import { inWindDownWindow, takeLetter } from './dayClock';
+import { greetings } from './greetings';
+import { installRhythmOffers } from './offers';
 
 const MIN_MS = 60_000;
 const HOUR_MS = 3_600_000;
-/** Flower worn after a gift letter is opened (s). */
-const LETTER_FLOWER_S = 900;
 
 /** What the daily clock needs besides the behaviour. */
 export interface RhythmDeps {
@@ -46,15 +46,6 @@ export interface Rhythm {
   readonly seams: RhythmSeams;
 }
 
-type Mood = 'happy' | 'loved' | 'tired' | 'stressed' | 'sad';
-const CHECKIN_FACES: ReadonlyArray<readonly [string, Mood]> = [
-  ['😄', 'happy'],
-  ['🥰', 'loved'],
-  ['😴', 'tired'],
-  ['😣', 'stressed'],
-  ['😢', 'sad'],
-];
-
 export function installRhythm(b: Behaviour, d: RhythmDeps): Rhythm {
   const { state: S, ctx, ui, placement: P, life } = b;
   // The stored record's daily fields; loadState has checked their types.
@@ -66,78 +57,7 @@ export function installRhythm(b: Behaviour, d: RhythmDeps): Rhythm {
 
   const mode = () => ctx.mode();
   const offerOn = () => S.offer !== null;
-
-  // The two introduction lines wait for a quiet pet: nothing else going on.
-  const quietForIntro = () =>
-    S.act === 'idle' &&
-    S.quirk === null &&
-    S.walk === 0 &&
-    !offerOn() &&
-    S.inviting === null &&
-    !life.busy &&
-    !ctx.away() &&
-    mode() === '' &&
-    !ui.menuOpen &&
-    !P.held &&
-    !ui.bubble &&
-    !(S.directT > 0);
-
-  const introduce = () => {
-    const cfg = d.cfg();
-    st.intro = true;
-    st.hello = today();
-    st.noteAt = now() - interval() + 50_000;
-    st.queue = introQueue(cfg.notes.length, b.random);
-    d.saveState();
-    after(S, 1.2, () => {
-      if (!quietForIntro()) return;
-      ctx.sfx('hello');
-      ctx.quirk('wave');
-      ctx.setMood('happy', 3);
-      ctx.say('Hi {owner}! I’m {name} ♥', 4.5);
-    });
-    after(S, 7, () => {
-      if (!quietForIntro()) return;
-      const line = d.cfg().desk.shortcuts ? 'Hover to play, or hold me for a cuddle!' : 'Hold me for a cuddle, or right-click to play!';
-      ctx.say(line, 5.5);
-      ctx.quirk('tilt');
-    });
-  };
-
-  const celebrate = (label: string) => {
-    ctx.say(label || 'happy day, {owner}!', 9);
-    ctx.setMood('excited', 5);
-    ctx.quirk('cheer');
-    ctx.sfx('hello');
-    const symbols = ['heart', 'flower', 'star'];
-    for (let i = 0; i < 8; i++) after(S, 0.35 * i, () => ctx.emit(symbols[i % 3]!));
-    after(S, 1.7, () => ctx.quirk('dance'));
-  };
-
-  const firstHello = (date: Date) => {
-    life.stop();
-    st.hello = today();
-    d.saveState();
-    ctx.sfx('hello');
-    const h = date.getHours();
-    ctx.fire(h < 12 ? 'morning' : h < 17 ? 'afternoon' : 'evening', true);
-    const k = daysTogether(st.born, now());
-    const special = specialDaysOn(d.cfg().dates, date);
-    if (special.length > 0) {
-      after(S, 5, () => {
-        if (!offerOn() && mode() === '' && !ctx.serious() && !ui.menuOpen && S.act === 'idle' && !ctx.away()) life.start('jar', 'all');
-      });
-      special.forEach((day, i) => {
-        after(S, 11 + 10 * i, () => {
-          if (mode() === '' && !ctx.serious() && !offerOn() && !ui.menuOpen) celebrate(day.label);
-        });
-      });
-    } else if (k > 1) {
-      after(S, 5, () => {
-        if (!offerOn()) ctx.say('day ' + k + ' together ♥', 4, { literal: true });
-      });
-    }
-  };
+  const { introduce, firstHello } = greetings(b, d, st);
 
   const goodNight = () => {
     if (S.act === 'sleep') b.setAct('idle');
@@ -245,75 +165,7 @@ export function installRhythm(b: Behaviour, d: RhythmDeps): Rhythm {
     }
   };
 
-  // The check-in offer: five faces, each answered in the pet's own way.
-  const checkedIn = () => {
-    st.checkin = today();
-    d.saveState();
-  };
-  const answer = (o: Offer, mood: Mood) => {
-    if (S.offer !== o) return;
-    checkedIn();
-    d.offers.clear();
-    if (mood === 'sad' || mood === 'stressed') {
-      setMood(S, 'love', 4);
-      ctx.quirk('selfhug');
-      d.speech.say('I’m right here ♥', 3, { force: true });
-    } else if (mood === 'tired') {
-      setMood(S, 'sleepy', 2);
-      ctx.quirk('yawn');
-    } else {
-      setMood(S, 'joy', 2.5);
-      ctx.quirk('cheer');
-    }
-  };
-  const kinds = d.offers.kinds;
-  kinds['checkin'] = {
-    show(o) {
-      const buttons = CHECKIN_FACES.map(([face, mood]) => [face, () => answer(o, mood)] as const);
-      d.speech.say('how are you today?', 90, { force: true, asking: true, buttons });
-    },
-    open: () => false,
-    brushed: () => checkedIn(),
-    timeout: {
-      after: 90,
-      run() {
-        checkedIn();
-        d.offers.clear();
-      },
-    },
-  };
-
-  // Gift letters: the note offer shows them; how it ends sets the next one's time.
-  const note = kinds['note'] ?? {};
-  const isLetter = (o: Offer) => o['letter'] === true;
-  kinds['note'] = {
-    ...note,
-    open(o) {
-      if (!isLetter(o)) return note.open?.(o);
-      const text = typeof o['text'] === 'string' ? o['text'] : '';
-      st.noteAt = now();
-      d.saveState();
-      d.offers.clear();
-      S.flowerT = Math.max(S.flowerT, LETTER_FLOWER_S);
-      // Filled here with the letter's own names; literal, so the partner's name never stands in for the signer.
-      const words = text ? giftLetterText(text, d.cfg()) : '';
-      if (words) d.speech.say(words, Math.max(6, 1.4 + 0.075 * words.length), { force: true, kind: 'note', literal: true, head: 'Gift letter' });
-      return true;
-    },
-    putAway(o) {
-      note.putAway?.(o);
-      if (!isLetter(o)) return;
-      st.noteAt = now() - interval() + 10 * MIN_MS;
-      d.saveState();
-    },
-    brushed(o) {
-      note.brushed?.(o);
-      if (!isLetter(o)) return;
-      st.noteAt = now() - interval() + 30 * MIN_MS;
-      d.saveState();
-    },
-  };
-
+  installRhythmOffers(b, d, st, interval);
   b.hooks.dailyClock = () => check();
   return { check, goodNight, seams };
 }

@@ -3,8 +3,8 @@
 // away again. The ball lives in desktop px along the floor; the rig draws it
 // beside the pet in pet units.
 import { clamp } from '../../shared';
-import type { SceneContext } from '../behaviourTypes';
-import type { SceneRun, SceneWait } from '../life';
+import type { SceneContext } from '../behaviour/types';
+import type { SceneRun, SceneWait } from '../life/life';
 
 /** The ball's rest height and its radius (pet units). */
 const REST_Y = 0.18;

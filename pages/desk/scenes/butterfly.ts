@@ -3,8 +3,8 @@
 // pet's hand for a moment while the scene waits (the scheduler holds it).
 // Points are in pet units around the pet; s is the side it comes from.
 import { clamp } from '../../shared';
-import type { SceneContext, SceneProp } from '../behaviourTypes';
-import type { SceneRun } from '../life';
+import type { SceneContext, SceneProp } from '../behaviour/types';
+import type { SceneRun } from '../life/life';
 
 const Z = 0.9;
 

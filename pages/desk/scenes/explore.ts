@@ -1,7 +1,7 @@
 import { clamp } from '../../shared';
-import type { SceneContext } from '../behaviourTypes';
-import type { SceneRun } from '../life';
-import { activityPreset } from '../lifeChoice';
+import type { SceneContext } from '../behaviour/types';
+import type { SceneRun } from '../life/life';
+import { activityPreset } from '../life/choice';
 import { calm } from './calm';
 
 export function* explore(sc: SceneContext): SceneRun {

@@ -3,7 +3,7 @@ import { todayKey } from '../../shared';
 import { FakeClock, MemoryStorage, seededRandom } from '../../../tests/support';
 import { createTestPet } from '../testing/behaviourFakes';
 import { SceneRig } from '../testing/sceneRig';
-import { petStep } from '../petStep';
+import { petStep } from '../pet/step';
 import { ballUnit, newBall, stepBall, tapBall } from './ball';
 import { jarFill, jarLabel, jarShow, milestoneLine } from './jar';
 import { leafToday } from './leaf';

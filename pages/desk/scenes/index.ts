@@ -1,5 +1,5 @@
-import type { SceneContext } from '../behaviourTypes';
-import type { Scene } from '../life';
+import type { SceneContext } from '../behaviour/types';
+import type { Scene } from '../life/life';
 import { ball } from './ball';
 import { busy } from './busy';
 import { butterfly } from './butterfly';

@@ -2,9 +2,9 @@
 // celebrated, or the shared jar the editor asked the desk to show. The face
 // screen shows the count and what it counts.
 import { isPlainObject, jarKindLabel, localNumber } from '../../shared';
-import type { SceneContext } from '../behaviourTypes';
-import type { SceneRun, SceneWait } from '../life';
-import type { PetMemory, StateWithMemory } from '../memory';
+import type { SceneContext } from '../behaviour/types';
+import type { SceneRun, SceneWait } from '../life/life';
+import type { PetMemory, StateWithMemory } from '../life/memory';
 
 /**
  * What the jar scene is asked to show: shared counts (kind → count, from the

@@ -1,8 +1,8 @@
 // A new leaf on the sprout: it grows today and stays for the rest of the day,
 // also after a reload; the stored `leaf` names the day it grew.
 import { todayKey } from '../../shared';
-import type { SceneContext } from '../behaviourTypes';
-import type { SceneRun } from '../life';
+import type { SceneContext } from '../behaviour/types';
+import type { SceneRun } from '../life/life';
 
 /** Whether the sprout shows the extra leaf now: it grew today. */
 export function leafToday(leaf: unknown, now: number): boolean {

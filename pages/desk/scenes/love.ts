@@ -1,6 +1,6 @@
 import { clamp } from '../../shared';
-import type { SceneContext } from '../behaviourTypes';
-import type { SceneRun } from '../life';
+import type { SceneContext } from '../behaviour/types';
+import type { SceneRun } from '../life/life';
 
 export function* love(sc: SceneContext): SceneRun {
   const { state: S, placement: P, c, need, want } = sc;

@@ -1,6 +1,6 @@
 import { PET_BOX_WIDTH } from '../../shared';
-import type { SceneContext } from '../behaviourTypes';
-import type { SceneRun } from '../life';
+import type { SceneContext } from '../behaviour/types';
+import type { SceneRun } from '../life/life';
 
 export function* peekaboo(sc: SceneContext): SceneRun {
   const { placement: P, c, need, want } = sc;

@@ -1,7 +1,7 @@
 // How often the play, trick and rare scenes come up: the scene module the
 // life scheduler asks to adjust its weights before each choice.
-import type { PetContext, SceneContext } from '../behaviourTypes';
-import type { SceneModule } from '../life';
+import type { PetContext, SceneContext } from '../behaviour/types';
+import type { SceneModule } from '../life/life';
 
 /** Weights of the play and rare scenes for the moment; the scenes not listed are left alone. */
 export function weighPlay(c: PetContext, w: Record<string, number>): void {

@@ -1,4 +1,4 @@
-import type { SceneContext, SceneProp } from '../behaviourTypes';
+import type { SceneContext, SceneProp } from '../behaviour/types';
 
 /** A gaze target that stays put. */
 export const at = (x: number, y: number) => () => ({ x, y });

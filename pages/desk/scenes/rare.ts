@@ -1,7 +1,7 @@
 // Rare moments: a shooting star on an evening, a lucky coin, and holding up
 // a favourite gift again. Each is remembered so it stays rare.
-import type { SceneContext } from '../behaviourTypes';
-import type { SceneRun } from '../life';
+import type { SceneContext } from '../behaviour/types';
+import type { SceneRun } from '../life/life';
 import { at } from './props';
 
 export function* star(sc: SceneContext): SceneRun {

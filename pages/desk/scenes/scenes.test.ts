@@ -3,10 +3,10 @@ import { FakeClock, MemoryStorage, seededRandom } from '../../../tests/support';
 import { createTestPet } from '../testing/behaviourFakes';
 import { SceneRig } from '../testing/sceneRig';
 import { createTalkingPet } from '../testing/talkingPet';
-import { petStep } from '../petStep';
+import { petStep } from '../pet/step';
 import { ACTIVITIES, PET_BOX_WIDTH } from '../../shared';
 import { LIFE_SCENES, PLAY_SCENES, petsToMakeUp, weighPlay } from '.';
-import type { PetContext } from '../behaviourTypes';
+import type { PetContext } from '../behaviour/types';
 
 const DAY = 86_400_000;
 

@@ -1,8 +1,8 @@
 // The pet's cross and hurt scenes: sulking after being ignored, moping after
 // an offer was brushed away, and cooling down while cross.
 import { clamp } from '../../shared';
-import type { SceneContext } from '../behaviourTypes';
-import type { SceneRun } from '../life';
+import type { SceneContext } from '../behaviour/types';
+import type { SceneRun } from '../life/life';
 import { at, sprout, showProp, towardCentre } from './props';
 
 /** Pets it takes to make up after sulking: two, one more for every 20 min ignored, at most four. */

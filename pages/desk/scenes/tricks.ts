@@ -1,7 +1,7 @@
 // Small daytime tricks: hiding something behind its back, shutting the
 // laptop lid on itself, and poking its own speech bubble.
-import type { SceneContext } from '../behaviourTypes';
-import type { SceneRun } from '../life';
+import type { SceneContext } from '../behaviour/types';
+import type { SceneRun } from '../life/life';
 import { at, laptop, prop, showProp } from './props';
 
 export function* hide(sc: SceneContext): SceneRun {

@@ -1,5 +1,5 @@
-import type { SceneContext } from '../behaviourTypes';
-import type { SceneRun } from '../life';
+import type { SceneContext } from '../behaviour/types';
+import type { SceneRun } from '../life/life';
 
 export function* watch(sc: SceneContext): SceneRun {
   const { c, want } = sc;

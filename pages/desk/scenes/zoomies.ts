@@ -1,6 +1,6 @@
 import { clamp } from '../../shared';
-import type { SceneContext } from '../behaviourTypes';
-import type { SceneRun } from '../life';
+import type { SceneContext } from '../behaviour/types';
+import type { SceneRun } from '../life/life';
 
 export function* zoomies(sc: SceneContext): SceneRun {
   const { placement: P, c, need } = sc;

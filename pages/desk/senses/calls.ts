@@ -1,7 +1,7 @@
 // A call: some program uses the microphone. The pet goes to its corner and
 // keeps quiet for as long as the call lasts; the "call" mode does the rest
 // (no scenes, no chirps, only partner bubbles).
-import type { Behaviour } from '../behaviourTypes';
+import type { Behaviour } from '../behaviour/types';
 import type { SenseSeams } from './seams';
 
 export function callsStage(b: Behaviour, seams: SenseSeams): void {

@@ -1,7 +1,7 @@
 // Water and stretch breaks: each counts the owner's time at the computer and,
 // when its interval is up, the pet takes a sip or stretches, inviting the
 // owner along when they have been at it for most of the interval.
-import type { Behaviour } from '../behaviourTypes';
+import type { Behaviour } from '../behaviour/types';
 
 /** Seconds without a cursor move after which the owner's activity starts over. */
 export const WORK_PAUSE_S = 150;

@@ -2,8 +2,8 @@
 // every fourth. The session is kept in storage so a reload picks it up; the
 // pet page alone writes it.
 import { loadJson, loadText, removeKey, saveJson, settingRange, STORAGE_KEYS, storedFocus, type StorageLike } from '../../shared';
-import type { Behaviour } from '../behaviourTypes';
-import { after, setMood, type FocusSession } from '../petState';
+import type { Behaviour } from '../behaviour/types';
+import { after, setMood, type FocusSession } from '../pet/state';
 import type { SenseSeams } from './seams';
 
 export const FOCUS_BREAK_TEXT = 'Break time! Stretch with me?';

@@ -1,7 +1,7 @@
 // The focus-timer pill above the pet: when it shows, what it says and where
 // it sits. The page's view writes it to `#timer`.
 import { clamp } from '../../shared';
-import type { FocusSession } from '../petState';
+import type { FocusSession } from '../pet/state';
 import { focusDone, focusPillText } from './focus';
 
 export interface FocusPillFacts {

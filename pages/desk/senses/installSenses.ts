@@ -3,8 +3,8 @@
 // pet context reports, and the operations the menu and the page call.
 import type { StorageLike } from '../../shared';
 import type { WeatherPlace, WeatherReading } from '../../weather';
-import type { Behaviour } from '../behaviourTypes';
-import { after } from '../petState';
+import type { Behaviour } from '../behaviour/types';
+import { after } from '../pet/state';
 import { createBatteryWatch, type BatterySource, type BatteryWatch } from './battery';
 import { callsStage } from './calls';
 import { careStage, workStage } from './careBreaks';

@@ -3,8 +3,8 @@
 // on, the idle pet dances to it.
 import { clamp, damp } from '../../shared';
 import type { PoseRecord } from '../../pet3d';
-import type { Behaviour } from '../behaviourTypes';
-import { gate } from '../petState';
+import type { Behaviour } from '../behaviour/types';
+import { gate } from '../pet/state';
 
 /** Loudness above which a frame counts as sound. */
 export const SOUND_LEVEL = 0.012;

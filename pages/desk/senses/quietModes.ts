@@ -1,7 +1,7 @@
 // Do-not-disturb (kept in storage, switched here, from the menu or by the
 // editor) and quiet mode (page only, for a while).
 import { saveJson, STORAGE_KEYS, type StorageLike } from '../../shared';
-import type { Behaviour } from '../behaviourTypes';
+import type { Behaviour } from '../behaviour/types';
 import type { SenseSeams } from './seams';
 
 export interface QuietModes {

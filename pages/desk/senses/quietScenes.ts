@@ -1,7 +1,7 @@
 // The scenes of quiet time and care: "nest" while do-not-disturb is on,
 // "work" through a focus phase, and the "water" and "stretch" breaks.
-import type { PetContext, SceneContext } from '../behaviourTypes';
-import type { SceneModule, SceneRun, SceneWait } from '../life';
+import type { PetContext, SceneContext } from '../behaviour/types';
+import type { SceneModule, SceneRun, SceneWait } from '../life/life';
 import { at, laptop, prop, showProp as show } from '../scenes/props';
 
 

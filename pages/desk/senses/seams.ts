@@ -1,8 +1,8 @@
 // What the desk senses, quiet modes and focus ask of the rest of the pet
 // page. Bubbles, offers, the desk layout, the play strip and the partner's
 // visits own these; until each is installed, the default here stands in.
-import type { Behaviour } from '../behaviourTypes';
-import { isPartnerOffer, isPartnerScene } from '../speech';
+import type { Behaviour } from '../behaviour/types';
+import { isPartnerOffer, isPartnerScene } from '../speech/speech';
 
 export interface SenseSeams {
   /** Puts the offer on show away, as something more important needs the pet. */

@@ -2,14 +2,14 @@ import { describe, expect, it } from 'vitest';
 import { defaultConfig, type PetConfig } from '../../shared';
 import type { WeatherPlace, WeatherReading } from '../../weather';
 import { FakeClock, MemoryStorage, seededRandom } from '../../../tests/support';
-import { petStep } from '../petStep';
+import { petStep } from '../pet/step';
 import { createTestPet, type TestPet } from '../testing/behaviourFakes';
 import { batteryReading, type BatteryLike } from './battery';
 import { FOCUS_BACK_TEXT, FOCUS_BREAK_TEXT, FOCUS_LONG_BREAK_TEXT, focusMenuLabel, loadFocus, restoreFocus } from './focus';
 import { focusPillModel } from './focusPill';
 import { installSenses, type SensesOptions } from './installSenses';
 import { QUIET_SCENES } from './quietScenes';
-import { senseInterval } from './senseInterval';
+import { senseInterval } from './interval';
 
 const DT = 0.2;
 /** Hours of simulated frames take a while on a machine busy with other work. */

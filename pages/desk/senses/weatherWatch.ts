@@ -2,7 +2,7 @@
 // every 3 hours while someone is at the computer. Only the newest request may
 // set the reading; a change of place cancels the one in flight.
 import type { WeatherPlace, WeatherReading } from '../../weather';
-import type { PetState } from '../petState';
+import type { PetState } from '../pet/state';
 
 export const WEATHER_EVERY_S = 3 * 3600;
 /** The owner is away after this long without a cursor move (s); look again this much later. */

@@ -2,11 +2,11 @@
 // buttons, what each button does with the stored lists, and the waiting
 // items' view of due reminders. The lists themselves are deskPlan's.
 import type { DeskTask, Reminder } from '../../shared';
-import type { Behaviour } from '../behaviour';
-import type { Offer, Offers } from '../offers';
-import { setMood } from '../petState';
-import type { Speech } from '../speech';
-import type { WaitingSources } from '../waiting';
+import type { Behaviour } from '../behaviour/behaviour';
+import type { Offer, Offers } from '../interaction/offers';
+import { setMood } from '../pet/state';
+import type { Speech } from '../speech/speech';
+import type { WaitingSources } from '../interaction/waiting';
 import { SAVE_FAILED, type DeskPlan, type PlanResult, type Snooze } from './deskPlan';
 
 export interface PlanOfferDeps {

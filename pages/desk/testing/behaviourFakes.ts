@@ -3,9 +3,9 @@
 // storage. Used by the behaviour's tests and benchmarks only.
 import { defaultConfig, loadState, saveState, type PetConfig, type StorageLike } from '../../shared';
 import { GESTURES } from '../../pet3d';
-import { createBehaviour, type Behaviour, type BehaviourDeps, type StepPlacement } from '../behaviour';
+import { createBehaviour, type Behaviour, type BehaviourDeps, type StepPlacement } from '../behaviour/behaviour';
 import { LIFE_SCENES } from '../scenes';
-import { createMemory } from '../memory';
+import { createMemory } from '../life/memory';
 import { PlacementState } from '../placement/petPlacement';
 
 /** A floor from `lo` to `hi` (pet centre, logical px); the pet's centre stands at floor height `y`. */

@@ -7,7 +7,7 @@ import { defaultConfig, type PetConfig } from '../../shared';
 import { LIFE_SCENES, PLAY_SCENES } from '../scenes';
 import { installRhythm, type Rhythm } from '../rhythm/dailyClock';
 import { QUIET_SCENES } from '../senses/quietScenes';
-import { RHYTHM_SCENES } from '../rhythm/rhythmScenes';
+import { RHYTHM_SCENES } from '../rhythm/scenes';
 import { createTalkingPet, type TalkingPet } from './talkingPet';
 
 export interface DayEvent {

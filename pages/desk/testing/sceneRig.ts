@@ -2,7 +2,7 @@
 // and the emotes it sent, the jar's counts and the extra leaf, with prop
 // handles scenes can move.
 // Used by the behaviour's tests and benchmarks only.
-import type { BehaviourRig, SceneProp } from '../behaviourTypes';
+import type { BehaviourRig, SceneProp } from '../behaviour/types';
 
 /** A prop's handles, with every member a scene may move present. */
 export interface SceneRigProp extends SceneProp {

@@ -2,13 +2,13 @@
 // installed over fakes, and a bubble view that records what it was shown.
 // Used by the behaviour's tests and benchmarks only.
 import type { ReactionCard } from '../../shared';
-import type { BehaviourRig } from '../behaviourTypes';
+import type { BehaviourRig } from '../behaviour/types';
 import type { SceneRig } from './sceneRig';
-import { installDispatch } from '../dispatch';
-import { createOffers, type Offers } from '../offers';
-import { petStep } from '../petStep';
-import { createSpeech, type BubbleContent, type BubbleView, type ReplyForm, type Speech } from '../speech';
-import { createTouch, type Touch, type TouchDeps, type TouchSample } from '../touch';
+import { installDispatch } from '../behaviour/dispatch';
+import { createOffers, type Offers } from '../interaction/offers';
+import { petStep } from '../pet/step';
+import { createSpeech, type BubbleContent, type BubbleView, type ReplyForm, type Speech } from '../speech/speech';
+import { createTouch, type Touch, type TouchDeps, type TouchSample } from '../touch/touch';
 import { createDeskPlan, type DeskPlan, type JarCount, type PlanLink } from '../tasks/deskPlan';
 import { installPlanOffers, type PlanOffers } from '../tasks/planOffers';
 import { createTestPet, type TestPet, type TestPetOptions } from './behaviourFakes';

@@ -1,4 +1,4 @@
-import type { FaceCanvas } from '../face/faceCanvas';
+import type { FaceCanvas } from '../face/canvas';
 
 /** The badge kinds with their own picture; any other kind shows the plain heart. */
 export const BADGE_KINDS: readonly string[] = Object.freeze([

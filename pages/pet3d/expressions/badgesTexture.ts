@@ -1,7 +1,7 @@
 import type { Texture } from 'three';
 import { BADGE_KINDS, badgesDraw } from './badgesDraw';
-import { faceCanvasColour } from '../face/faceCanvasColour';
-import { defaultCanvasFactory, type CanvasFactory } from '../rig/rigKit';
+import { faceCanvasColour } from '../face/canvasColour';
+import { defaultCanvasFactory, type CanvasFactory } from '../rig/kit';
 import { canvasPicture } from './symbolsTexture';
 
 export const DEFAULT_BADGE_COLOUR = '#ff7fae';

@@ -1,5 +1,5 @@
 import { GESTURES, type GestureClip } from './clips';
-import { calmPose } from './expressionsCalm';
+import { calmPose } from './calm';
 import type { PoseRecord } from '../rig/poseRecord';
 import { hopTakeOff, type PoseMotion } from './posePipeline';
 

@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { scriptedRandom, seededRandom } from '../../../tests/support';
-import { BLINK_SECONDS, blink, newBlinkState } from './expressionsBlink';
-import { calmPose } from './expressionsCalm';
-import { expressionsMoodPose } from './expressionsMoodPose';
-import { ExpressionsPose } from './expressionsPose';
+import { BLINK_SECONDS, blink, newBlinkState } from './blink';
+import { calmPose } from './calm';
+import { expressionsMoodPose } from './moodPose';
+import { ExpressionsPose } from './pose';
 import { applyPoseFrame, createPoseFrame, newPoseInput, newPoseMotion, posePet } from './posePipeline';
 import { fakePosablePet } from '../testing/posablePet';
 import { newPose } from '../rig/poseRecord';

@@ -6,8 +6,8 @@
 // so the development view shows exactly what the desk shows. DOM-free: the
 // rules run in Node tests as they run in the pages.
 import { clamp, damp, springStep, type RandomSource } from '../../shared';
-import { blink, type BlinkState } from './expressionsBlink';
-import { expressionsMoodPose } from './expressionsMoodPose';
+import { blink, type BlinkState } from './blink';
+import { expressionsMoodPose } from './moodPose';
 import { newPose, type PoseRecord } from '../rig/poseRecord';
 
 /**

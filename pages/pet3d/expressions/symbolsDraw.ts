@@ -1,4 +1,4 @@
-import type { FaceCanvas } from '../face/faceCanvas';
+import type { FaceCanvas } from '../face/canvas';
 
 /** The symbols that have a picture. */
 export const SYMBOL_KINDS: readonly string[] = Object.freeze([

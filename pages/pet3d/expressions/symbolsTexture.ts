@@ -1,6 +1,6 @@
 import { CanvasTexture, SRGBColorSpace, type Texture } from 'three';
-import type { FaceCanvas } from '../face/faceCanvas';
-import { defaultCanvasFactory, type CanvasFactory } from '../rig/rigKit';
+import type { FaceCanvas } from '../face/canvas';
+import { defaultCanvasFactory, type CanvasFactory } from '../rig/kit';
 import { symbolsDraw } from './symbolsDraw';
 
 /** A square canvas picture as an sRGB texture; null when there is no canvas or nothing to draw. */

@@ -1,10 +1,10 @@
 import { afterAll, expect, it } from 'vitest';
 import { BLANK_PATH, closeHarness, openPage } from '../../../tests/harness';
-import type { FaceColours } from './faceStyle';
+import type { FaceColours } from './style';
 
 afterAll(closeHarness);
 
-const MOD = 'pages/pet3d/face/faceTexture.ts';
+const MOD = 'pages/pet3d/face/texture.ts';
 
 // Real canvases: the drawing runs without errors, the screen is round-cornered
 // glass in the screen colour, and the eyes, symbols and badges light it up.
@@ -15,7 +15,7 @@ it('draws the face, symbols and badges on real canvases', async () => {
   await h.load('pages/pet3d/expressions/badgesTexture.ts');
   const got = await h.page.evaluate(() => {
     const mods = globalThis.__mods!;
-    const { faceTexture } = mods['pages/pet3d/face/faceTexture.ts'] as typeof import('./faceTexture');
+    const { faceTexture } = mods['pages/pet3d/face/texture.ts'] as typeof import('./texture');
     const { symbolTexture } = mods['pages/pet3d/expressions/symbolsTexture.ts'] as typeof import('../expressions/symbolsTexture');
     const { moodBadgeTexture } = mods['pages/pet3d/expressions/badgesTexture.ts'] as typeof import('../expressions/badgesTexture');
     const px = (c: HTMLCanvasElement, x: number, y: number) => Array.from(c.getContext('2d')!.getImageData(x, y, 1, 1).data);
@@ -64,15 +64,15 @@ it('draws the face, symbols and badges on real canvases', async () => {
 it('draws the same face from cached pieces as drawn directly', async () => {
   const h = await openPage(BLANK_PATH);
   await h.load(MOD);
-  await h.load('pages/pet3d/face/faceScreen.ts');
-  await h.load('pages/pet3d/face/faceStyle.ts');
-  await h.load('pages/pet3d/face/faceBackground.ts');
+  await h.load('pages/pet3d/face/screen.ts');
+  await h.load('pages/pet3d/face/style.ts');
+  await h.load('pages/pet3d/face/background.ts');
   const diffs = await h.page.evaluate(() => {
     const mods = globalThis.__mods!;
-    const { faceTexture } = mods['pages/pet3d/face/faceTexture.ts'] as typeof import('./faceTexture');
-    const { FaceScreen } = mods['pages/pet3d/face/faceScreen.ts'] as typeof import('./faceScreen');
-    const { faceStyle } = mods['pages/pet3d/face/faceStyle.ts'] as typeof import('./faceStyle');
-    const { faceBackground } = mods['pages/pet3d/face/faceBackground.ts'] as typeof import('./faceBackground');
+    const { faceTexture } = mods['pages/pet3d/face/texture.ts'] as typeof import('./texture');
+    const { FaceScreen } = mods['pages/pet3d/face/screen.ts'] as typeof import('./screen');
+    const { faceStyle } = mods['pages/pet3d/face/style.ts'] as typeof import('./style');
+    const { faceBackground } = mods['pages/pet3d/face/background.ts'] as typeof import('./background');
     const colours = { accent: '#b7a3ee', eyes: '#f6f4ff', screen: '#0c0a14' } as unknown as FaceColours;
     const look = { style: 'girl', eyes: 'sparkle', cheeks: true } as const;
     const cached = faceTexture(colours, look, false);

@@ -1,8 +1,8 @@
 import { BoxGeometry, CircleGeometry, ConeGeometry, CylinderGeometry, Group, Material, TorusGeometry, Vector3 } from 'three';
 import { RoundedBoxGeometry } from 'three/examples/jsm/geometries/RoundedBoxGeometry.js';
 import { colorMix } from '../rig/colorMix';
-import { heartPlate, type RigBody } from '../rig/rigBody';
-import { place, type Placement, type RigKit } from '../rig/rigKit';
+import { heartPlate, type RigBody } from '../rig/body';
+import { place, type Placement, type RigKit } from '../rig/kit';
 import { shapes } from '../rig/shapes';
 
 const TAU = Math.PI * 2;

@@ -1,7 +1,7 @@
 import { ExtrudeGeometry, Group, MeshStandardMaterial, Shape, Vector3 } from 'three';
-import type { RigBody } from '../rig/rigBody';
-import { place, type RigKit } from '../rig/rigKit';
-import type { RigPoseInput } from '../rig/rigPose';
+import type { RigBody } from '../rig/body';
+import { place, type RigKit } from '../rig/kit';
+import type { RigPoseInput } from '../rig/pose';
 import { shapes, type P3 } from '../rig/shapes';
 
 const num = (v: number | undefined) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);

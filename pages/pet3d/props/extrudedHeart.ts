@@ -1,5 +1,5 @@
 import { BufferGeometry, ExtrudeGeometry } from 'three';
-import type { RigKit } from '../rig/rigKit';
+import type { RigKit } from '../rig/kit';
 import { shapes } from '../rig/shapes';
 
 /** The heart shape extruded and centred on its own middle, shared under a key. */

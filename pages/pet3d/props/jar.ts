@@ -16,7 +16,7 @@ import {
   TorusGeometry,
 } from 'three';
 import type { Prop } from './prop';
-import type { RigKit } from '../rig/rigKit';
+import type { RigKit } from '../rig/kit';
 import { shapes, type P2 } from '../rig/shapes';
 import { extrudedHeart } from './extrudedHeart';
 

@@ -1,9 +1,9 @@
 import { Sprite, SpriteMaterial, Texture, Vector3 } from 'three';
 import { damp } from '../../shared';
 import { Prop } from './prop';
-import { propTable, type PropBuildOptions } from './propBuilders';
-import type { RigBody } from '../rig/rigBody';
-import type { RigKit } from '../rig/rigKit';
+import { propTable, type PropBuildOptions } from './builders';
+import type { RigBody } from '../rig/body';
+import type { RigKit } from '../rig/kit';
 import type { TouchZones } from '../rig/touchZones';
 
 /** Gift emoji that have a prop of their own. */

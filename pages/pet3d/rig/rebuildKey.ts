@@ -1,4 +1,4 @@
-import type { RigConfig } from './rigKit';
+import type { RigConfig } from './kit';
 
 /** What shapes the rig, from a configuration: its colours, look and lite mode, and reduced motion (the owner's or the system's). */
 export function rigConfigOf(cfg: Pick<RigConfig, 'colors' | 'look' | 'lite'>, reduceMotion: boolean): RigConfig {

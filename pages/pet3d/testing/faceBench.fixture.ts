@@ -2,7 +2,7 @@
 // screen's redraw cost, and how often it redraws when nothing changes. Not
 // part of the page build.
 import { knownColour } from '../../shared';
-import { faceTexture } from '../face/faceTexture';
+import { faceTexture } from '../face/texture';
 
 const COLOURS = { accent: knownColour('#b7a3ee'), eyes: knownColour('#f6f4ff'), screen: knownColour('#0c0a14') };
 const LOOK = { style: 'girl', eyes: 'round', cheeks: true } as const;

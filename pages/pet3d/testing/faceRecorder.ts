@@ -1,4 +1,4 @@
-import type { FaceCanvas } from '../face/faceCanvas';
+import type { FaceCanvas } from '../face/canvas';
 
 /** A gradient as the recorder sees it. */
 export class RecordedGradient {

@@ -4,7 +4,7 @@
 import { Scene } from 'three';
 import { defaultConfig } from '../../shared';
 import { ACCESSORY_NAMES } from '../props/accessories';
-import { ExpressionsPose } from '../expressions/expressionsPose';
+import { ExpressionsPose } from '../expressions/pose';
 import { buildRig } from '../rig';
 
 /** Milliseconds per build, one sample per build. */

@@ -6,7 +6,7 @@ import { defaultConfig } from '../../shared';
 import { ACCESSORY_NAMES } from '../props/accessories';
 import { deskCamera } from '../rig/deskCamera';
 import { applyLights } from '../rig/lights';
-import { PROP_NAMES } from '../props/propBuilders';
+import { PROP_NAMES } from '../props/builders';
 import { buildRig } from '../rig';
 
 export interface RigMemory {

@@ -1,0 +1,34 @@
+// The desk's behaviour: the live pet state seeded from what was stored (the
+// do-not-disturb flag, a recent focus session), the page's scene modules, and
+// the pose put on whatever rig stands in the scene.
+import { loadJson, STORAGE_KEYS, storedFlag, type Clock, type RandomSource } from '../../shared';
+import { applyPoseFrame, GESTURES, type Pet } from '../../pet3d';
+import { RHYTHM_SCENES } from '../rhythm/scenes';
+import { PLAY_SCENES } from '../scenes';
+import { loadFocus } from '../senses/focus';
+import { QUIET_SCENES } from '../senses/quietScenes';
+import type { DeskRecords } from '../storage/records';
+import type { PetPlacement } from '../placement/petPlacement';
+import { createBehaviour, type Behaviour } from './behaviour';
+
+export function installBehaviour(records: DeskRecords, placement: PetPlacement, clock: Clock, random: RandomSource, pet: () => Pet): Behaviour {
+  const { store, cfg } = records;
+  const behaviour = createBehaviour({
+    clock,
+    random,
+    placement,
+    cfg,
+    stored: records.stored,
+    mem: records.mem,
+    clips: GESTURES,
+    pet,
+    reduceMotion: records.reduced,
+    modules: [QUIET_SCENES, RHYTHM_SCENES, PLAY_SCENES],
+    seed: {
+      dnd: storedFlag(loadJson(STORAGE_KEYS.dnd, false, store)),
+      focus: loadFocus(store, clock.now()),
+    },
+  });
+  behaviour.applyPose = (f, dt) => applyPoseFrame(pet(), f, dt, behaviour.time, records.reduced());
+  return behaviour;
+}
