@@ -1,6 +1,8 @@
 // The pages' layering, checked by `make lint`:
 // - `shared` imports nothing of ours outside itself;
 // - the renderer's core knows nothing of the pet (`pet3d`) or the desk;
+// - the partner side (`link`) imports only shared and cloud, only the desk and
+//   the editor import it, and no folder imports the desk or the editor;
 // - product code never imports tests, fakes or fixtures (`tests/`, `testing/`);
 // - page folders reach each other only through a folder's index.ts;
 // - a file whose header says "DOM-free" uses no DOM global (it runs in Node).
@@ -49,6 +51,41 @@ const THROUGH_INDEX = {
   message: "Other page folders are imported through their index.ts ('../shared').",
 };
 
+// Who may import whom among the page folders, beyond the rules above: a
+// folder named in MAY_IMPORT imports only those folders; a folder named in
+// IMPORTED_BY is imported only by those. The partner side (`link`) builds on
+// shared and cloud and is reached by the desk and the editor alone; nothing
+// imports the two pages' own folders.
+const MAY_IMPORT = { link: ['shared', 'cloud'] };
+const IMPORTED_BY = { link: ['desk', 'editor'], desk: [], editor: [] };
+const FOLDERS = PAGE_FOLDERS.split('|');
+
+/** The page folders `folder` may not import, with why. */
+function barred(folder) {
+  const out = [];
+  const only = MAY_IMPORT[folder];
+  if (only) {
+    const names = FOLDERS.filter((f) => f !== folder && !only.includes(f));
+    if (names.length) out.push({ regex: `^(\\.\\./)+(${names.join('|')})(/|$)`, message: `${folder} imports only ${only.join(' and ')}.` });
+  }
+  for (const [target, importers] of Object.entries(IMPORTED_BY)) {
+    if (target === folder || importers.includes(folder) || (only && !only.includes(target))) continue;
+    const by = importers.length ? `only by ${importers.join(' and ')}` : 'by no other folder';
+    out.push({ regex: `^(\\.\\./)+${target}(/|$)`, message: `${target} is imported ${by}.` });
+  }
+  return out;
+}
+
+const RENDER_CORE = { regex: '(^|/)(pet3d|desk)(/|$)', message: "The renderer's core knows nothing of the pet or the desk." };
+
+// Each folder's own rules; shared reaches nothing of ours at all.
+const folderRules = FOLDERS.filter((f) => f !== 'shared').map((folder) => ({
+  files: [`pages/${folder}/**/*.ts`],
+  rules: {
+    'no-restricted-imports': restrict(...(folder === 'render' ? [RENDER_CORE] : []), ...barred(folder), NO_TESTS, THROUGH_INDEX),
+  },
+}));
+
 export default [
   {
     files: ['pages/**/*.ts'],
@@ -69,16 +106,7 @@ export default [
       ),
     },
   },
-  {
-    files: ['pages/render/**/*.ts'],
-    rules: {
-      'no-restricted-imports': restrict(
-        { regex: '(^|/)(pet3d|desk)(/|$)', message: "The renderer's core knows nothing of the pet or the desk." },
-        NO_TESTS,
-        THROUGH_INDEX,
-      ),
-    },
-  },
+  ...folderRules,
   {
     // Tests, fakes and development scripts may reach anywhere; the other rules still hold.
     files: TEST_CODE,

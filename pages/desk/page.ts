@@ -129,7 +129,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     // wears what the moment calls for at once and gives a small squash.
     rebuilt: () => {
       interaction.offers.restore();
-      interaction.partner.showMood?.();
+      behaviour.partner.chest();
       S.wearIn = 0;
       S.squashVelocity = 3;
     },
@@ -182,12 +182,12 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     ...menuAnchors(win, behaviour, placement, cfg, () => drawing.canvas, surface),
     focusPet: () => drawing.canvas.focus(),
     inHost: bridge !== null,
+    goodNight: () => rhythm.goodNight(),
   });
   const checkConfig = installStorage({ win, records, clock, timers, drawing, rig, placement, senses, menu, interaction, goHome, summon, wake });
   senses.watchBattery();
   const { offers, speech, planOffers } = interaction;
   const rhythm = installRhythm(behaviour, { cfg, offers, speech, saveState, offerFirstTask: () => planOffers.offerFirstTask() });
-  if (menu) menu.partner.night = () => rhythm.goodNight();
   rhythm.seams.movedAsideAt = () => S.wayAt;
   // Leaving the window ends a summon: the owner went back to work.
   if (bridge) win.addEventListener('blur', () => behaviour.desk.release());

@@ -1,5 +1,6 @@
 // What every editor page is handed: the working configuration, saving, the
 // preview, navigation and the listeners that end when the page is left.
+import type { PartnerPort } from '../link';
 import type { Clock, HostBridge, StorageKey, PetConfig, RandomSource, StorageLike } from '../shared';
 import type { PageName, PersonalizeSection, PlanSection, TogetherSection } from './pageTable';
 import type { Preview } from './preview/preview';
@@ -39,4 +40,6 @@ export interface Editor {
   pendingDraft: boolean;
   /** Writes a desk request to the pet window. */
   askDesk(key: StorageKey, value: unknown): void;
+  /** The partner side: the pair, and messages queued for the pet window to send. */
+  readonly partner: PartnerPort;
 }

@@ -1,11 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import type { PartnerLink, PartnerMessage } from './partnerLink';
+import { pairedPartner } from '../link/testing/pairedPartner';
 import { NOTE_NOT_QUEUED, noteMessage, PAIR_CHANGED, sendNote } from './messageComposer';
 
-const link = (queues = true, paused = false): PartnerLink & { sent: PartnerMessage[] } => {
-  const sent: PartnerMessage[] = [];
-  return { sent, usable: () => true, paused: () => paused, role: () => 'a', send: (m) => (queues ? (sent.push(m), true) : false) };
-};
+const link = (queues = true, paused = false) => pairedPartner({ queues, paused });
 
 describe('message composer', () => {
   it('sends a priority whisper without the priority flag', () => {

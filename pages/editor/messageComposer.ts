@@ -1,48 +1,47 @@
 // The message composer of Together → Messages: a short note, or a sealed
-// whisper in one of three tones, queued for the partner through the partner link.
+// whisper in one of three tones, queued for the partner through the partner side.
 import { el } from '../shared';
 import { select, statusLine, uid } from './controls';
 import type { Editor } from './editor';
-import type { PartnerLink, PartnerMessage } from './partnerLink';
+import type { NoteMessage, PartnerPort, NoteTone } from '../link';
 
 export const NOTE_MAX = 180;
-export const WHISPER_TONES = [
+export const WHISPER_TONES: readonly { value: NoteTone; label: string; mood: string; quirk: string }[] = [
   { value: 'soft', label: 'Soft', mood: 'content', quirk: 'nuzzle' },
   { value: 'playful', label: 'Playful', mood: 'curious', quirk: 'peek' },
   { value: 'tender', label: 'Tender', mood: 'shy', quirk: 'shy' },
-] as const;
-export type WhisperTone = (typeof WHISPER_TONES)[number]['value'];
+];
 
 export const PAIR_CHANGED = 'The connection changed. Reopen Together before sending.';
 export const NOTE_NOT_QUEUED = 'The message could not be queued. Open Connect and check your sign-in.';
 
 /** The note as queued: a whisper never carries the priority flag. */
-export function noteMessage(text: string, priority: boolean, tone: WhisperTone | ''): PartnerMessage {
-  const m: PartnerMessage = { k: 'note', t: text };
-  if (priority && !tone) m['u'] = true;
-  if (tone) m['tone'] = tone;
+export function noteMessage(text: string, priority: boolean, tone: NoteTone | ''): NoteMessage {
+  const m: NoteMessage = { k: 'note', t: text };
+  if (priority && !tone) m.u = true;
+  if (tone) m.tone = tone;
   return m;
 }
 
 export type SendResult = { ok: true; message: string } | { ok: false; message: string } | { ok: false; refocus: true };
 
 /** Sends a note: nothing for empty text, refused when the pair changed since the page was drawn. */
-export function sendNote(link: PartnerLink, pairNow: string | null, pairDrawn: string | null, text: string, priority: boolean, tone: WhisperTone | ''): SendResult {
+export function sendNote(partner: Pick<PartnerPort, 'send' | 'paused'>, pairNow: string | null, pairDrawn: string | null, text: string, priority: boolean, tone: NoteTone | ''): SendResult {
   const t = text.trim();
   if (!t) return { ok: false, refocus: true };
   if (pairNow !== pairDrawn) return { ok: false, message: PAIR_CHANGED };
-  if (!link.send(noteMessage(t, priority, tone))) return { ok: false, message: NOTE_NOT_QUEUED };
-  if (link.paused()) return { ok: true, message: 'Queued on this device until you resume delivery.' };
+  if (!partner.send(noteMessage(t, priority, tone))) return { ok: false, message: NOTE_NOT_QUEUED };
+  if (partner.paused()) return { ok: true, message: 'Queued on this device until you resume delivery.' };
   return { ok: true, message: tone ? 'Whisper queued.' : 'Message queued. It will arrive when your partner’s pet connects.' };
 }
 
 export interface ComposerOptions {
-  link: PartnerLink;
+  partner: Pick<PartnerPort, 'send' | 'paused'>;
   /** The active pair's id now, and when the page was drawn. */
   pairNow(): string | null;
   pairDrawn: string | null;
   /** A queued note, for the history list ("Queued"). */
-  queued?(message: PartnerMessage): void;
+  queued?(message: NoteMessage): void;
 }
 
 export function messageComposer(ed: Editor, o: ComposerOptions): HTMLElement {
@@ -52,10 +51,10 @@ export function messageComposer(ed: Editor, o: ComposerOptions): HTMLElement {
   const prioId = uid('prio');
   const prio = el('input', { type: 'checkbox', id: prioId });
   const prioLabel = el('label', { class: 'check', htmlFor: prioId, title: 'Show before other waiting messages' }, prio, el('span', { text: 'Priority' }));
-  let tone: WhisperTone | '' = '';
+  let tone: NoteTone | '' = '';
   const preview = el('button', { type: 'button', text: 'Preview delivery', hidden: true });
   const style = select('Delivery style', [{ value: '', label: 'Message' }, ...WHISPER_TONES.map((t) => ({ value: t.value, label: `${t.label} whisper` }))], '', (v) => {
-    tone = v as WhisperTone | '';
+    tone = v as NoteTone | '';
     prio.disabled = tone !== '';
     preview.hidden = tone === '';
   }, { cls: 'field compact' });
@@ -68,7 +67,7 @@ export function messageComposer(ed: Editor, o: ComposerOptions): HTMLElement {
     counter.textContent = `${area.value.length} / ${NOTE_MAX}`;
   });
   const send = () => {
-    const r = sendNote(o.link, o.pairNow(), o.pairDrawn, area.value, prio.checked, tone);
+    const r = sendNote(o.partner, o.pairNow(), o.pairDrawn, area.value, prio.checked, tone);
     if ('refocus' in r) {
       area.focus();
       return;

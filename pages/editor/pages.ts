@@ -6,7 +6,6 @@ import { PERSONALIZE_SECTIONS, TOGETHER_SECTIONS, type PageName, type Personaliz
 import { drawAccountSection } from './accountSection';
 import { drawGift } from './giftPage';
 import { messageComposer } from './messageComposer';
-import { partnerLink } from './partnerLink';
 import { appendPlanNotice, drawPartnerReminders, drawPlan, drawSharedTasks } from './planPage';
 import { SECTIONS } from './sections';
 
@@ -36,15 +35,15 @@ function later(name: string, lines: readonly string[]): (ed: Editor) => void {
 const DRAWERS: Record<string, (ed: Editor) => void> = {
   Personalize: personalize,
   Together: (ed) => {
-    const link = partnerLink();
-    if (!link.role()) {
+    const link = ed.partner;
+    if (!link.paired()) {
       later('Together', [
         'Messages, shared tasks, reminders for your partner and sky notes will live here once your pets are paired.',
         'Pair your pet with a partner’s in Connect first.',
       ])(ed);
       return;
     }
-    // With a partner link the planning sections and the composer work already;
+    // With a pair the planning sections and the composer work already;
     // sky notes and the message history come with the Together page itself.
     ed.panel.append(
       title('Together'),
@@ -56,8 +55,8 @@ const DRAWERS: Record<string, (ed: Editor) => void> = {
     if (ed.together === 'Tasks') drawSharedTasks(ed);
     else if (ed.together === 'Reminders') drawPartnerReminders(ed);
     else if (ed.together === 'Messages') {
-      const drawn = link.role();
-      ed.panel.append(messageComposer(ed, { link, pairNow: () => link.role(), pairDrawn: drawn }));
+      const drawn = link.pairKey();
+      ed.panel.append(messageComposer(ed, { partner: link, pairNow: () => link.pairKey(), pairDrawn: drawn }));
     } else ed.panel.append(el('section', { class: 'group later' }, el('p', { text: 'Sky notes you draw for each other will show here.' })));
     appendPlanNotice(ed);
   },

@@ -20,7 +20,7 @@ import { attrs, button, select, statusLine, title, uid } from './controls';
 import type { Editor } from './editor';
 import { count } from './formats';
 import { PLAN_SECTIONS } from './pageTable';
-import { partnerLink } from './partnerLink';
+import { deliveryOpen } from '../link';
 import {
   addTask,
   buildReminder,
@@ -95,7 +95,7 @@ let editing: Reminder | null = null;
 let remKind: ReminderList = 'own';
 let lastNotice: { text: string; problem: boolean } | null = null;
 
-const ctx = (ed: Editor): PlanContext => ({ store: ed.store, now: ed.clock.now(), link: partnerLink() });
+const ctx = (ed: Editor): PlanContext => ({ store: ed.store, now: ed.clock.now(), partner: ed.partner });
 
 function pad(n: number): string {
   return String(n).padStart(2, '0');
@@ -230,7 +230,7 @@ function taskForm(ed: Editor, view: TaskView): HTMLElement {
     draft.repeat = v as Repeat;
   }, { cls: 'field compact' });
   const add = el('button', { type: 'submit', class: 'primary', text: 'Add task' });
-  const link = partnerLink();
+  const link = ed.partner;
   if (view !== 'personal' && link.paused()) add.disabled = true;
   const form = el('form', { class: 'task-form' }, el('label', { class: 'field grow', htmlFor: fieldId }, el('span', { class: 'label', text: words.label }), input), repeat, add);
   if (draft.fromDesk) form.append(button('Cancel', () => {
@@ -275,7 +275,7 @@ function drawTasks(ed: Editor): void {
     filters.append(b);
   }
   ed.panel.append(filters, taskGroup(ed, 'My tasks', 'personal', loadPersonalTasks(ed.store, ed.clock.now()).filter(matches), 'personal'));
-  const role = partnerLink().role();
+  const role = ed.partner.role();
   if (role) {
     const mine = loadTasks(ed.store, ed.clock.now()).filter((t) => !t.del && t.assignee === role && matches(t));
     if (mine.length) ed.panel.append(taskGroup(ed, 'Assigned to me', 'shared', mine, null));
@@ -301,7 +301,7 @@ function refreshTaskMarks(ed: Editor): void {
 
 /** Together → Tasks: the shared list for both of us, or the tasks for the partner. */
 export function drawSharedTasks(ed: Editor): void {
-  const link = partnerLink();
+  const link = ed.partner;
   const views = attrs(el('div', { class: 'seg filters' }), { role: 'group', 'aria-label': 'Task assignment' });
   for (const [v, label] of [['both', 'For both of us'], ['partner', 'For my partner']] as const) {
     const b = button(label, () => {
@@ -459,7 +459,7 @@ function reminderForm(ed: Editor): HTMLElement {
     sync();
   });
   const submit = el('button', { type: 'submit', class: 'primary', text: editing ? 'Save changes' : partner ? 'Send reminder' : 'Add reminder' });
-  if (partner && partnerLink().paused()) submit.disabled = true;
+  if (partner && ed.partner.paused()) submit.disabled = true;
   form.append(
     el('label', { class: 'field grow', htmlFor: 'remind-text' }, el('span', { class: 'label', text: 'What to remind' }), text),
     el('div', { class: 'bar picker' }, when, inBox, onBox, repeat, statusEl),
@@ -548,7 +548,7 @@ function reminderRow(ed: Editor, r: Reminder): HTMLElement {
     if (!guard()) return;
     const next = snoozed(r, minutes, ed.clock.now());
     const res = saveReminder(kind, ctx(ed), next);
-    if (res.ok && kind === 'own' && r.from === 'partner' && partnerLink().usable()) partnerLink().send({ k: 'ack', ref: r.id, what: 'snoozed', at: next.at, about: 'rem' });
+    if (res.ok && kind === 'own' && r.from === 'partner' && deliveryOpen(ed.partner)) ed.partner.send({ k: 'ack', ref: r.id, what: 'snoozed', at: next.at, about: 'rem' });
     notice(ed, res);
   };
   const done = button('', () => {
@@ -607,7 +607,7 @@ function drawReminders(ed: Editor, kind: ReminderList = 'own'): void {
     ? el('ul', { class: 'reminder-list' }, ...rems.map((r) => reminderRow(ed, r)))
     : el('div', { class: 'empty' }, el('strong', { text: 'All caught up' }), el('p', { text: 'Try “take a break in 20m” or “movie night tomorrow at 8pm”.' }));
   ed.panel.append(sec, el('section', { class: 'group' }, list));
-  if (partner && partnerLink().paused()) lastNotice = { text: 'Resume delivery to change partner reminders.', problem: false };
+  if (partner && ed.partner.paused()) lastNotice = { text: 'Resume delivery to change partner reminders.', problem: false };
 }
 
 /** Together → Reminders: the reminders set for the partner. */

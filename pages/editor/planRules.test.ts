@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { loadReminders, loadTasks, normaliseReminder, saveReminders, saveTasks, TASK_LIST_FULL, type Task } from '../shared';
 import { MemoryStorage } from '../../tests/support';
-import type { PartnerLink, PartnerMessage } from './partnerLink';
+import { pairedPartner, type RecordingPartner } from '../link/testing/pairedPartner';
 import {
   addTask,
   buildReminder,
@@ -19,13 +19,12 @@ import {
 
 const NOW = new Date(2026, 4, 6, 10, 0).getTime();
 
-function link(queues = true, usable = true): PartnerLink & { sent: PartnerMessage[] } {
-  const sent: PartnerMessage[] = [];
-  return { sent, usable: () => usable, paused: () => false, role: () => 'a', send: (m) => (queues ? (sent.push(m), true) : false) };
+function link(queues = true, usable = true): RecordingPartner {
+  return pairedPartner({ queues, paired: usable });
 }
 
 function ctx(l = link(), store = new MemoryStorage()): PlanContext & { store: MemoryStorage } {
-  return { store, now: NOW, link: l };
+  return { store, now: NOW, partner: l };
 }
 
 const task = (id: string, over: Partial<Task> = {}): Task => ({ id, t: id, done: false, ch: 1, by: '', del: false, assignee: 'both', author: '', repeat: '', resetAt: 0, ...over });
@@ -44,7 +43,7 @@ describe('task changes', () => {
     saveTasks([task('x')], ok.store);
     const r = changeTask('shared', ok, 'x', (old) => ({ ...old!, t: 'renamed' }));
     expect(r).toMatchObject({ ok: true, task: { t: 'renamed', author: 'a', ch: NOW } });
-    expect((ok.link as ReturnType<typeof link>).sent).toEqual([expect.objectContaining({ k: 'task', id: 'x', t: 'renamed' })]);
+    expect((ok.partner as RecordingPartner).sent).toEqual([expect.objectContaining({ k: 'task', id: 'x', t: 'renamed' })]);
 
     const failing = ctx(link(false));
     saveTasks([task('x')], failing.store);

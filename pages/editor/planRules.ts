@@ -28,7 +28,7 @@ import { STORAGE_KEYS,
   type StorageLike,
   type Task,
 } from '../shared';
-import type { PartnerLink } from './partnerLink';
+import { deliveryOpen, type PartnerPort } from '../link';
 
 export const SHARED_NEEDS_CONNECTION = 'Check your connection in Together before changing shared tasks.';
 export const TASK_GONE = 'This task was already removed.';
@@ -47,7 +47,8 @@ export type Outcome = { ok: true; message?: string; task?: Task } | { ok: false;
 export interface PlanContext {
   store: StorageLike | null;
   now: number;
-  link: PartnerLink;
+  /** The partner side: the pair and the queue for its messages. */
+  partner: Pick<PartnerPort, 'paired' | 'paused' | 'role' | 'send'>;
 }
 
 function load(list: TaskList, c: PlanContext): Task[] {
@@ -86,14 +87,14 @@ const keyOf = (list: TaskList) => (list === 'personal' ? STORAGE_KEYS.personalTa
  * new one) and returns the changed task, or null when nothing is to change.
  */
 export function changeTask(list: TaskList, c: PlanContext, id: string | null, update: (old: Task | null) => Task | null): Outcome {
-  if (list === 'shared' && !c.link.usable()) return { ok: false, message: SHARED_NEEDS_CONNECTION };
+  if (list === 'shared' && !deliveryOpen(c.partner)) return { ok: false, message: SHARED_NEEDS_CONNECTION };
   const tasks = load(list, c);
   const at = id === null ? -1 : tasks.findIndex((t) => t.id === id);
   const old = at >= 0 ? tasks[at]! : null;
   if (id !== null && (!old || old.del)) return { ok: false, message: TASK_GONE };
   const changed = update(old);
   if (!changed) return { ok: true };
-  const role = c.link.role();
+  const role = c.partner.role();
   const next = normaliseTask({ ...changed, author: list === 'shared' ? (role ?? '') : '', ch: Math.max(c.now, (old?.ch ?? 0) + 1) });
   if (!next) return { ok: false, message: NOT_SAVED };
   const before = rawList(keyOf(list), c);
@@ -106,7 +107,7 @@ export function changeTask(list: TaskList, c: PlanContext, id: string | null, up
     putBack(keyOf(list), before, c);
     return { ok: false, message: NOT_SAVED };
   }
-  if (list === 'shared' && !c.link.send({ k: 'task', ...next })) {
+  if (list === 'shared' && !c.partner.send({ k: 'task', ...next })) {
     putBack(keyOf(list), before, c);
     return { ok: false, message: TASK_NOT_QUEUED };
   }
@@ -126,7 +127,7 @@ export function addTask(list: TaskList, c: PlanContext, text: string, repeat: Re
 
 export function completeTask(list: TaskList, c: PlanContext, id: string, done: boolean): Outcome {
   const r = changeTask(list, c, id, (old) => (old ? markDone(old, done, c.now) : null));
-  if (r.ok && done && list === 'shared' && r.task) c.link.send({ k: 'ack', ref: id, what: 'done', about: 'task' });
+  if (r.ok && done && list === 'shared' && r.task) c.partner.send({ k: 'ack', ref: id, what: 'done', about: 'task' });
   return r;
 }
 
@@ -149,7 +150,7 @@ export function saveReminder(list: ReminderList, c: PlanContext, rem: Reminder, 
   const rems = loadRem(list, c);
   const at = rems.findIndex((r) => r.id === rem.id);
   if (at < 0 && !remove && rems.length >= (list === 'own' ? REMINDERS_MAX : SENT_REMINDERS_MAX)) return { ok: false, message: REMINDERS_FULL };
-  if (list === 'partner' && !c.link.usable()) return { ok: false, message: REMINDER_NOT_QUEUED };
+  if (list === 'partner' && !deliveryOpen(c.partner)) return { ok: false, message: REMINDER_NOT_QUEUED };
   const key = list === 'own' ? STORAGE_KEYS.reminders : STORAGE_KEYS.sentReminders;
   const before = rawList(key, c);
   if (remove) {
@@ -166,7 +167,7 @@ export function saveReminder(list: ReminderList, c: PlanContext, rem: Reminder, 
   }
   if (list === 'partner') {
     const { id, text, at: when, every, reask, tries, ch } = rem;
-    if (!c.link.send({ k: 'rem', id, t: text, at: when, every, reask, tries, ch, ...(remove ? { del: true } : {}) })) {
+    if (!c.partner.send({ k: 'rem', id, t: text, at: when, every, reask, tries, ch, ...(remove ? { del: true } : {}) })) {
       putBack(key, before, c);
       return { ok: false, message: REMINDER_NOT_QUEUED };
     }
@@ -218,6 +219,6 @@ export function finishReminder(c: PlanContext, r: Reminder): Outcome {
     putBack(STORAGE_KEYS.reminders, before, c);
     return { ok: false, message: NOT_SAVED };
   }
-  if (r.from === 'partner' && c.link.usable()) c.link.send({ k: 'ack', ref: r.id, what: 'done', about: 'rem' });
+  if (r.from === 'partner' && deliveryOpen(c.partner)) c.partner.send({ k: 'ack', ref: r.id, what: 'done', about: 'rem' });
   return { ok: true };
 }

@@ -20,6 +20,7 @@ import {
   type StorageLike,
 } from '../shared';
 import { pageService } from '../cloud';
+import { createPartnerPort, type PartnerPort } from '../link';
 import type { Autosave } from './autosave';
 import { askDesk, installDeskTools } from './deskTools';
 import type { Editor } from './editor';
@@ -27,7 +28,6 @@ import { shownName } from './formats';
 import { installHashLinks, installNavigation } from './navigation';
 import { sectionNav, statusLine } from './pageChrome';
 import { firstPage, type PersonalizeSection, type PlanSection, type TogetherSection } from './pageTable';
-import { setPartnerLink, type PartnerLink } from './partnerLink';
 import { pendingPreview, type PendingPreview } from './preview/loader';
 import { installSaving } from './saving';
 import { installStorageWatch } from './storageWatch';
@@ -43,8 +43,8 @@ export interface EditorShellOptions {
 
 export interface EditorShell extends Editor {
   readonly preview: PendingPreview;
-  /** Where the partner link code plugs in once a pair exists (null: no partner); the page redraws. */
-  usePartnerLink(link: PartnerLink | null): void;
+  /** Puts another partner side in (tests stand one in); the page redraws. */
+  usePartner(port: PartnerPort): void;
   readonly autosave: Autosave;
   /** Configuration saves made (for tests). */
   readonly saves: number;
@@ -78,6 +78,7 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
 
   // Configuration, theme, accent tokens, the preview.
   let cfg: PetConfig = loadConfig(store);
+  let partner = createPartnerPort({ window: 'editor', store, now: () => clock.now() });
   const theme = installTheme({ doc, win, store, signal });
   setAccentTokens(root, cfg.colors.accent);
   // The sky's hue follows whatever the preview shows from now on.
@@ -153,8 +154,11 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
     status,
     applyTheme: theme.apply,
     askDesk: (key, value) => askDesk(store, key, value),
-    usePartnerLink(link) {
-      setPartnerLink(link);
+    get partner() {
+      return partner;
+    },
+    usePartner(port) {
+      partner = port;
       ed.redraw(true);
     },
     autosave: saving.autosave,

@@ -290,15 +290,16 @@ describe('forms that line up', () => {
 });
 
 describe('planning with a partner', () => {
-  // A stand-in partner link: queues into a list, or refuses while `fail` is set.
+  // A stand-in partner side: queues into a list, or refuses while `fail` is set.
   const install = (p: Page) =>
     p.evaluate(() => {
       const g = globalThis as unknown as { sent: unknown[]; fail: boolean };
       g.sent = [];
       g.fail = false;
-      globalThis.__pomuEditor!.usePartnerLink({
-        usable: () => true,
-        paused: () => false,
+      const ed = globalThis.__pomuEditor!;
+      ed.usePartner({
+        ...ed.partner,
+        paired: () => true,
         role: () => 'a',
         send: (m) => (g.fail ? false : (g.sent.push(m), true)),
       });

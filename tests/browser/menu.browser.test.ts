@@ -298,18 +298,21 @@ describe('pet menu', () => {
     }
   });
 
-  it('paired: the partner box and the gifts-and-moods page send through the partner seam, a refusal says so', async () => {
+  it('paired: the partner box and the gifts-and-moods page send through the partner side, a refusal says so', async () => {
     const h = await open({ width: 604, height: 560 });
     try {
       await h.page.evaluate(() => {
-        const d = globalThis.__pomuDesk!;
-        d.behaviour.ctx.paired = () => true;
+        const partner = globalThis.__pomuDesk!.behaviour.partner;
+        partner.paired = () => true;
         globalThis.__sent = [];
-        d.menu!.partner.send = (kind, name) => {
+        const sends = (kind: string) => (name: string) => {
           globalThis.__sent!.push(`${kind}:${name}`);
           return name !== 'cake';
         };
-        d.menu!.partner.waiting = () => ({ gestures: 0, whispers: 0, messages: 0, visitPending: false, ourAnger: true });
+        partner.gesture = sends('gesture');
+        partner.gift = sends('gift');
+        partner.mood = sends('mood');
+        partner.waiting = () => ({ gestures: 0, whispers: 0, messages: 0, visitPending: false, ourAnger: true });
       });
       await h.page.click('#c', { button: 'right', position: { x: 100, y: 150 } });
       await menuShown(h);

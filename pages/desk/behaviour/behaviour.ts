@@ -3,6 +3,7 @@ import { createLife, type Life } from '../life/life';
 import { LIFE_SCENES } from '../scenes';
 import { createPetState, setMood, type PetAct } from '../pet/state';
 import { createPoseFrame } from '../../pet3d';
+import { noPartner } from '../../link';
 import { startQuirk } from '../pet/quirks';
 import { createPetContext } from './context';
 import { createSceneContext } from './sceneContext';
@@ -37,9 +38,8 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
     bubble: false,
     small: false,
     passage: false,
-    partnerWaiting: false,
-    deliveryPaused: false,
   };
+  const partner = deps.partner ?? noPartner();
 
   // Filled in below; the context and the scheduler refer to each other.
   let life!: Life;
@@ -55,7 +55,7 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
     life?.stop();
   };
 
-  const ctx = createPetContext(deps, S, pet, reduced, hour, () => b);
+  const ctx = createPetContext(deps, S, partner, pet, reduced, hour, () => b);
   const where = (): { x: number; lo: number; hi: number } => P.where();
   const { sc, walkTo } = createSceneContext(deps, S, ctx, () => life, () => b, hour);
   const cleanUp = sceneCleanUp(deps, S, ctx, pet, () => b);
@@ -114,6 +114,7 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
     life,
     ctx,
     ui,
+    partner,
     clips: deps.clips,
     hooks: { ...(deps.hooks ?? {}) },
     trace: deps.trace,

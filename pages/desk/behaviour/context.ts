@@ -1,6 +1,7 @@
 // The pet context as the behaviour starts it: its own operations on the live
 // state, and quiet defaults for what features fill in later (speech, sounds,
-// reactions, the partner link, the weather…).
+// reactions, the weather…); what it knows of the partner comes from the partner side.
+import type { PartnerPort } from '../../link';
 import { GIFT_EMOJI } from '../../shared';
 import { startQuirk } from '../pet/quirks';
 import { hop, petMode, pulse, setMood, type PetState } from '../pet/state';
@@ -10,6 +11,7 @@ import type { Behaviour, BehaviourDeps, BehaviourRig, PetContext } from './types
 export function createPetContext(
   deps: BehaviourDeps,
   S: PetState,
+  partner: PartnerPort,
   pet: () => BehaviourRig | null,
   reduced: () => boolean,
   hour: () => number,
@@ -47,9 +49,9 @@ export function createPetContext(
     reduceMotion: reduced,
     offer() {},
     gesture() {},
-    paired: () => false,
-    lastWord: () => null,
-    isCurrentAnger: () => false,
+    paired: () => partner.paired(),
+    lastWord: () => partner.partner()?.lastWord ?? null,
+    isCurrentAnger: (ref) => partner.isCurrentAnger(ref),
     visitor: () => null,
     away: () => S.away !== null,
     reveal() {},
@@ -59,7 +61,7 @@ export function createPetContext(
     busy: () => S.switches.length >= 10,
     stay: () => S.stay,
     serious: () => deps.cfg().personality.sulk && S.crossUntil > clock.now(),
-    partnerAccent: () => null,
+    partnerAccent: () => partner.partner()?.accent ?? null,
     hour,
     // The partner link may bring gifts of its own; these are the ones every pet knows.
     giftEmoji: (id) => (Object.hasOwn(GIFT_EMOJI, id) ? GIFT_EMOJI[id]! : null),
@@ -68,7 +70,7 @@ export function createPetContext(
     ballAt(x) {
       b().ballX = x;
     },
-    jarCounts: (period) => memoryJarCounts(mem, st, period),
+    jarCounts: (period) => partner.jarCounts(period) ?? memoryJarCounts(mem, st, period),
   };
   return ctx;
 }

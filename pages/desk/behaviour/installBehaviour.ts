@@ -1,8 +1,10 @@
 // The desk's behaviour: the live pet state seeded from what was stored (the
 // do-not-disturb flag, a recent focus session), the page's scene modules, and
-// the pose put on whatever rig stands in the scene.
+// the pose put on whatever rig stands in the scene, and the partner side, whose
+// moments play in the step's partner stage.
 import { loadJson, STORAGE_KEYS, storedFlag, type Clock, type RandomSource } from '../../shared';
 import { applyPoseFrame, GESTURES, type Pet } from '../../pet3d';
+import { createPartnerPort } from '../../link';
 import { RHYTHM_SCENES } from '../rhythm/scenes';
 import { PLAY_SCENES } from '../scenes';
 import { loadFocus } from '../senses/focus';
@@ -28,7 +30,9 @@ export function installBehaviour(records: DeskRecords, placement: PetPlacement, 
       dnd: storedFlag(loadJson(STORAGE_KEYS.dnd, false, store)),
       focus: loadFocus(store, clock.now()),
     },
+    partner: createPartnerPort({ window: 'pet', store, now: () => clock.now() }),
   });
+  behaviour.hooks.partner = (b, dt) => b.partner.tick(dt);
   behaviour.applyPose = (f, dt) => applyPoseFrame(pet(), f, dt, behaviour.time, records.reduced());
   return behaviour;
 }

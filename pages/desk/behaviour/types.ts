@@ -3,6 +3,7 @@
 // scenes and the pose can name them without importing the behaviour itself.
 import type { Care, Clock, Personality, RandomSource, ReactionCard, Senses } from '../../shared';
 import type { WeatherReading } from '../../weather';
+import type { PartnerPort } from '../../link';
 import type { CursorSample } from '../pet/cursor';
 import type { Life, Scene, SceneModule, SceneWait } from '../life/life';
 import type { OutfitConfig } from '../../pet3d';
@@ -110,10 +111,6 @@ export interface PetUi {
   small: boolean;
   /** A passage pose runs (the pet goes through the corner portal). */
   passage: boolean;
-  /** A partner scene is running or a partner moment waits. */
-  partnerWaiting: boolean;
-  /** Delivery from the partner is paused. */
-  deliveryPaused: boolean;
 }
 
 /** The rig as the behaviour uses it (emotes and props); absent members do nothing. */
@@ -273,6 +270,8 @@ export interface BehaviourDeps {
   seed?: PetStateSeed;
   /** The local hour (0..23); defaults to the clock's local hour. */
   hour?: () => number;
+  /** The partner side; none by default. */
+  partner?: PartnerPort;
 }
 
 /** The pet's behaviour: the live state, the scheduler and the operations on them. */
@@ -286,6 +285,8 @@ export interface Behaviour {
   life: Life;
   ctx: PetContext;
   ui: PetUi;
+  /** The partner side: the pair, what to send and what waits. */
+  partner: PartnerPort;
   clips: QuirkTable;
   hooks: StepHooks;
   trace: ((stage: StepStage) => void) | undefined;

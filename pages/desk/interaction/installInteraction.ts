@@ -17,7 +17,7 @@ import { createSpeech, type Speech } from '../speech/speech';
 import { createTouch, DRAG_PX, type Touch } from '../touch/touch';
 import { createWaiting, type Waiting } from './waiting';
 import { waitingButton } from './waitingButton';
-import { createDeskPlan, type DeskPlan, type JarCount, type PlanLink } from '../tasks/deskPlan';
+import { createDeskPlan, type DeskPlan } from '../tasks/deskPlan';
 import { installPlanOffers, type PlanOffers } from '../tasks/planOffers';
 
 export interface InteractionDeps {
@@ -34,12 +34,6 @@ export interface InteractionDeps {
   clearFx?: () => void;
   /** The desk layout's view, and the canvas layout and frame loop to tell of a changed bubble. */
   surface: DeskSurface;
-  /** The owner's pair role for shared tasks; the pair feature fills this seam (null: not paired). */
-  pairRole?: () => 'a' | 'b' | null;
-  /** Acknowledgements and changed shared tasks for the partner (seam of the partner link). */
-  planLink?: PlanLink;
-  /** Reminder and task counts in the memory jar (seam of the jar). */
-  jarCount?: JarCount;
 }
 
 /** The pet menu and play strip as touch and keys reach them; filled by the menus once they exist. */
@@ -51,24 +45,9 @@ export interface MenuSeams {
   play: ((n: number) => void) | null;
 }
 
-/** What touch needs of the partner link; filled by the partner handler once it exists. */
-export interface PartnerSeams {
-  /** Sends our heartbeat on or off; true when the message was accepted for sending. */
-  beat: ((on: boolean) => boolean) | null;
-  /** Paired, the partner online and delivery not paused. */
-  canBeat: () => boolean;
-  /** Petting makes up over a "sorry" or "reconcile" offer. */
-  forgive: (() => void) | null;
-  /** Counts an event in the memory jar ("pat", "water", "stretch"). */
-  jar: ((name: string) => void) | null;
-  /** Shows the partner's mood on the chest screen (again, on a rebuilt rig). */
-  showMood: (() => void) | null;
-}
-
 export interface Interaction {
   speech: Speech;
   menu: MenuSeams;
-  partner: PartnerSeams;
   offers: Offers;
   waiting: Waiting;
   touch: Touch;
@@ -175,27 +154,26 @@ export function installInteraction(d: InteractionDeps): Interaction {
     shift: () => P.shift,
     badge: (n) => view.unread(n),
   });
-  const plan = createDeskPlan({
-    store: d.store,
-    now: () => b.clock.now(),
-    role: d.pairRole ?? (() => null),
-    ...(d.planLink ? { link: d.planLink } : {}),
-    ...(d.jarCount ? { jar: d.jarCount } : {}),
-  });
+  const plan = createDeskPlan({ store: d.store, now: () => b.clock.now(), partner: b.partner });
   const planOffers = installPlanOffers(b, { plan, offers, speech, giver: () => d.cfg().giver, recheck });
-  waiting.sources = { ...waiting.sources, ...planOffers.sources };
+  // What waits from the partner comes from the partner side; the reminders and tasks from the plan.
+  const partnerWaits = () => b.partner.waiting();
+  waiting.sources = {
+    ...waiting.sources,
+    ...planOffers.sources,
+    messageCount: () => partnerWaits().messages + partnerWaits().whispers,
+    gestureWaiting: () => partnerWaits().gestures > 0 || partnerWaits().visitPending,
+  };
   button?.addEventListener('click', () => waiting?.click());
   P.hasNotice = () => waiting!.hasNotice();
   P.usingNotice = () => waiting!.usingNotice();
 
   const menu: MenuSeams = { open: null, close: null, closeStrip: null, play: null };
-  const partner: PartnerSeams = { beat: null, canBeat: () => false, forgive: null, jar: null, showMood: null };
   touch = createTouch(b, {
-    beat: (on) => partner.beat?.(on) ?? false,
-    canBeat: () => partner.beat !== null && partner.canBeat(),
-    // Until the partner handler takes over, petting at least ends the apology.
-    forgive: () => (partner.forgive ? partner.forgive() : offers.clear()),
-    jar: (name) => partner.jar?.(name),
+    beat: (on) => b.partner.beat(on),
+    canBeat: () => b.partner.canBeat(),
+    forgive: () => offers.forgive(),
+    jar: (name) => b.partner.jarCount(name),
     closeMenu: () => menu.close?.(),
     closeStrip: () => menu.closeStrip?.(),
     clearFx: () => d.clearFx?.(),
@@ -239,7 +217,7 @@ export function installInteraction(d: InteractionDeps): Interaction {
     wake();
   });
 
-  return { speech, menu, partner, offers, waiting, touch, chirps, attach, plan, planOffers };
+  return { speech, menu, offers, waiting, touch, chirps, attach, plan, planOffers };
 }
 
 /** The controls the window keeps the cursor for besides the pet itself: the waiting button and an asking or long bubble. */

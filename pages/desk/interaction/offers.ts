@@ -39,6 +39,8 @@ export interface Offers {
   nope(): void;
   /** Offer time-outs (the step's "offers" stage). */
   tick(dt: number): void;
+  /** Petting makes up over a "sorry" or "reconcile" offer: it ends, and the partner hears of an apology or a named anger. */
+  forgive(): void;
 }
 
 export interface OfferDeps {
@@ -248,6 +250,12 @@ export function createOffers(b: Behaviour, deps: OfferDeps): Offers {
       }
       const k = kinds[o.kind];
       if (k?.timeout && o.t > k.timeout.after) k.timeout.run(o);
+    },
+    forgive() {
+      const o = S.offer;
+      offers.clear();
+      const ref = typeof o?.['ref'] === 'string' ? o['ref'] : undefined;
+      if (ref !== undefined || o?.kind === 'sorry') b.partner.forgive(ref);
     },
   };
   ctx.offer = (kind, data) => offers.offer(kind, data);

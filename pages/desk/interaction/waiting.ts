@@ -128,7 +128,7 @@ export function createWaiting(b: Behaviour, deps: WaitingDeps): Waiting {
     },
     tick(dt) {
       const src = w.sources;
-      const paused = ui.deliveryPaused;
+      const paused = b.partner.paused();
       countdown -= dt;
       if (countdown <= 0) {
         countdown = 2;
@@ -163,7 +163,7 @@ export function createWaiting(b: Behaviour, deps: WaitingDeps): Waiting {
       showButton();
     },
     hasNotice() {
-      if (S.dnd || ui.deliveryPaused) return false;
+      if (S.dnd || b.partner.paused()) return false;
       return (
         isPartnerOffer(S.offer) ||
         (S.partnerBubble && deps.speech.asking) ||
@@ -177,7 +177,7 @@ export function createWaiting(b: Behaviour, deps: WaitingDeps): Waiting {
       return !S.dnd && (ui.menuOpen || deps.speech.inUse());
     },
     showNotes() {
-      kind = S.dnd || ui.deliveryPaused ? null : 'notes';
+      kind = S.dnd || b.partner.paused() ? null : 'notes';
       showButton();
     },
     click() {
@@ -196,7 +196,7 @@ export function createWaiting(b: Behaviour, deps: WaitingDeps): Waiting {
       if (S.partnerBubble && deps.speech.asking && !S.offer) return;
       if (S.offer) return;
       const src = w.sources;
-      const m = ui.deliveryPaused ? null : src.nextMessage();
+      const m = b.partner.paused() ? null : src.nextMessage();
       if (m !== null) src.offerMessage(m);
       else {
         const r = src.dueReminder();
@@ -215,7 +215,7 @@ export function createWaiting(b: Behaviour, deps: WaitingDeps): Waiting {
 
   const decideKind = (): WaitingKind => {
     if (S.dnd || ui.menuOpen || P.held || P.falling) return null;
-    const paused = ui.deliveryPaused;
+    const paused = b.partner.paused();
     const tucked = ui.small || S.tucked || S.away !== null;
     const modeOn = b.ctx.mode() !== '';
     const reminder = (S.offer?.kind === 'rem' && (S.offer['partner'] !== true || !paused)) || (due !== null && (due.partner ? !paused : !modeOn));

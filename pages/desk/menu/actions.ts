@@ -1,26 +1,25 @@
 // What the pet menu's items do: summon the pet for a game, a jar or the
 // tasks, toggle quiet, do-not-disturb and the chirps, open the editor on a
-// page, and the partner's items through `MenuPartner`.
-import type { MenuInstallDeps, MenuPartner } from './installMenu';
+// page, and the partner's items through the partner side.
+import type { MenuInstallDeps } from './installMenu';
 import type { MenuAction } from './model';
 
 export function menuActions(
   d: MenuInstallDeps,
-  partner: MenuPartner,
   summon: (seconds: number) => void,
   say: (text: string, seconds: number) => void,
   whisper: () => unknown,
 ): Record<MenuAction, () => void> {
   const { b, interaction: I, placement: P } = d;
-  const { state: S, ui } = b;
+  const { state: S, ui, partner } = b;
   const editor = (route: string | null) => P.openEditor(route);
 
   // The next message or whisper on the desk; where the pet cannot hold it up, the editor's Together page.
-  const pickUp = (offerNext: (() => void) | null) => {
-    if (!offerNext || !b.ctx.paired() || S.away !== null || P.hidden || S.dnd) return editor('together');
+  const pickUp = (offerNext: () => boolean) => {
+    if (!b.ctx.paired() || S.away !== null || P.hidden || S.dnd) return editor('together');
     summon(25);
     I.offers.putAway();
-    offerNext();
+    if (!offerNext()) editor('together');
   };
 
   return {
@@ -29,12 +28,12 @@ export function menuActions(
     addTask() {},
     remind() {},
     games() {},
-    home: () => partner.callHome?.(),
+    home: () => partner.callHome(),
     acceptVisit() {
-      if (partner.acceptVisit?.() === true) summon(22);
+      if (partner.acceptVisit()) summon(22);
       else say('Couldn’t start the visit. Try again when you’re both free.', 3);
     },
-    visit: () => void partner.visit?.(P.where().x),
+    visit: () => void partner.visit(),
     ourJar: () => editor('our-jar'),
     together: () => editor('together'),
     whisper: () => void whisper(),
@@ -58,7 +57,7 @@ export function menuActions(
       // Today's counts: the jar scene with no argument.
       b.life.start('jar');
     },
-    night: () => partner.night?.(),
+    night: () => void d.goodNight(),
     mute() {
       b.stored['chirpsMuted'] = b.stored['chirpsMuted'] !== true;
       d.saveState();
@@ -79,9 +78,9 @@ export function menuActions(
     playWaiting() {
       summon(15);
       if (S.waitingBubble) I.speech.hush();
-      if (partner.playWaiting?.() !== true) say('Your gestures can wait until Nibbo is free', 3);
+      if (!partner.playWaiting()) say('Your gestures can wait until Nibbo is free', 3);
     },
-    pickUpMessage: () => pickUp(partner.pickUpMessage),
-    pickUpWhisper: () => pickUp(partner.pickUpWhisper),
+    pickUpMessage: () => pickUp(() => partner.pickUpMessage()),
+    pickUpWhisper: () => pickUp(() => partner.pickUpWhisper()),
   };
 }

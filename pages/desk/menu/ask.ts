@@ -2,18 +2,17 @@
 // or mood for the partner, a visit, calling the visitor home, good night;
 // the answer goes back into the shared storage.
 import { ACTIVITIES, isPartnerGesture, isPartnerGift, isPartnerMood, saveJson, STORAGE_KEYS } from '../../shared';
-import type { MenuInstallDeps, MenuPartner } from './installMenu';
+import type { MenuInstallDeps } from './installMenu';
 import type { SendKind } from './model';
 import { handleAsk } from './remoteAsk';
 
 export function askHandler(
   d: MenuInstallDeps,
-  partner: MenuPartner,
   summon: (seconds: number) => void,
   send: (kind: SendKind, key: string) => boolean,
 ): (raw: string | null) => void {
-  const { b, interaction: I, placement: P } = d;
-  const S = b.state;
+  const { b, interaction: I } = d;
+  const { state: S, partner } = b;
   return (raw: string | null) =>
     handleAsk(raw, b.clock.now(), {
       away: () => S.away !== null,
@@ -32,12 +31,8 @@ export function askHandler(
       knownGift: isPartnerGift,
       knownMood: isPartnerMood,
       send,
-      requestVisit: () => partner.visit?.(P.where().x) ?? false,
-      callHome: () => partner.callHome?.(),
-      night: () => {
-        if (!partner.night) return false;
-        partner.night();
-        return true;
-      },
+      requestVisit: () => partner.visit(),
+      callHome: () => partner.callHome(),
+      night: () => d.goodNight(),
     }, (answer) => saveJson(STORAGE_KEYS.askStatus, answer, d.store));
 }

@@ -1,8 +1,8 @@
 // The pet menu on the page: opening it (right-click, Down on the pet),
 // growing the window for it inside the host, the actions its items run, the
-// play strip over the pet, the whisper and the games. Items that need the
-// partner link act through `MenuPartner`, whose members stay empty until
-// that feature fills them.
+// play strip over the pet, the whisper and the games. Items for the partner
+// go to the partner side (`b.partner`).
+import { linkStatusText } from '../../link';
 import type { PetConfig, StorageLike } from '../../shared';
 import { putOnDragon } from '../behaviour/costume';
 import { menuActions } from './actions';
@@ -16,26 +16,6 @@ import { after, setMood } from '../pet/state';
 import { playGame } from './games';
 import { buildModel, GAMES, type MenuModel, type SendKind } from './model';
 import { createMenuView, type MenuView } from './view';
-
-/** What the menu needs of the partner link; each member is filled by the partner feature. */
-export interface MenuPartner {
-  note: ((text: string) => boolean) | null;
-  reconnect: (() => void) | null;
-  /** Asks the partner for a visit, leaving from the pet's x; false when it could not be asked. */
-  visit: ((fromX: number) => boolean) | null;
-  acceptVisit: (() => boolean) | null;
-  callHome: (() => void) | null;
-  playWaiting: (() => boolean) | null;
-  pickUpMessage: (() => void) | null;
-  pickUpWhisper: (() => void) | null;
-  /** Good night (the daily rhythm's). */
-  night: (() => void) | null;
-  /** Sends a gesture, gift or mood (the menu's buttons and the editor's requests); false when refused. */
-  send: ((kind: SendKind, name: string) => boolean) | null;
-  /** Gift, gesture and mood counts for the model. */
-  waiting: () => { gestures: number; whispers: number; messages: number; visitPending: boolean; ourAnger: boolean };
-  link: () => { state: MenuModel['state']; peer: boolean; text: string };
-}
 
 export interface MenuInstallDeps {
   doc: Document;
@@ -62,11 +42,12 @@ export interface MenuInstallDeps {
   cursorPage: () => { x: number; y: number } | null;
   /** The pet's canvas, focused again when the strip closes from the keyboard. */
   focusPet: () => void;
+  /** The daily rhythm's good night; true when the partner was told. */
+  goodNight: () => boolean;
 }
 
 export interface DeskMenu {
   view: MenuView;
-  partner: MenuPartner;
   open(): void;
   play(game: string): boolean;
   /** A "nibbo.ask" request from the editor (the stored text). */
@@ -78,12 +59,7 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
   if (!root) return null;
   const { b, interaction: I, placement: P } = d;
   const { state: S, ui } = b;
-  const partner: MenuPartner = {
-    note: null, reconnect: null, visit: null, acceptVisit: null, callHome: null, playWaiting: null,
-    pickUpMessage: null, pickUpWhisper: null, night: null, send: null,
-    waiting: () => ({ gestures: 0, whispers: 0, messages: 0, visitPending: false, ourAnger: false }),
-    link: () => ({ state: 'offline', peer: false, text: 'Not connected' }),
-  };
+  const { partner } = b;
   // The desk layout brings the pet out of its corner; a sleeping pet wakes for it.
   const summon = (seconds: number) => {
     d.summon(seconds);
@@ -109,10 +85,15 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
     });
   const whisper = () =>
     openWhisper(b, { speech: I.speech, putAwayOffer: () => I.offers.putAway(), dragon, digest: WHISPER_DIGEST, wake: d.wake });
-  const send = (kind: SendKind, key: string) => partner.send?.(kind, key) ?? false;
+  const send = (kind: SendKind, key: string) =>
+    kind === 'gesture' ? partner.gesture(key) : kind === 'gift' ? partner.gift(key) : partner.mood(key);
+  const status = () => {
+    const s = partner.status();
+    return { ...s, text: linkStatusText(s, partner.paused()) };
+  };
 
   const editor = (route: string | null) => P.openEditor(route);
-  const actions = menuActions(d, partner, summon, say, whisper);
+  const actions = menuActions(d, summon, say, whisper);
 
   const view = createMenuView(root, {
     anchor: d.anchor,
@@ -131,12 +112,12 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
       d.wake();
     },
     note(text) {
-      if (partner.note?.(text) !== true) return false;
+      if (!partner.note(text)) return false;
       if (!S.offer && !S.partnerBubble) I.speech.say('Message queued', 1.2, { force: true, partner: true });
       return true;
     },
     send,
-    reconnect: () => partner.reconnect?.(),
+    reconnect: () => partner.reconnect(),
     editor,
     closed() {
       ui.menuOpen = false;
@@ -152,7 +133,7 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
   const model = (): MenuModel => {
     const cfg = d.cfg();
     const w = partner.waiting();
-    const link = partner.link();
+    const link = partner.status();
     const f = S.focus;
     return buildModel({
       name: cfg.name, dnd: S.dnd, paired: b.ctx.paired(), state: link.state, peer: link.peer, giver: cfg.giver,
@@ -176,8 +157,8 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
     const side = w.x < (w.lo + w.hi) / 2 ? 1 : -1;
     ui.menuOpen = true;
     const m = model();
-    const status = partner.link();
-    view.updateStatus(status.state, status.peer, status.text);
+    const s = status();
+    view.updateStatus(s.state, s.peer, s.text);
     if (d.inHost) {
       root.classList.add('sizing');
       view.show(m);
@@ -218,6 +199,6 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
     const z: Zone = { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
     return [z];
   };
-  const ask = askHandler(d, partner, summon, send);
-  return { view, partner, open, play, ask };
+  const ask = askHandler(d, summon, send);
+  return { view, open, play, ask };
 }

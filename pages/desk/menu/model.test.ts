@@ -5,7 +5,7 @@ import {
 } from './model';
 
 const facts = (o: Partial<MenuFacts> = {}): MenuFacts => ({
-  name: 'Nibbo', dnd: false, paired: false, state: 'offline', peer: false, giver: 'partner', away: false,
+  name: 'Nibbo', dnd: false, paired: false, state: 'off', peer: false, giver: 'partner', away: false,
   ourAnger: false, focusMin: 25, tasks: 0, quiet: false, muted: false, visitPending: false, call: false,
   sulking: false, offerOn: false, session: null, gestures: 0, whispers: 0, messages: 0, ...o,
 });
@@ -66,10 +66,10 @@ describe('menu items', () => {
 
   it('partner name, presence and first focus', () => {
     expect([partnerName(''), partnerName(' Partner '), partnerName('Alex')]).toEqual(['your partner', 'your partner', 'Alex']);
-    expect(presence({ state: 'connected', peer: true })).toEqual({ state: 'online', text: 'Online' });
-    expect(presence({ state: 'connected', peer: false })).toEqual({ state: 'away', text: 'Away' });
+    expect(presence({ state: 'on', peer: true })).toEqual({ state: 'online', text: 'Online' });
+    expect(presence({ state: 'on', peer: false })).toEqual({ state: 'away', text: 'Away' });
     expect(presence({ state: 'connecting', peer: true })).toEqual({ state: 'offline', text: 'Connecting…' });
-    expect(presence({ state: 'offline', peer: false }).text).toBe('Reconnect');
+    expect(presence({ state: 'off', peer: false }).text).toBe('Reconnect');
     expect(firstFocus(buildModel(facts({ paired: true })))).toBe('note');
     expect(firstFocus(buildModel(facts()))).toBe('games');
     expect(firstFocus(buildModel(facts({ call: true })))).toBe('grid');

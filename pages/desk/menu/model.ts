@@ -1,6 +1,7 @@
 // DOM-free. What the pet menu holds: the model it is built from, the items of
 // its main page with their conditions, the eight games, where the menu stands
 // beside or above the pet, and how the keys move focus in it.
+import type { LinkState } from '../../link';
 import { clamp, PARTNER_GESTURES, PARTNER_GIFTS, PARTNER_MOODS } from '../../shared';
 
 export interface Game {
@@ -21,7 +22,6 @@ export const GAMES: readonly Game[] = [
   { name: 'blowkiss', label: 'Kiss', icon: 'kiss' },
 ];
 
-export type LinkState = 'connected' | 'connecting' | 'offline';
 
 export interface MenuModel {
   name: string;
@@ -166,7 +166,7 @@ export function gridItems(m: MenuModel): MenuItem[] {
 
 /** The presence button of the partner box. */
 export function presence(m: Pick<MenuModel, 'state' | 'peer'>): { state: 'online' | 'away' | 'offline'; text: string } {
-  if (m.state === 'connected') return m.peer ? { state: 'online', text: 'Online' } : { state: 'away', text: 'Away' };
+  if (m.state === 'on') return m.peer ? { state: 'online', text: 'Online' } : { state: 'away', text: 'Away' };
   return { state: 'offline', text: m.state === 'connecting' ? 'Connecting…' : 'Reconnect' };
 }
 

@@ -50,14 +50,14 @@ export function parseAsk(raw: string | null, now: number): ParsedAsk | null {
   return { id, request };
 }
 
-/** What carrying a request out needs from the page; the partner link and later features fill these seams. */
+/** What carrying a request out needs from the page (its partner items go to the partner side). */
 export interface AskHandlers {
   away(): boolean;
   paired(): boolean;
   wake(): void;
   /** Starts a known activity scene (summoned for 30 s, any offer put away); false when the name is unknown. */
   scene(name: string): boolean;
-  /** Known names only; true when the partner handler queued it. */
+  /** Known names only; true when the partner side queued it. */
   knownGesture(name: string): boolean;
   knownGift(name: string): boolean;
   knownMood(name: string): boolean;

@@ -16,9 +16,9 @@ export interface MenuViewDeps {
   play(game: string): void;
   /** A capture saved: the pet says `message`. */
   saved(message: string): void;
-  /** Queues a note for the partner; false when refused (seam of the partner handler). */
+  /** Queues a note for the partner; false when refused (the partner side). */
   note(text: string): boolean;
-  /** Sends a gesture, gift or mood to the partner; false when refused (seam of the partner handler). */
+  /** Sends a gesture, gift or mood to the partner; false when refused (the partner side). */
   send(kind: SendKind, key: string): boolean;
   reconnect(): void;
   /** Opens the editor on a route (null: as it was). */
@@ -60,7 +60,7 @@ export function createMenuView(root: HTMLElement, d: MenuViewDeps): MenuView {
   let wantFocus: HTMLElement | null = null;
   // The message typed for the partner, kept while the menu closes and opens again.
   const draft = { text: '' };
-  let status = { state: 'offline' as MenuModel['state'], peer: false, text: '' };
+  let status = { state: 'off' as MenuModel['state'], peer: false, text: '' };
 
   const close = () => {
     if (!isOpen) return;

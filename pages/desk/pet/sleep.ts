@@ -47,7 +47,7 @@ export function sleepStage(b: Behaviour, dt: number, time: number): void {
       }
       return;
     }
-    const partnerQuiet = !ui.partnerWaiting || S.dnd || ui.deliveryPaused || ui.small || S.tucked;
+    const partnerQuiet = !b.partner.hasWaiting() || S.dnd || b.partner.paused() || ui.small || S.tucked;
     const partnerScene = /^(s_|r_)|^(chest|host|goodnight|leave|homecoming)$/.test(b.life.scene);
     if (S.still > sleepAfter && !partnerScene && partnerQuiet) {
       b.life.stop();

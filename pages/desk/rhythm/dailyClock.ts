@@ -32,17 +32,13 @@ export interface RhythmDeps {
 export interface RhythmSeams {
   /** The desk layout moved the pet out of the way at this time (ms), or 0. */
   movedAsideAt: () => number;
-  /** The memory jar's milestone waiting to be celebrated today, if any; taking it marks it celebrated. */
-  takeMilestone: (() => unknown) | null;
-  /** Says good night to the partner and plays the "goodnight" scene; null until the partner handler exists. */
-  partnerGoodNight: (() => void) | null;
 }
 
 export interface Rhythm {
   /** One daily-clock check (the step's "dailyClock" stage calls it). */
   check(): void;
-  /** "Night" from the menu or the wind-down question. */
-  goodNight(): void;
+  /** "Night" from the menu, the editor or the wind-down question; true when the partner was told. */
+  goodNight(): boolean;
   readonly seams: RhythmSeams;
 }
 
@@ -53,7 +49,7 @@ export function installRhythm(b: Behaviour, d: RhythmDeps): Rhythm {
   const now = () => b.clock.now();
   const today = () => todayKey(now());
   const interval = () => d.cfg().care.noteEveryMin * MIN_MS;
-  const seams: RhythmSeams = { movedAsideAt: () => 0, takeMilestone: null, partnerGoodNight: null };
+  const seams: RhythmSeams = { movedAsideAt: () => 0 };
 
   const mode = () => ctx.mode();
   const offerOn = () => S.offer !== null;
@@ -65,12 +61,10 @@ export function installRhythm(b: Behaviour, d: RhythmDeps): Rhythm {
     d.saveState();
     // Tonight's wind-down is over from this moment, not from the next check.
     S.windDown = false;
-    if (seams.partnerGoodNight) {
-      seams.partnerGoodNight();
-      return;
-    }
-    // Before the partner handler exists: the pet's own good night, which also ends a running wind-down.
+    // Paired, the partner hears of it; either way the pet plays its good night, which also ends a running wind-down.
+    const told = b.partner.night();
     life.start('goodnight');
+    return told;
   };
 
   const windDownStep = (): boolean => {
@@ -142,9 +136,9 @@ export function installRhythm(b: Behaviour, d: RhythmDeps): Rhythm {
       return;
     }
     if (mode() !== '') return;
-    if (seams.takeMilestone && !ctx.serious() && (!life.busy || life.scene === 'work')) {
-      const milestone = seams.takeMilestone();
-      if (milestone !== null && milestone !== undefined) {
+    if (!ctx.serious() && (!life.busy || life.scene === 'work')) {
+      const milestone = b.partner.takeMilestone();
+      if (milestone !== null) {
         life.start('jar', milestone);
         return;
       }

@@ -3,8 +3,9 @@
 // snoozing, asking again and the quick capture do to the stored lists. Every
 // change is read back after saving: storage failures are silent, and a change
 // that did not hold must not be counted, acknowledged or announced.
+import type { PartnerPort } from '../../link';
 import {
-  type DeskTask, type PairRole, type Reminder, type StorageLike, type Task, type TimeFallback,
+  type DeskTask, type Reminder, type StorageLike, type Task, type TimeFallback,
   PERSONAL_TASKS_MAX, REMINDERS_MAX, loadPersonalTasks, loadReminders, loadTasks, markDone, newId,
   nextDue, normaliseReminder, normaliseTask, openDeskTasks, parseTimePhrase, saveReminders,
   savePersonalTasks, saveTasks, timeLabel,
@@ -18,24 +19,11 @@ export const REMINDERS_FULL = 'Your list is full. Remove a reminder in Plan.';
 export const TASK_ADDED = 'Added to My tasks';
 export const TASK_TEXT_MAX = 100;
 
-/** Partner messages about the owner's items; the partner link fills this seam. */
-export interface PlanLink {
-  /** Queues {k "ack", …} or {k "task", …task} for the partner; nothing while unpaired. */
-  send(message: Record<string, unknown>): void;
-}
-
-/** Memory-jar counts; the jar feature fills this seam. */
-export type JarCount = (kind: 'reminder' | 'task', source: 'personal' | 'together') => void;
-
-export const NO_LINK: PlanLink = { send() {} };
-
 export interface DeskPlanDeps {
   store: StorageLike | null;
   now: () => number;
-  /** The owner's pair role, null when not paired. */
-  role: () => PairRole | null;
-  link?: PlanLink;
-  jar?: JarCount;
+  /** The pair role for shared tasks, acknowledgements and shared tasks for the partner, and the jar's counts. */
+  partner: Pick<PartnerPort, 'role' | 'send' | 'jarCount'>;
 }
 
 export type Snooze = '10' | '60' | 'tomorrow';
@@ -71,7 +59,7 @@ export interface DeskPlan {
 export function createDeskPlan(deps: DeskPlanDeps): DeskPlan {
   // Stored times are whole milliseconds; a test clock may run in fractions.
   const d = { ...deps, now: () => Math.floor(deps.now()) };
-  const link = () => d.link ?? NO_LINK;
+  const { partner } = deps;
   const list = () => loadReminders(d.store);
   const stored = (r: Reminder) => list().find((x) => x.id === r.id) ?? null;
 
@@ -87,7 +75,7 @@ export function createDeskPlan(deps: DeskPlanDeps): DeskPlan {
   };
 
   const openTasks = (): DeskTask[] => {
-    const role = d.role();
+    const role = partner.role();
     const all = openDeskTasks(role ?? 'a', d.store, d.now());
     return role ? all : all.filter((t) => t.personal === true || t.assignee === 'both');
   };
@@ -115,16 +103,16 @@ export function createDeskPlan(deps: DeskPlanDeps): DeskPlan {
       const at = r.every ? nextDue(r, now) : null;
       const result = replace(r, at === null ? null : { ...r, at, asked: 0, ch: now });
       if (result !== 'ok') return result;
-      const partner = r.from === 'partner';
-      d.jar?.('reminder', partner ? 'together' : 'personal');
-      if (partner) link().send({ k: 'ack', ref: r.id, what: 'done', about: 'rem' });
+      const theirs = r.from === 'partner';
+      partner.jarCount('reminder', { source: theirs ? 'together' : 'personal' });
+      if (theirs) partner.send({ k: 'ack', ref: r.id, what: 'done', about: 'rem' });
       return 'ok';
     },
     snooze(r, how) {
       const now = d.now();
       const at = how === 'tomorrow' ? tomorrowAt9(now) : now + Number(how) * 60000;
       const result = replace(r, { ...r, at, asked: 0, ch: now });
-      if (result === 'ok' && r.from === 'partner') link().send({ k: 'ack', ref: r.id, what: 'snoozed', about: 'rem', at });
+      if (result === 'ok' && r.from === 'partner') partner.send({ k: 'ack', ref: r.id, what: 'snoozed', about: 'rem', at });
       return result;
     },
     askAgain(r) {
@@ -140,17 +128,17 @@ export function createDeskPlan(deps: DeskPlanDeps): DeskPlan {
       const i = tasks.findIndex((x) => x.id === t.id);
       const cur = i < 0 ? null : tasks[i]!;
       if (!cur || cur.done || cur.del) return { result: 'stale', left: openTasks().length };
-      const done: Task = { ...markDone(cur, true, now), author: d.role() ?? '' };
+      const done: Task = { ...markDone(cur, true, now), author: partner.role() ?? '' };
       const next = tasks.slice();
       next[i] = done;
       if (personal) savePersonalTasks(next, d.store);
       else saveTasks(next, d.store);
       const back = (personal ? loadPersonalTasks(d.store, now) : loadTasks(d.store, now)).find((x) => x.id === t.id);
       if (!back || !back.done || back.ch !== done.ch) return { result: 'unsaved', left: openTasks().length };
-      d.jar?.('task', personal ? 'personal' : 'together');
+      partner.jarCount('task', { source: personal ? 'personal' : 'together' });
       if (!personal) {
-        link().send({ k: 'task', ...done });
-        link().send({ k: 'ack', ref: done.id, what: 'done', about: 'task' });
+        partner.send({ k: 'task', ...done });
+        partner.send({ k: 'ack', ref: done.id, what: 'done', about: 'task' });
       }
       return { result: 'ok', left: openTasks().length };
     },

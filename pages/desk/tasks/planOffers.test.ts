@@ -61,7 +61,7 @@ describe('due reminders on the desk', () => {
     const { pet } = setup({ reminders: [{ text: 'theirs', from: 'partner' }] });
     pet.b.ctx.mode = () => 'focus';
     expect(pet.planOffers.sources.dueReminder()?.partner).toBe(true);
-    pet.b.ui.deliveryPaused = true;
+    pet.b.partner.paused = () => true;
     expect(pet.planOffers.sources.dueReminder()).toBeNull();
   });
 

@@ -30,7 +30,7 @@ const reminderOf = (o: Offer | null): Reminder | null => (o?.kind === 'rem' ? (o
 const taskOf = (o: Offer | null): DeskTask | null => (o?.kind === 'task' ? (o['task'] as DeskTask) : null);
 
 export function installPlanOffers(b: Behaviour, d: PlanOfferDeps): PlanOffers {
-  const { state: S, ui } = b;
+  const { state: S } = b;
   const { plan, offers, speech } = d;
   const current = () => S.offer as Offer | null;
   const forced = (text: string, seconds: number) => speech.say(text, seconds, { force: true, literal: true });
@@ -151,7 +151,7 @@ export function installPlanOffers(b: Behaviour, d: PlanOfferDeps): PlanOffers {
     sources: {
       dueReminder() {
         // A partner's reminder waits out do-not-disturb and paused delivery; the owner's own any mode.
-        const r = plan.dueReminder((x) => (x.from === 'partner' ? !S.dnd && !ui.deliveryPaused : b.ctx.mode() === ''));
+        const r = plan.dueReminder((x) => (x.from === 'partner' ? !S.dnd && !b.partner.paused() : b.ctx.mode() === ''));
         return r ? { partner: r.from === 'partner', offer: () => offers.offer('rem', { r }) } : null;
       },
       offerStillValid() {

@@ -9,7 +9,8 @@ import { createOffers, type Offers } from '../interaction/offers';
 import { petStep } from '../pet/step';
 import { createSpeech, type BubbleContent, type BubbleView, type ReplyForm, type Speech } from '../speech/speech';
 import { createTouch, type Touch, type TouchDeps, type TouchSample } from '../touch/touch';
-import { createDeskPlan, type DeskPlan, type JarCount, type PlanLink } from '../tasks/deskPlan';
+import { createDeskPlan, type DeskPlan } from '../tasks/deskPlan';
+import { noPartner, type PartnerPort } from '../../link';
 import { installPlanOffers, type PlanOffers } from '../tasks/planOffers';
 import { createTestPet, type TestPet, type TestPetOptions } from './behaviourFakes';
 
@@ -66,7 +67,7 @@ export interface TalkingPet extends TestPet {
   touch: Touch;
   plan: DeskPlan;
   planOffers: PlanOffers;
-  /** Messages the plan handed to the partner link, in order. */
+  /** Messages the plan handed to the partner side, in order. */
   sent: Record<string, unknown>[];
   /** Memory-jar counts, as "kind/source". */
   jar: string[];
@@ -84,7 +85,7 @@ export interface TalkingPetOptions extends TestPetOptions {
   cards?: ReactionCard[];
   chatty?: number;
   sulk?: boolean;
-  /** Partner seams and the like for touch. */
+  /** The heartbeat, forgiving and the like for touch. */
   touch?: Partial<TouchDeps>;
   /** A rig that records props and holds (else one that ignores them). */
   rig?: SceneRig;
@@ -102,9 +103,18 @@ export function createTalkingPet(o: TalkingPetOptions): TalkingPet {
       own?.emit(s);
     },
   };
+  const sent: Record<string, unknown>[] = [];
+  const jar: string[] = [];
+  // Not paired, but the plan's messages and the jar's counts are recorded.
+  const partner: PartnerPort = {
+    ...noPartner(),
+    role: () => o.role ?? null,
+    send: (m) => (sent.push({ ...m }), true),
+    jarCount: (kind, options) => void jar.push(`${kind}/${options?.source}`),
+  };
   const base = createTestPet({
     ...o,
-    deps: { ...o.deps, pet: () => rig },
+    deps: { partner, ...o.deps, pet: () => rig },
   });
   const { b, cfg } = base;
   if (o.cards) cfg.cards = o.cards;
@@ -129,15 +139,12 @@ export function createTalkingPet(o: TalkingPetOptions): TalkingPet {
     st: b.stored as never,
     saveState() {},
     openOffer: () => offers.open(),
+    forgive: () => offers.forgive(),
     summon() {},
     ...o.touch,
   });
   b.hooks.offers = (_b, dt) => offers.tick(dt);
-  const sent: Record<string, unknown>[] = [];
-  const jar: string[] = [];
-  const link: PlanLink = { send: (m) => void sent.push(m) };
-  const jarCount: JarCount = (kind, source) => void jar.push(`${kind}/${source}`);
-  const plan = createDeskPlan({ store: o.store, now: () => o.clock.now(), role: () => o.role ?? null, link, jar: jarCount });
+  const plan = createDeskPlan({ store: o.store, now: () => o.clock.now(), partner: b.partner });
   const planOffers = installPlanOffers(b, { plan, offers, speech, giver: () => cfg.giver, recheck() {} });
   const clock = o.clock;
   let time = clock.now() / 1000;

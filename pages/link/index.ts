@@ -1,0 +1,9 @@
+// The partner side as the desk and the editor see it: one port per window,
+// the messages the pets send each other and the link's status line. The
+// delivery between the two pets (`delivery.ts`: kinds, filing, the pair
+// link, visits) stays behind the port; the pages reach it only through it.
+export * from './messages';
+export * from './linkStatus';
+export * from './port';
+export * from './noPartner';
+export * from './partnerPort';
