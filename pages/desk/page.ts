@@ -113,7 +113,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
 
   // Renderer, scene, camera and lights; the root's marks, the canvas's size and the rig.
   const drawing = await installDrawing({
-    doc, cfg, surface, pet: () => rig.pet(),
+    doc, cfg, surface, timers, pet: () => rig.pet(),
     fellBack: (canvas) => {
       loop.listen(canvas);
       interaction.attach(canvas);

@@ -8,6 +8,7 @@ import type { Prop } from './props/prop';
 import { markBow } from './props/outfit';
 import { Props } from './props/props';
 import { buildBody, type RigBody } from './rig/body';
+import { addRigDetail } from './rig/detail';
 import { defaultCanvasFactory, RigKit, type CanvasFactory, type RigConfig } from './rig/kit';
 import { RigPoser, type RigPoseInput } from './rig/pose';
 import { TouchZones } from './rig/touchZones';
@@ -55,6 +56,13 @@ export interface Pet {
   readonly dragon: boolean;
   leaf(on: boolean): void;
   clearFx(): void;
+  /**
+   * On the simplified tiers, gives the rig's shapes the coarser levels the
+   * software tier draws where they look the same; parts built later get
+   * theirs as they come. Left out of the build, so that a first frame needs
+   * none of it.
+   */
+  refine(): void;
   dispose(): void;
 }
 
@@ -107,6 +115,18 @@ export function buildRig(cfg: RigConfig, options: RigOptions = {}): Pet {
   accessories.wear(startOutfit);
 
   let disposed = false;
+  let refined = false;
+  const refine = (): void => {
+    if (!simplified || disposed) return;
+    refined = true;
+    addRigDetail(root, kit.lite);
+  };
+  // a part built after the rig was refined gets its levels as it comes
+  const refining = <A extends unknown[], R>(fn: (...a: A) => R) => (...a: A): R => {
+    const out = fn(...a);
+    if (refined) refine();
+    return out;
+  };
   const pet: Pet = {
     root,
     rig: body.rig,
@@ -119,11 +139,11 @@ export function buildRig(cfg: RigConfig, options: RigOptions = {}): Pet {
     body,
     pose: (p) => poser.pose(p),
     lights: (t, o) => fx.lights(t, o),
-    wear: (names) => accessories.wear(names),
+    wear: refining((names: readonly string[]) => accessories.wear(names)),
     get wearing() {
       return accessories.wearing;
     },
-    show: (name, on = true) => props.show(name, on),
+    show: refining((name: string, on = true) => props.show(name, on)),
     showJar: (counts) => props.showJar(counts, reduceMotion),
     hold: (emoji) => props.hold(emoji ?? null),
     emit: (symbol, o) => fx.emit(symbol, o),
@@ -134,11 +154,11 @@ export function buildRig(cfg: RigConfig, options: RigOptions = {}): Pet {
     },
     chest: (kind, colour) => fx.chest(kind, colour),
     prop: (name) => props.prop(name),
-    wearDragon: (on) => {
+    wearDragon: refining((on: boolean) => {
       costume.wear(on);
       body.tail.visible = look.tail && !on;
       body.antenna.visible = !on;
-    },
+    }),
     get dragon() {
       return costume.on;
     },
@@ -146,6 +166,7 @@ export function buildRig(cfg: RigConfig, options: RigOptions = {}): Pet {
       body.extraLeaf.visible = on;
     },
     clearFx: () => fx.clear(),
+    refine,
     dispose: () => {
       if (disposed) return;
       disposed = true;

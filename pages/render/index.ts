@@ -7,3 +7,5 @@ export { frameRate } from './frameRate';
 export { createSceneChangeWatch, type SceneChangeWatch, type TextureJudge } from './sceneChange';
 export type { FrameRateConfig, FrameRateFlags, FrameRateState } from './frameRate';
 export { STILL_PICTURE } from './stillRenderer';
+export { addDetailLevels, detailError, detailTried, pixelsPerUnit } from './detailLevels';
+export { softwareBufferLimit } from './softwareBufferSize';

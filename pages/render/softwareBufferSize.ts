@@ -15,3 +15,8 @@ export function softwareBufferSize(width: number, height: number, lite: boolean)
   const scale = Math.min(cap, limit / height);
   return { width: Math.max(1, Math.round(width * scale)), height: Math.max(1, Math.round(height * scale)), scale };
 }
+
+/** The tallest buffer the software tier draws, normal or lite. */
+export function softwareBufferLimit(lite: boolean): number {
+  return (lite ? LITE : NORMAL).limit;
+}

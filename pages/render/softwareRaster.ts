@@ -20,6 +20,7 @@ import {
   type SpriteMaterial,
   type Texture,
 } from 'three';
+import { detailFor, hasDetailLevels, pixelsPerUnit } from './detailLevels';
 import { softwareBufferSize } from './softwareBufferSize';
 import { srgbTable } from './srgbTable';
 
@@ -77,6 +78,8 @@ export interface SoftwareRaster {
   readonly changed: readonly PixelRect[];
   /** The next render draws the whole picture afresh. */
   invalidate(): void;
+  /** Triangles of the meshes the last render drew or kept (each instance counted). */
+  readonly triangles: number;
 }
 
 /** A rectangle of buffer pixels: x0, y0 inclusive, x1, y1 exclusive. */
@@ -94,6 +97,8 @@ interface CachedTexture {
 
 interface DrawItem {
   mesh: Mesh;
+  /** What is drawn for the mesh's geometry: itself or a coarser level of it. */
+  geometry: BufferGeometry;
   material: Material;
   start: number;
   count: number;
@@ -202,6 +207,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
   const stateNow = new Float64Array(STATE);
   const refsNow: unknown[] = [null, null, null, null, null, null, null];
   let frame = 0;
+  let triangles = 0;
   let whole = true;
   // The rectangles changed this frame (x1, y1 exclusive), and the one being
   // rasterised (inclusive).
@@ -236,6 +242,20 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     return pixels;
   }
 
+  // The level each mesh was last drawn at, kept while it stays near the bound.
+  const levelOf = new WeakMap<Mesh, BufferGeometry>();
+
+  /** The coarsest of the mesh's geometry levels that looks the same at its drawn size. */
+  function detailOf(mesh: Mesh): BufferGeometry {
+    const source = mesh.geometry;
+    if (!hasDetailLevels(source)) return source;
+    const density = pixelsPerUnit(mesh, viewProj, cameraProjY, height);
+    if (!(density > 0)) return source;
+    const level = detailFor(source, density, levelOf.get(mesh) ?? null);
+    levelOf.set(mesh, level);
+    return level;
+  }
+
   function collectSprite(obj: Object3D): void {
     if ((obj as Sprite).isSprite && obj.layers.test(cameraLayers)) spriteObjects.push(obj as Sprite);
   }
@@ -248,7 +268,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     }
     const mesh = obj as Mesh;
     if (!mesh.isMesh) return;
-    const geometry = mesh.geometry;
+    const geometry = (mesh as InstancedMesh).isInstancedMesh ? mesh.geometry : detailOf(mesh);
     const index = geometry.index;
     const position = geometry.getAttribute('position');
     if (!position) return;
@@ -263,10 +283,11 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
       if (!material || !material.visible || end <= start) return;
       let item = itemPool[itemsUsed];
       if (item === undefined) {
-        item = { mesh, material, start, count: end - start, ordinal, drawn: null };
+        item = { mesh, geometry, material, start, count: end - start, ordinal, drawn: null };
         itemPool.push(item);
       } else {
         item.mesh = mesh;
+        item.geometry = geometry;
         item.material = material;
         item.start = start;
         item.count = end - start;
@@ -276,6 +297,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
       itemsUsed++;
       ordinal++;
       (material.transparent ? transparent : opaque).push(item);
+      triangles += (((end - start) / 3) | 0) * ((mesh as InstancedMesh).isInstancedMesh ? (mesh as InstancedMesh).count : 1);
     };
     if (Array.isArray(mesh.material)) {
       for (const g of geometry.groups) {
@@ -297,12 +319,12 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
         world.multiplyMatrices(mesh.matrixWorld, instance);
         if (inst.instanceColor) inst.getColorAt(i, base);
         else base.copy(m.color ?? WHITE);
-        drawGeometry(mesh.geometry, m, item.start, item.count);
+        drawGeometry(item.geometry, m, item.start, item.count);
       }
     } else {
       world.copy(mesh.matrixWorld);
       base.copy(m.color ?? WHITE);
-      drawGeometry(mesh.geometry, m, item.start, item.count);
+      drawGeometry(item.geometry, m, item.start, item.count);
     }
   }
 
@@ -410,7 +432,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     d.seen = frame;
     item.drawn = d;
     const m = material as AnyMaterial;
-    const geometry = mesh.geometry;
+    const geometry = item.geometry;
     const position = geometry.getAttribute('position');
     const n = position.count;
     if (work.length < n * FLOATS_PER_VERTEX) work = new Float32Array(Math.max(n, 1024) * FLOATS_PER_VERTEX * 2);
@@ -605,7 +627,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     if (!tex && opacity === 1 && alphaTest > 1) return; // nothing can pass the test
     const plain = !tex && opacity === 1 && littleEndian;
     if (d.faceCount < 0) {
-      const geometry = item.mesh.geometry;
+      const geometry = item.geometry;
       const idx = indices(geometry, geometry.getAttribute('position').count);
       cullAndDraw(d, idx, item.start, item.start + item.count - 2, m.side !== DoubleSide, plain, tex, opacity, alphaTest, m.depthWrite);
     } else {
@@ -1203,6 +1225,7 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
       spriteObjects.length = 0;
       sprites.length = 0;
       itemsUsed = 0;
+      triangles = 0;
       scene.traverseVisible(collect);
       // none kept for a part that is gone
       if (itemPool.length > itemsUsed) itemPool.length = itemsUsed;
@@ -1263,6 +1286,9 @@ export function createSoftwareRaster(readPicture: PictureReader, lite = false, s
     },
     get sprites() {
       return sprites;
+    },
+    get triangles() {
+      return triangles;
     },
   };
 }

@@ -7,6 +7,7 @@ import { createRenderer, createSceneChangeWatch, fallbackRenderer, type Renderer
 import { applyLights, deskCamera, type Pet } from '../../pet3d';
 import { footprint } from '../placement/footprint';
 import type { DeskSurface } from '../surface';
+import type { DeskTimers } from '../timers';
 
 /** Failed draws in a row after which the renderer falls back a tier. */
 const RENDER_FAILURES_BEFORE_FALLBACK = 3;
@@ -16,6 +17,7 @@ export interface DrawingDeps {
   cfg: () => PetConfig;
   surface: DeskSurface;
   pet: () => Pet;
+  timers: DeskTimers;
   /** A lower tier took over, on a new canvas. */
   fellBack: (canvas: HTMLCanvasElement) => void;
 }
@@ -64,6 +66,7 @@ export async function installDrawing(d: DrawingDeps): Promise<Drawing> {
   let firstRenderMs = 0;
   let renderMs = 0;
   let renderFailures = 0;
+  let refined: Pet | null = null;
   // The watch looked at the scene as posed by this frame's step (and so brought its world matrices up to date).
   let watched = false;
 
@@ -132,6 +135,11 @@ export async function installDrawing(d: DrawingDeps): Promise<Drawing> {
     if (renders++ === 0) {
       firstDrawnAt = performance.timeOrigin + performance.now();
       performance.mark('desk:drawn');
+    }
+    // The software tier's coarser shapes are made once the pet's first picture is up.
+    if (refined !== pet) {
+      const p = (refined = pet);
+      d.timers.setTimeout(() => p.refine(), 0);
     }
   };
 
