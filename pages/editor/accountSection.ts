@@ -5,7 +5,6 @@ import {
   LABEL_KEEP_SIGN_IN,
   MSG_KEEP_SIGN_IN_RISK,
   MSG_NO_SECRET_SERVICE,
-  isCloudError,
   keepingOf,
   offersKeepChoice,
   pageAccount,
@@ -13,16 +12,12 @@ import {
   signInWithGoogle,
 } from '../cloud';
 import { el } from '../shared';
+import { cloudErrorText } from './connect/cloudMessages';
 import { button, group, row, statusLine, switchCtl } from './controls';
 
-const MSG_SIGN_IN_AGAIN = 'Sign in again to continue.';
 const MSG_ONLY_THIS_RUN = 'This sign-in lasts until Pomu quits.';
 
-function errorText(e: unknown): string {
-  if (isCloudError(e, 'sign_in_required')) return MSG_SIGN_IN_AGAIN;
-  if (isCloudError(e)) return e.code;
-  return e instanceof Error && e.message ? e.message : 'Something went wrong. Try again.';
-}
+const errorText = cloudErrorText;
 
 /** Draws the section into `box`; `redraw` draws the page again after a sign-in or sign-out. */
 export async function drawAccountSection(box: HTMLElement, redraw: () => void): Promise<void> {

@@ -3,7 +3,7 @@ import { el } from '../shared';
 import { title } from './controls';
 import type { Editor } from './editor';
 import { PERSONALIZE_SECTIONS, TOGETHER_SECTIONS, type PageName, type PersonalizeSection } from './pageTable';
-import { drawAccountSection } from './accountSection';
+import { drawConnect } from './connect/page';
 import { drawGift } from './giftPage';
 import { messageComposer } from './messageComposer';
 import { appendPlanNotice, drawPartnerReminders, drawPlan, drawSharedTasks } from './planPage';
@@ -61,12 +61,7 @@ const DRAWERS: Record<string, (ed: Editor) => void> = {
     appendPlanNotice(ed);
   },
   Memories: later('Memories', ['Your memory jar: hugs, gifts, finished tasks and the moments you share, counted as they happen.']),
-  Connect: (ed) => {
-    later('Connect', ['The computers you approved, encrypted backups and recovery codes will be managed here.'])(ed);
-    const account = el('div', { id: 'account' });
-    ed.panel.querySelector('h2, h1')?.after(account);
-    void drawAccountSection(account, () => ed.showPage('Connect', true));
-  },
+  Connect: drawConnect,
   Plan: drawPlan,
   Gift: drawGift,
 };

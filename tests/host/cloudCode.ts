@@ -1,6 +1,10 @@
 // The pages' cloud code as one script, for tests that run it inside the real
 // program's windows (the pages only load it once the Connect pages exist).
 import { build } from 'esbuild';
+import { afterAll, beforeAll } from 'vitest';
+import { startRelay, type Relay } from '../../relay/test/harness';
+import { startAuthStandIn, type AuthStandIn } from '../../tools/auth-standin';
+import type { Host } from './host';
 
 /**
  * An iife that defines `__pomuCloud` with everything pages/cloud exports, and
@@ -22,4 +26,43 @@ export async function cloudCodeBundle(): Promise<string> {
     logLevel: 'silent',
   });
   return bundle.outputFiles[0]!.text;
+}
+
+export interface CloudServices {
+  readonly auth: AuthStandIn;
+  readonly relay: Relay;
+  /** The cloud code (`cloudCodeBundle`), for a file's own helpers. */
+  readonly code: string;
+  /** Runs `body` in the pet window of `h` with the cloud code as `m` and the page's devices as `devices`. */
+  inPet<T>(h: Host, body: string): Promise<T>;
+}
+
+/** Starts the auth stand-in and the relay (allowing the program's origin) for a test file, and the cloud code to run in the programs. */
+export function useCloudServices(): CloudServices {
+  let auth: AuthStandIn | undefined;
+  let relay: Relay | undefined;
+  let inject = '';
+  beforeAll(async () => {
+    auth = await startAuthStandIn({ otpIntervalSec: 0 });
+    relay = await startRelay({ supabaseUrl: auth.origin, origins: 'nibbo://app' });
+    inject = await cloudCodeBundle();
+  });
+  afterAll(async () => {
+    await relay?.stop();
+    await auth?.close();
+  });
+  return {
+    get auth() {
+      return auth!;
+    },
+    get relay() {
+      return relay!;
+    },
+    get code() {
+      return inject;
+    },
+    inPet: <T>(h: Host, body: string) =>
+      h.evaluate<T>('main', `if (!globalThis.__pomuCloud) { ${inject}; globalThis.__pomuCloud = __pomuCloud; }
+        const m = globalThis.__pomuCloud; const devices = m.pageDevices(); ${body}`),
+  };
 }

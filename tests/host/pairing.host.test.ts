@@ -3,34 +3,16 @@
 // pair secret sealed by the host's local_secret and opened again after a
 // restart, and the sealing operations checked there against the vectors of
 // another implementation.
-import { afterAll, beforeAll, expect, it } from 'vitest';
+import { expect, it } from 'vitest';
 import vectors from '../../pages/cloud/seal/vectors.json';
-import { startRelay, type Relay } from '../../relay/test/harness';
-import { startAuthStandIn, type AuthStandIn } from '../../tools/auth-standin';
-import { cloudCodeBundle } from './cloudCode';
+import { useCloudServices } from './cloudCode';
 import { waitFor } from './desktop';
 import { type Host, newProfile } from './host';
 import { useTestDesktop } from './testDesktop';
 
 const testDesktop = useTestDesktop();
-let auth: AuthStandIn;
-let relay: Relay;
-let inject: string;
-
-beforeAll(async () => {
-  auth = await startAuthStandIn({ otpIntervalSec: 0 });
-  relay = await startRelay({ supabaseUrl: auth.origin, origins: 'nibbo://app' });
-  inject = await cloudCodeBundle();
-});
-afterAll(async () => {
-  await relay?.stop();
-  await auth?.close();
-});
-
-/** Runs `body` in the pet window with the cloud code as `m` and this page's devices as `devices`. */
-const run = <T>(h: Host, body: string) =>
-  h.evaluate<T>('main', `if (!globalThis.__pomuCloud) { ${inject}; globalThis.__pomuCloud = __pomuCloud; }
-    const m = globalThis.__pomuCloud; const devices = m.pageDevices(); ${body}`);
+const cloud = useCloudServices();
+const run = cloud.inPet;
 
 async function program(home: string): Promise<Host> {
   const h = await testDesktop.start(home);
@@ -40,6 +22,7 @@ async function program(home: string): Promise<Host> {
 
 async function signedIn(home: string, email: string): Promise<Host> {
   const h = await program(home);
+  const { auth, relay } = cloud;
   const service = JSON.stringify({ relay: relay.url, auth: auth.origin, key: auth.key, label: 'Local' });
   await h.evaluate('main', `localStorage.setItem('nibbo.cloud.service', ${JSON.stringify(service)}); return true;`);
   await run(h, `await m.pageAccount().storeTokens(${JSON.stringify(auth.signIn(email))}, ${JSON.stringify(email)}); return true;`);
