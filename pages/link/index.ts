@@ -7,3 +7,4 @@ export * from './linkStatus';
 export * from './port';
 export * from './noPartner';
 export * from './partnerPort';
+export * from './pairingDevices';

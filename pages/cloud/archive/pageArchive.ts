@@ -8,7 +8,10 @@ import type { PartnerRules } from './partnerRules';
 
 let pageOne: Archive | null = null;
 
-/** The page's one archive; the first call's message rules stay (every page hands in the link's). */
+/**
+ * The page's one archive, which the page's devices then keep and restore
+ * through; the first call's message rules stay (every page hands in the link's).
+ */
 export function pageArchive(rules: PartnerRules): Archive {
   const db = pageCloudDb();
   if (!db) throw new Error(MSG_SET_UP_DEVICE);
@@ -21,5 +24,6 @@ export function pageArchive(rules: PartnerRules): Archive {
     rules,
     notify: (name, detail) => window.dispatchEvent(new CustomEvent(name, { detail })),
   });
+  devices.useArchive(pageOne);
   return pageOne;
 }

@@ -86,7 +86,7 @@ export class CloudDevices {
   readonly profiles: ProfileStore;
   private readonly store: StorageLike | null;
   private readonly locks: LockManagerLike | null | undefined;
-  private readonly archive: ArchiveSeam;
+  private archive: ArchiveSeam;
 
   constructor(o: DevicesOptions) {
     this.account = o.account;
@@ -95,6 +95,11 @@ export class CloudDevices {
     this.store = o.store === undefined ? o.account.service.store : o.store;
     this.locks = o.locks === undefined ? o.account.lockManager : o.locks;
     this.archive = o.archive ?? NO_ARCHIVE;
+  }
+
+  /** Hands joining and leaving to the page's archive once it exists (it is made from these devices). */
+  useArchive(archive: ArchiveSeam): void {
+    this.archive = archive;
   }
 
   private relayOrigin(): string {

@@ -2,7 +2,8 @@
 // computers as the relay's status and this computer's profile call for.
 // While idle it asks the relay again every few seconds and draws the page
 // again only when the status changed.
-import { pageAccount, pageDevices, type CloudDevices, type ConnectionState } from '../../cloud';
+import { pageAccount, type CloudDevices, type ConnectionState } from '../../cloud';
+import { pairingDevices } from '../../link';
 import { el, loadConfig } from '../../shared';
 import { drawAccountSection } from '../accountSection';
 import { button, group, statusLine, title } from '../controls';
@@ -36,7 +37,7 @@ export function drawConnect(ed: Editor): void {
   }
   let devices: CloudDevices;
   try {
-    devices = pageDevices();
+    devices = pairingDevices();
   } catch (e) {
     status.textContent = cloudErrorText(e);
     return;
