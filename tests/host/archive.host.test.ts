@@ -5,8 +5,7 @@
 // root sealed by the host's local_secret.
 import { expect, it } from 'vitest';
 import vectors from '../../pages/cloud/archive/vectors.json';
-import { useCloudServices } from './cloudCode';
-import { waitFor } from './desktop';
+import { petProgram, useCloudServices } from './cloudCode';
 import { type Host, newProfile } from './host';
 import { useTestDesktop } from './testDesktop';
 
@@ -23,20 +22,8 @@ const run = <T>(h: Host, body: string) =>
     }
     const devices = m.pageDevices(); const archive = globalThis.__pomuArchive; ${body}`);
 
-async function program(home: string): Promise<Host> {
-  const h = await testDesktop.start(home);
-  await waitFor('pet page', () => h.evaluate<boolean>('main', `return location.origin === 'nibbo://app' && document.readyState === 'complete'`));
-  return h;
-}
-
-async function signedIn(home: string, email: string): Promise<Host> {
-  const h = await program(home);
-  const { auth, relay } = cloud;
-  const service = JSON.stringify({ relay: relay.url, auth: auth.origin, key: auth.key, label: 'Local' });
-  await h.evaluate('main', `localStorage.setItem('nibbo.cloud.service', ${JSON.stringify(service)}); return true;`);
-  await run(h, `await m.pageAccount().storeTokens(${JSON.stringify(auth.signIn(email))}, ${JSON.stringify(email)}); return true;`);
-  return h;
-}
+const program = (home: string) => petProgram(testDesktop, home);
+const signedIn = (home: string, email: string) => cloud.signedIn(testDesktop, home, email);
 
 it('carries a note from one program to the other through their archives, once', async () => {
   const aEmail = `a.${Date.now()}@example.test`;

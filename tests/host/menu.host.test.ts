@@ -183,13 +183,21 @@ describe('"Night" from the pet menu at bedtime', () => {
     shot('host-winddown');
 
     await rightClickThePet();
-    const night = await host.evaluate<{ x: number; y: number }>(
-      'main',
-      `const r = [...document.querySelectorAll('#menu [role=menuitem]')].find((b) => b.textContent === 'Night').getBoundingClientRect();
-       return globalThis.__pomuDesk.placement.pageToDesktop(r.left + r.width / 2, r.top + r.height / 2);`,
-    );
-    desk.xdotool('mousemove', String(night.x), String(night.y));
-    await sleep(300);
+    // The menu may still move as the page lays it out beside the pet: point at "Night" until the
+    // page has the pointer over it, then click.
+    await waitFor('the pointer over "Night"', async () => {
+      const night = await host.evaluate<{ x: number; y: number }>(
+        'main',
+        `const r = [...document.querySelectorAll('#menu [role=menuitem]')].find((b) => b.textContent === 'Night').getBoundingClientRect();
+         return globalThis.__pomuDesk.placement.pageToDesktop(r.left + r.width / 2, r.top + r.height / 2);`,
+      );
+      desk.xdotool('mousemove', String(night.x), String(night.y));
+      await sleep(150);
+      return host.evaluate<boolean>(
+        'main',
+        `return [...document.querySelectorAll('#menu [role=menuitem]')].some((b) => b.textContent === 'Night' && b.matches(':hover'));`,
+      );
+    }, 10_000);
     desk.xdotool('click', '1');
     await waitFor('the good night', async () => {
       const s = await state();

@@ -5,29 +5,16 @@
 // another implementation.
 import { expect, it } from 'vitest';
 import vectors from '../../pages/cloud/seal/vectors.json';
-import { useCloudServices } from './cloudCode';
-import { waitFor } from './desktop';
-import { type Host, newProfile } from './host';
+import { petProgram, useCloudServices } from './cloudCode';
+import { newProfile } from './host';
 import { useTestDesktop } from './testDesktop';
 
 const testDesktop = useTestDesktop();
 const cloud = useCloudServices();
 const run = cloud.inPet;
 
-async function program(home: string): Promise<Host> {
-  const h = await testDesktop.start(home);
-  await waitFor('pet page', () => h.evaluate<boolean>('main', `return location.origin === 'nibbo://app' && document.readyState === 'complete'`));
-  return h;
-}
-
-async function signedIn(home: string, email: string): Promise<Host> {
-  const h = await program(home);
-  const { auth, relay } = cloud;
-  const service = JSON.stringify({ relay: relay.url, auth: auth.origin, key: auth.key, label: 'Local' });
-  await h.evaluate('main', `localStorage.setItem('nibbo.cloud.service', ${JSON.stringify(service)}); return true;`);
-  await run(h, `await m.pageAccount().storeTokens(${JSON.stringify(auth.signIn(email))}, ${JSON.stringify(email)}); return true;`);
-  return h;
-}
+const program = (home: string) => petProgram(testDesktop, home);
+const signedIn = (home: string, email: string) => cloud.signedIn(testDesktop, home, email);
 
 it('pairs two programs with every pair secret sealed by the host, and opens them again after a restart', async () => {
   const aEmail = `a.${Date.now()}@example.test`;
