@@ -72,7 +72,8 @@ describe('against a scripted relay', () => {
     await p.getByLabel('Partner’s sign-in email').fill('not an address');
     await p.getByRole('button', { name: 'Send request' }).click();
     expect(await status(p).textContent()).toBe('Enter your partner’s email address.');
-    expect(calls).toEqual([]);
+    // The page's own periodic status refresh may fall in here; no request went out.
+    expect(calls.filter((c) => c !== 'status')).toEqual([]);
 
     // With the focus in the field, a changed status waits for the owner.
     const field = p.getByLabel('Partner’s sign-in email');
