@@ -5,6 +5,7 @@
 export * from './messages';
 export * from './linkStatus';
 export * from './port';
+export * from './stage';
 export * from './noPartner';
 export * from './partnerPort';
 export * from './pairingDevices';

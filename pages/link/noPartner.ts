@@ -34,6 +34,9 @@ export function noPartner(): PartnerPort {
     playWaiting: () => false,
     pickUpMessage: () => false,
     pickUpWhisper: () => false,
+    notes: () => [],
+    markRead() {},
+    putAside() {},
     chest() {},
     tick() {},
 

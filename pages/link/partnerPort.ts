@@ -5,12 +5,17 @@
 import type { StorageLike } from '../shared';
 import { noPartner } from './noPartner';
 import type { PartnerPort } from './port';
+import type { PartnerStage } from './stage';
 
 export interface PartnerEnv {
   /** Which window asks: only the pet window opens the link. */
   window: 'pet' | 'editor';
   store: StorageLike | null;
   now: () => number;
+  /** The pet window's desk: where partner moments play. */
+  stage?: PartnerStage;
+  /** One of the pet memory's counters ("notes", "kisses", "hugs", "sent"). */
+  bump?(counter: string): void;
 }
 
 export function createPartnerPort(_env: PartnerEnv): PartnerPort {

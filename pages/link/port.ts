@@ -6,6 +6,7 @@
 import type { PairRole } from '../shared';
 import type { LinkStatus } from './linkStatus';
 import type { PartnerMessage } from './messages';
+import type { PartnerNote } from './stage';
 
 /** The partner's mood while it counts (four hours from `at`). */
 export interface PartnerMoodNow {
@@ -25,6 +26,8 @@ export interface PartnerProfile {
   mood: PartnerMoodNow | null;
   /** The partner pet's accent colour, when known. */
   accent: string | null;
+  /** The partner pet's look as last sent (a visit's guest wears it), when known. */
+  look: unknown | null;
 }
 
 /** What waits from the partner: the menu's counts and items. */
@@ -122,6 +125,12 @@ export interface PartnerMoments {
   pickUpMessage(): boolean;
   /** Offers the first unread sealed whisper; false when none. */
   pickUpWhisper(): boolean;
+  /** Unread notes not put aside, in the order the pet offers them (urgent first). */
+  notes(): PartnerNote[];
+  /** The note was opened or ticked: it leaves the inbox. */
+  markRead(note: Pick<PartnerNote, 'id' | 'at' | 't'>): void;
+  /** The owner put the note aside: the pet offers it no more, the menu still holds it. */
+  putAside(note: Pick<PartnerNote, 'id' | 'at'>): void;
   /** Shows the partner's mood on the pet's chest again (a rebuilt rig starts bare). */
   chest(): void;
   /** The frame's partner stage (seconds since the last). */
