@@ -12,8 +12,8 @@ export interface PartnerEnv {
   window: 'pet' | 'editor';
   store: StorageLike | null;
   now: () => number;
-  /** The pet window's desk: where partner moments play. */
-  stage?: PartnerStage;
+  /** The pet window's desk, where partner moments play (made after the port, so asked for when needed). */
+  stage?: () => PartnerStage | null;
   /** One of the pet memory's counters ("notes", "kisses", "hugs", "sent"). */
   bump?(counter: string): void;
 }

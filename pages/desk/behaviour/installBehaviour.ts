@@ -10,11 +10,15 @@ import { PLAY_SCENES } from '../scenes';
 import { loadFocus } from '../senses/focus';
 import { QUIET_SCENES } from '../senses/quietScenes';
 import type { DeskRecords } from '../storage/records';
+import { MEMORY_COUNTERS, type MemoryCounter } from '../life/memory';
 import type { PetPlacement } from '../placement/petPlacement';
+import { createPartnerStage } from '../partner/stage';
+import type { PartnerStage } from '../../link';
 import { createBehaviour, type Behaviour } from './behaviour';
 
 export function installBehaviour(records: DeskRecords, placement: PetPlacement, clock: Clock, random: RandomSource, pet: () => Pet): Behaviour {
   const { store, cfg } = records;
+  let stage: PartnerStage | null = null;
   const behaviour = createBehaviour({
     clock,
     random,
@@ -30,8 +34,11 @@ export function installBehaviour(records: DeskRecords, placement: PetPlacement, 
       dnd: storedFlag(loadJson(STORAGE_KEYS.dnd, false, store)),
       focus: loadFocus(store, clock.now()),
     },
-    partner: createPartnerPort({ window: 'pet', store, now: () => clock.now() }),
+    partner: createPartnerPort({ window: 'pet', store, now: () => clock.now(), stage: () => stage, bump: (counter) => {
+      if ((MEMORY_COUNTERS as readonly string[]).includes(counter)) records.mem.bump(counter as MemoryCounter);
+    } }),
   });
+  stage = createPartnerStage(behaviour);
   behaviour.hooks.partner = (b, dt) => b.partner.tick(dt);
   behaviour.applyPose = (f, dt) => applyPoseFrame(pet(), f, dt, behaviour.time, records.reduced());
   return behaviour;

@@ -1,0 +1,2 @@
+// The memory jar both windows count moments in.
+export * from './jar';
