@@ -8,6 +8,7 @@ import { drawGift } from './giftPage';
 import { messageComposer } from './messageComposer';
 import { appendPlanNotice, drawPartnerReminders, drawPlan, drawSharedTasks } from './planPage';
 import { SECTIONS } from './sections';
+import { skySection } from './together/skySection';
 
 /** Names of the Personalize sections: showing one opens Personalize there. */
 export const SECTION_DRAWERS: ReadonlySet<string> = new Set(PERSONALIZE_SECTIONS);
@@ -57,7 +58,7 @@ const DRAWERS: Record<string, (ed: Editor) => void> = {
     else if (ed.together === 'Messages') {
       const drawn = link.pairKey();
       ed.panel.append(messageComposer(ed, { partner: link, pairNow: () => link.pairKey(), pairDrawn: drawn }));
-    } else ed.panel.append(el('section', { class: 'group later' }, el('p', { text: 'Sky notes you draw for each other will show here.' })));
+    } else ed.panel.append(skySection(ed));
     appendPlanNotice(ed);
   },
   Memories: later('Memories', ['Your memory jar: hugs, gifts, finished tasks and the moments you share, counted as they happen.']),
