@@ -1,4 +1,5 @@
-// The memory jar both windows count moments in.
+// The memory jar both windows count moments in, and Our jar's shared memories.
 export * from './jar';
 export * from './record';
 export * from './summary';
+export * from './memories';
