@@ -7,6 +7,7 @@ import { attrs, button, statusLine, uid } from '../controls';
 import type { Editor } from '../editor';
 import { askDeskPreview } from '../together/deskPreview';
 import { draftsFor } from '../together/drafts';
+import { keepFocus } from '../together/keepFocus';
 import { partnerName } from '../together/partnerStatus';
 
 export const NOT_CONNECTED = 'Check the connection to your partner before sharing.';
@@ -23,6 +24,8 @@ interface MemoryDraft {
   awaiting: { text: string; day: string } | null;
   /** The owner's memories seen queued, by id. */
   own: Map<string, SharedMemory>;
+  /** The text had the focus when the page was last drawn (a redraw gives it back). */
+  typing?: boolean;
 }
 
 /** The page's own state while the editor is open. */
@@ -128,7 +131,7 @@ export function drawOurJar(ed: Editor): void {
         button('Connect', () => ed.showPage('Connect'), { icon: 'cloud' }),
       ];
   ed.panel.append(
-    el('section', { class: 'group jar-card' }, jarPicture(ed.doc), el('div', {}, el('h3', { text: heading }), el('p', { class: 'lead', text: lead }), el('div', { class: 'bar' }, ...buttons))),
+    el('section', { class: paired ? 'group jar-card jar-shelf' : 'group jar-card' }, jarPicture(ed.doc), el('div', {}, el('h3', { text: heading }), el('p', { class: 'lead', text: lead }), el('div', { class: 'bar' }, ...buttons))),
   );
 
   if (draft?.adding) ed.panel.append(memoryForm(ed, draft, drawnPair, say));
@@ -150,7 +153,7 @@ export function drawOurJar(ed: Editor): void {
     ed.panel.append(
       el(
         'section',
-        { class: 'group jar-shelf' },
+        { class: 'group shelf-list' },
         el('div', { class: 'shelf-head' }, el('h3', { text: `${memories.length}${memories.length === 1 ? ' memory' : ' memories'}` }), hold),
         open ? letter(ed, open) : null,
         el('ul', { class: 'shelf' }, ...memories.map((m) => {
@@ -209,6 +212,7 @@ function memoryForm(ed: Editor, d: MemoryDraft, drawnPair: string | null, say: (
     d.text = area.value;
     counter.textContent = `${area.value.length} / ${MEMORY_TEXT_MAX}`;
   });
+  keepFocus(area, d, ed.signal);
   const share = () => {
     const link = ed.partner;
     if (link.pairKey() !== drawnPair || link.paused() || !link.paired()) return say(NOT_CONNECTED, true);

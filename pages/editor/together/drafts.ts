@@ -8,7 +8,7 @@ export interface TogetherDrafts {
   pair: string | null;
   message: { text: string };
   /** The message field had the focus when the page was last drawn. */
-  typing: boolean;
+  typing?: boolean;
   /** Free-form drafts of the page's other parts (sky notes, memories). */
   sky: Record<string, unknown>;
   memory: Record<string, unknown>;

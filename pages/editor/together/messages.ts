@@ -5,6 +5,7 @@ import { attrs, button, statusLine } from '../controls';
 import type { Editor } from '../editor';
 import { messageComposer } from '../messageComposer';
 import type { TogetherDrafts } from './drafts';
+import { keepFocus } from './keepFocus';
 import { latestSendNews, localHistory, type HistoryEntry } from './history';
 
 /** The list stays at the bottom when it was this close to it (px). */
@@ -69,12 +70,5 @@ export function drawMessages(ed: Editor, drafts: TogetherDrafts, toSky: () => vo
 
   // A redraw while the owner typed gives the field its focus back.
   const area = composer.querySelector('textarea');
-  if (area) {
-    area.addEventListener('focus', () => (drafts.typing = true), { signal: ed.signal });
-    area.addEventListener('blur', () => (drafts.typing = false), { signal: ed.signal });
-    if (drafts.typing) queueMicrotask(() => {
-      area.focus();
-      area.setSelectionRange(area.value.length, area.value.length);
-    });
-  }
+  if (area) keepFocus(area, drafts, ed.signal);
 }
