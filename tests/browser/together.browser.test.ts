@@ -141,11 +141,25 @@ describe('Together with a partner', () => {
     await p.getByLabel('Message your partner', { exact: true }).press('Enter');
     await expect.poll(async () => (await lines()).length).toBe(3);
     await p.getByLabel('Message your partner', { exact: true }).fill('half a thought');
+    // The link and the partner's mood change in place: the page is not drawn again.
+    await p.evaluate(() => ((document.querySelector('.composer textarea') as HTMLElement & { marked?: boolean }).marked = true));
     const other = await petWindow(h, 'queued');
     const seen = await h.storageEvent('nibbo.link');
     await other.page.evaluate(() => localStorage.setItem('nibbo.link', JSON.stringify({ state: 'on', peer: false })));
     await seen();
     await expect.poll(() => text(p, '.link-text')).toBe('Partner offline');
+    expect(await p.locator('.partner-status .dot.on').count()).toBe(0);
+    const moodSeen = await h.storageEvent('nibbo.partner');
+    await other.page.evaluate(() => localStorage.setItem('nibbo.partner', JSON.stringify({ mood: { m: 'angry', t: '', ref: 'r1', at: Date.now() } })));
+    await moodSeen();
+    expect(await text(p, '.partner-name')).toBe('Mint · angry');
+    expect(await p.locator('.partner-status.feeling-angry').count()).toBe(1);
+    expect(await p.evaluate(() => (document.querySelector('.composer textarea') as HTMLElement & { marked?: boolean }).marked)).toBe(true);
+    // A new note from the partner redraws the list, keeping the draft and the focus.
+    const inboxSeen = await h.storageEvent('nibbo.inbox');
+    await other.page.evaluate(() => localStorage.setItem('nibbo.inbox', JSON.stringify([{ t: 'Good morning!', id: 'aaaaaaaaaaaaaaaa', at: Date.now() - 7_200_000 }, { t: 'Lunch?', id: 'dddddddddddddddd', at: Date.now() }])));
+    await inboxSeen();
+    expect(await p.locator('.message-history .message').count()).toBe(4);
     expect(await p.getByLabel('Message your partner', { exact: true }).inputValue()).toBe('half a thought');
     expect(await p.evaluate(() => document.activeElement?.tagName)).toBe('TEXTAREA');
 
@@ -155,7 +169,7 @@ describe('Together with a partner', () => {
       localStorage.setItem('nibbo.outbox.sent', JSON.stringify([ids[0]]));
       localStorage.setItem('nibbo.outbox', JSON.stringify([]));
     }, outbox.map((e) => e.id));
-    await expect.poll(async () => (await lines()).map((l) => l[2])).toEqual([expect.stringMatching(/^Your partner/), 'You · … · Sent', 'You · … · Unconfirmed']);
+    await expect.poll(async () => (await lines()).map((l) => l[2])).toEqual([expect.stringMatching(/^Your partner/), 'You · … · Sent', 'You · … · Unconfirmed', expect.stringMatching(/^Your partner/)]);
     expect(await text(p, '.messages-status')).toBe('The relay did not confirm this send.');
     await p.locator('.message-history').evaluate((l) => l.blur());
     await h.screenshot('together-messages');

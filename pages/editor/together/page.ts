@@ -6,11 +6,12 @@ import { button, statusLine, title } from '../controls';
 import type { Editor } from '../editor';
 import { TOGETHER_SECTIONS } from '../pageTable';
 import { appendPlanNotice, drawPartnerReminders, drawSharedTasks } from '../planPage';
+import { PANEL_UPDATE } from '../storageWatch';
 import { drawActions, drawMood, ourCurrentMood } from './actions';
 import { askDeskPreview } from './deskPreview';
 import { draftsFor } from './drafts';
 import { drawMessages } from './messages';
-import { partnerStatus } from './partnerStatus';
+import { partnerStatus, updateLinkLine } from './partnerStatus';
 import { skySection } from './skySection';
 import './together.css';
 
@@ -50,7 +51,14 @@ export function drawTogether(ed: Editor): void {
     ed.showPage('Together', true);
     ed.doc.querySelector<HTMLElement>(`nav.sections [data-name="${section}"]`)?.focus();
   };
-  ed.panel.append(partnerStatus(ed), ed.sectionNav(TOGETHER_SECTIONS, ed.together, (n) => show(n)));
+  let status = partnerStatus(ed);
+  ed.panel.append(status, ed.sectionNav(TOGETHER_SECTIONS, ed.together, (n) => show(n)));
+  ed.panel.addEventListener(PANEL_UPDATE.linkStatus, () => updateLinkLine(status, ed), { signal: ed.signal });
+  ed.panel.addEventListener(PANEL_UPDATE.partnerStatus, () => {
+    const fresh = partnerStatus(ed);
+    status.replaceWith(fresh);
+    status = fresh;
+  }, { signal: ed.signal });
   switch (ed.together) {
     case 'Messages':
       drawMessages(ed, drafts, () => show('Sky notes'));
