@@ -294,6 +294,7 @@ describe('Memories with a partner', () => {
     ]);
     expect(await text(p, '.firsts li')).toMatch(/^First kiss sent/);
     await h.screenshot('memories-my-jar-all');
+    await h.screenshot('memories-my-jar-held', '#stage');
 
     await p.click('button:has-text("Start a new jar")');
     expect(await text(p, '.start-over p')).toBe('This clears the counts and first dates in My jar. Memories in Our jar stay safe.');

@@ -3,3 +3,4 @@ export * from './jar';
 export * from './record';
 export * from './summary';
 export * from './memories';
+export * from './pieces';
