@@ -4,6 +4,7 @@
 // bounce before the jar stops wobbling.
 import { JAR_KINDS, type JarPieceShape } from '../../shared';
 
+// The same shapes as the rig's jar prop takes (the link may not import the rig).
 export interface JarPiece {
   shape: JarPieceShape;
   colour: string;
