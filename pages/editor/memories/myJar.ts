@@ -76,7 +76,8 @@ export function drawMyJar(ed: Editor, jar: MemoryJar): void {
     firsts.length
       ? group('First shared moments', null, el('ul', { class: 'firsts' }, ...firsts.map((f) => el('li', {}, el('span', { text: f.label }), el('span', { class: 'n', text: mediumDate(f.at) })))))
       : group('Dates worth remembering', 'I’ll keep the dates of your first kiss sent, first visit and first reply.'),
-    startOver(ed, jar),
+    // Nothing to start over before the pet window has made the jar.
+    jar.read() ? startOver(ed, jar) : null,
   ];
   ed.panel.append(...parts.filter((p): p is HTMLElement => p !== null));
 }
