@@ -4,7 +4,7 @@ import { el, JAR_KINDS, localNumber } from '../../shared';
 import type { JarPeriod, JarSummary, MemoryJar } from '../../link';
 import { attrs, button, group, seg } from '../controls';
 import type { Editor } from '../editor';
-import { shownName } from '../formats';
+import { localWhen, shownName } from '../formats';
 
 const PERIODS: readonly { value: JarPeriod; label: string }[] = [
   { value: 'today', label: 'Today' },
@@ -32,14 +32,6 @@ function countList(title: string, counts: Record<string, number>, labels: Record
   );
   if (!rows.length) return null;
   return group(title, note ?? null, el('ul', { class: 'jar-counts' }, ...rows));
-}
-
-function mediumDate(at: number): string {
-  try {
-    return new Date(at).toLocaleDateString(navigator.language, { dateStyle: 'medium' });
-  } catch {
-    return new Date(at).toDateString();
-  }
 }
 
 export function drawMyJar(ed: Editor, jar: MemoryJar): void {
@@ -74,7 +66,7 @@ export function drawMyJar(ed: Editor, jar: MemoryJar): void {
     countList(`With ${name}`, s.sections.personal, { pat: `Pats for ${name}`, note: 'Gift letters opened' }),
     countList('Earlier moments', s.sections.earlier, {}, 'Saved before the jar tracked where these moments came from.'),
     firsts.length
-      ? group('First shared moments', null, el('ul', { class: 'firsts' }, ...firsts.map((f) => el('li', {}, el('span', { text: f.label }), el('span', { class: 'n', text: mediumDate(f.at) })))))
+      ? group('First shared moments', null, el('ul', { class: 'firsts' }, ...firsts.map((f) => el('li', {}, el('span', { text: f.label }), el('span', { class: 'n', text: localWhen(f.at, 'medium') })))))
       : group('Dates worth remembering', 'I’ll keep the dates of your first kiss sent, first visit and first reply.'),
     // Nothing to start over before the pet window has made the jar.
     jar.read() ? startOver(ed, jar) : null,

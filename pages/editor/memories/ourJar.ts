@@ -5,6 +5,7 @@ import { el, icon, localDateText, pick } from '../../shared';
 import { KEEPSAKE_MARK_TABLE, localMemories, memoryPieces, MEMORY_TEXT_MAX, SAMPLE_MEMORIES, shelfOrder, validKeepsake, type SharedMemory } from '../../link';
 import { attrs, button, statusLine, uid } from '../controls';
 import type { Editor } from '../editor';
+import { localWhen } from '../formats';
 import { askDeskPreview } from '../together/deskPreview';
 import { draftsFor } from '../together/drafts';
 import { keepFocus } from '../together/keepFocus';
@@ -37,14 +38,8 @@ function memoryDraft(ed: Editor): MemoryDraft {
   return d as MemoryDraft;
 }
 
-function longDay(day: string): string {
-  const at = new Date(`${day}T12:00:00Z`);
-  try {
-    return at.toLocaleDateString(navigator.language, { dateStyle: 'long' });
-  } catch {
-    return day;
-  }
-}
+/** A keepsake's day as a long date, read at noon UTC so that every zone shows the same day. */
+const longDay = (day: string): string => localWhen(new Date(`${day}T12:00:00Z`).getTime(), 'long');
 
 const markOf = (key: string) => KEEPSAKE_MARK_TABLE.find((m) => m.key === key) ?? KEEPSAKE_MARK_TABLE[0]!;
 

@@ -11,17 +11,18 @@ export const NO_ANSWER = 'Pomu did not respond. Check that the pet window is ope
 export const WAITING = 'Waiting for Pomu…';
 export const CHECK_CONNECTION = 'Check your connection in Together before sending.';
 
-const ANSWERS: Readonly<Record<string, string>> = {
-  queued: 'Queued for delivery.',
-  unavailable: 'Delivery is unavailable.',
-  visit_requested: 'Visit request sent.',
-  home: 'Your pet is coming home.',
-  already_home: 'Your pet is already home.',
+const UNAVAILABLE = { text: 'Delivery is unavailable.', ok: false };
+const ANSWERS: Readonly<Record<string, { text: string; ok: boolean }>> = {
+  queued: { text: 'Queued for delivery.', ok: true },
+  unavailable: UNAVAILABLE,
+  visit_requested: { text: 'Visit request sent.', ok: true },
+  home: { text: 'Your pet is coming home.', ok: true },
+  already_home: { text: 'Your pet is already home.', ok: true },
 };
 
-/** The text for the pet's answer; anything it does not know is "unavailable". */
-export function answerText(status: unknown): string {
-  return typeof status === 'string' && Object.hasOwn(ANSWERS, status) ? ANSWERS[status]! : ANSWERS['unavailable']!;
+/** What the pet's answer says, and whether it went well; anything it does not know is "unavailable". */
+export function petAnswer(status: unknown): { text: string; ok: boolean } {
+  return typeof status === 'string' && Object.hasOwn(ANSWERS, status) ? ANSWERS[status]! : UNAVAILABLE;
 }
 
 export interface PetAsker {
@@ -64,7 +65,8 @@ export function petAsker(d: AskerDeps): PetAsker {
           }
           if (!isPlainObject(v) || v.id !== id) return;
           end();
-          if (current === id) say(answerText(v.status), v.status !== 'queued' && v.status !== 'visit_requested' && v.status !== 'home' && v.status !== 'already_home');
+          const answer = petAnswer(v.status);
+          if (current === id) say(answer.text, !answer.ok);
         },
         { signal: done.signal },
       );

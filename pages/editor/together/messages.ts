@@ -3,6 +3,7 @@
 import { el, icon } from '../../shared';
 import { attrs, button, statusLine } from '../controls';
 import type { Editor } from '../editor';
+import { localWhen } from '../formats';
 import { messageComposer } from '../messageComposer';
 import type { TogetherDrafts } from './drafts';
 import { keepFocus } from './keepFocus';
@@ -12,17 +13,9 @@ import { latestSendNews, localHistory, type HistoryEntry } from './history';
 const NEAR_BOTTOM = 8;
 let lastScroll: { pair: string | null; fromBottom: number } | null = null;
 
-function when(at: number): string {
-  try {
-    return new Date(at).toLocaleString(navigator.language, { dateStyle: 'medium', timeStyle: 'short' });
-  } catch {
-    return new Date(at).toLocaleString();
-  }
-}
-
 function entryItem(e: HistoryEntry): HTMLElement {
   const cls = ['message', e.drawing ? 'drawing' : '', e.mine ? 'mine' : '', e.kind !== 'note' ? 'activity' : ''].filter(Boolean).join(' ');
-  const meta = `${e.mine ? 'You' : 'Your partner'} · ${when(e.at)}${e.mine && e.state ? ` · ${e.state}` : ''}`;
+  const meta = `${e.mine ? 'You' : 'Your partner'} · ${localWhen(e.at, 'medium', true)}${e.mine && e.state ? ` · ${e.state}` : ''}`;
   return el('li', { class: cls }, el('p', { class: 'body', text: e.label }), el('small', { class: 'meta', text: meta }));
 }
 
