@@ -38,6 +38,21 @@ describe('the history kept on this desk', () => {
     expect(states()).toEqual([['note a', 'Sent'], ['note b', 'Unconfirmed'], ['note c', 'Queued'], ['from them', 'theirs']]);
   });
 
+  it('shows a note queued for the cloud pair while it waits, and drops it once it left the queue', () => {
+    const account = '11111111-1111-4111-8111-111111111111';
+    const pair = '22222222-2222-4222-8222-222222222222';
+    const key = 'nibbo.cloud.out.33333333-3333-4333-8333-333333333333';
+    const store = new MemoryStorage({
+      'nibbo.cloud.profile': JSON.stringify({ relay: 'https://relay.test', account, pair, role: 'a' }),
+      [key]: JSON.stringify({ account, pair, at: 500, message: { k: 'note', t: 'via the cloud' } }),
+      'nibbo.cloud.out.44444444-4444-4444-8444-444444444444': JSON.stringify({ account, pair: account, at: 600, message: { k: 'note', t: 'another pair' } }),
+    });
+    const seen = new Map<string, HistoryEntry>();
+    expect(localHistory(store, seen).map((e) => [e.label, e.state])).toEqual([['via the cloud', 'Queued']]);
+    store.removeItem(key);
+    expect(localHistory(store, seen)).toEqual([]);
+  });
+
   it('keeps only the partner’s last 30 notes, and a stored list of the wrong shape reads as empty', () => {
     const inbox = Array.from({ length: 35 }, (_, i) => ({ t: `n${i}`, at: i }));
     expect(localHistory(new MemoryStorage({ 'nibbo.inbox': JSON.stringify(inbox) }), new Map()).map((e) => e.label)[0]).toBe('n5');

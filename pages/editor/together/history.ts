@@ -1,6 +1,7 @@
 // DOM-free. The shared message history as this desk keeps it: the owner's
-// notes from the outbox (queued, sent, or gone without confirmation) and the
+// notes waiting to leave (queued, sent, or gone without confirmation) and the
 // partner's latest notes from the inbox, oldest first, each with its line.
+import { confirmedNotes, ownQueuedNotes } from '../../link';
 import { isPlainObject, loadJson, PARTNER_GESTURES, PARTNER_GIFTS, PARTNER_MOODS, STORAGE_KEYS, type StorageLike } from '../../shared';
 
 export type DeliveryState = 'Queued' | 'Sent' | 'Unconfirmed';
@@ -60,23 +61,26 @@ const list = (key: string, store: StorageLike | null): unknown[] => {
 };
 
 /**
- * The history now. `seen` holds the owner's entries shown before (kept by the
- * page for the pair): one that has left the outbox without reaching the sent
- * list is shown as unconfirmed.
+ * The history now. `seen` holds the owner's legacy notes shown before (kept
+ * by the page for the pair): one that has left the outbox without reaching
+ * the sent list is shown as unconfirmed. A note queued for the cloud pair
+ * shows while it waits in the queue.
  */
 export function localHistory(store: StorageLike | null, seen: Map<string, HistoryEntry>): HistoryEntry[] {
-  const sent = new Set(list(STORAGE_KEYS.outboxSent, store).filter((id): id is string => typeof id === 'string'));
-  const queued = new Set<string>();
-  for (const e of list(STORAGE_KEYS.outbox, store)) {
-    if (!isPlainObject(e) || typeof e.id !== 'string' || !isPlainObject(e.msg) || e.msg.k !== 'note') continue;
-    const at = typeof e.msg.a === 'number' && Number.isFinite(e.msg.a) ? e.msg.a : 0;
-    queued.add(e.id);
-    seen.set(e.id, {
-      key: e.id, mine: true, at, kind: 'note', label: historyLabel(e.msg), drawing: e.msg.trace !== undefined,
-      state: sent.has(e.id) ? 'Sent' : 'Queued',
-    });
+  const sent = confirmedNotes(store);
+  const waiting = new Set<string>();
+  const cloud: HistoryEntry[] = [];
+  for (const n of ownQueuedNotes(store)) {
+    const entry: HistoryEntry = {
+      key: n.id, mine: true, at: n.at, kind: 'note', label: historyLabel(n.message), drawing: n.message.trace !== undefined, state: n.sent ? 'Sent' : 'Queued',
+    };
+    if (n.cloud) cloud.push(entry);
+    else {
+      waiting.add(n.id);
+      seen.set(n.id, entry);
+    }
   }
-  for (const [id, entry] of seen) if (!queued.has(id)) entry.state = sent.has(id) ? 'Sent' : 'Unconfirmed';
+  for (const [id, entry] of seen) if (!waiting.has(id)) entry.state = sent.has(id) ? 'Sent' : 'Unconfirmed';
   const theirs: HistoryEntry[] = list(STORAGE_KEYS.inbox, store)
     .filter((e): e is Record<string, unknown> => isPlainObject(e) && typeof e.t === 'string' && typeof e.at === 'number' && Number.isFinite(e.at))
     .slice(-INBOX_SHOWN)
@@ -85,7 +89,7 @@ export function localHistory(store: StorageLike | null, seen: Map<string, Histor
       mine: false, at: e.at as number, kind: 'note', label: historyLabel({ ...e, k: 'note' }), drawing: e.trace !== undefined,
     }));
   const out = new Map<string, HistoryEntry>();
-  for (const e of [...seen.values(), ...theirs]) if (!out.has(e.key)) out.set(e.key, e);
+  for (const e of [...seen.values(), ...cloud, ...theirs]) if (!out.has(e.key)) out.set(e.key, e);
   return [...out.values()].sort((a, b) => a.at - b.at);
 }
 

@@ -4,3 +4,4 @@ export * from './record';
 export * from './summary';
 export * from './memories';
 export * from './pieces';
+export * from './ownNotes';

@@ -5,6 +5,7 @@
 // sent from the outbox).
 import { isPlainObject, loadJson, STORAGE_KEYS, type IconName, type StorageLike } from '../../shared';
 import { validKeepsake } from '../kinds';
+import { confirmedNotes, ownQueuedNotes } from './ownNotes';
 import type { Keepsake } from '../messages';
 
 export { validKeepsake };
@@ -53,33 +54,32 @@ export function memoryPieces(list: readonly SharedMemory[]): Record<string, numb
   return out;
 }
 
-const list = (key: string, store: StorageLike | null): unknown[] => {
-  const v = loadJson(key, [], store);
-  return Array.isArray(v) ? v : [];
-};
+const keepsakeOf = (m: Record<string, unknown>): Keepsake | null =>
+  m.tone === 'tender' && typeof m.t === 'string' && validKeepsake(m.keepsake) ? { ...m.keepsake } : null;
 
 /**
- * The keepsakes this desk keeps in its own records, by id. `own` holds the
- * owner's memories seen in the outbox before (kept by the page): one that
- * left it for the sent list stays on the shelf, no longer queued.
+ * The keepsakes this desk keeps in its own records, by id: the partner's in
+ * the inbox, the owner's waiting to leave. `own` holds the owner's legacy
+ * memories seen before (kept by the page): one that left the outbox for the
+ * sent list stays on the shelf, no longer queued.
  */
 export function localMemories(store: StorageLike | null, own: Map<string, SharedMemory> = new Map()): SharedMemory[] {
   const out = new Map<string, SharedMemory>();
-  const sent = new Set(list(STORAGE_KEYS.outboxSent, store));
+  const sent = confirmedNotes(store);
   for (const [id, m] of own) if (sent.has(id)) out.set(id, { ...m, queued: false });
-  for (const e of list(STORAGE_KEYS.outbox, store)) {
-    if (!isPlainObject(e) || typeof e.id !== 'string' || !isPlainObject(e.msg)) continue;
-    const m = e.msg;
-    if (m.k !== 'note' || m.tone !== 'tender' || typeof m.t !== 'string' || !validKeepsake(m.keepsake)) continue;
-    const at = typeof m.a === 'number' && Number.isFinite(m.a) ? m.a : 0;
-    const memory: SharedMemory = { id: e.id, at, mine: true, text: m.t, keepsake: { ...m.keepsake }, trace: m.trace, queued: !sent.has(e.id) };
-    own.set(e.id, memory);
-    out.set(e.id, memory);
+  for (const n of ownQueuedNotes(store)) {
+    const keepsake = keepsakeOf(n.message);
+    if (!keepsake) continue;
+    const memory: SharedMemory = { id: n.id, at: n.at, mine: true, text: n.message.t as string, keepsake, trace: n.message.trace, queued: !n.sent };
+    if (!n.cloud) own.set(n.id, memory);
+    out.set(n.id, memory);
   }
-  for (const e of list(STORAGE_KEYS.inbox, store)) {
-    if (!isPlainObject(e) || e.tone !== 'tender' || typeof e.t !== 'string' || typeof e.at !== 'number' || !validKeepsake(e.keepsake)) continue;
+  const inbox = loadJson(STORAGE_KEYS.inbox, [], store);
+  for (const e of Array.isArray(inbox) ? inbox : []) {
+    if (!isPlainObject(e) || typeof e.at !== 'number') continue;
+    const keepsake = keepsakeOf(e);
     const id = typeof e.id === 'string' ? e.id : `${e.at}`;
-    if (!out.has(id)) out.set(id, { id, at: e.at, mine: false, text: e.t, keepsake: { ...e.keepsake }, trace: e.trace });
+    if (keepsake && !out.has(id)) out.set(id, { id, at: e.at, mine: false, text: e.t as string, keepsake, trace: e.trace });
   }
   return [...out.values()];
 }
