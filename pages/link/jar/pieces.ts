@@ -2,28 +2,9 @@
 // kind (hearts and stars first, every kind with a count getting one while
 // there are enough), where they rest in layers, and how they drop in and
 // bounce before the jar stops wobbling.
-import { JAR_KINDS, type JarPieceShape } from '../../shared';
+import { JAR_KINDS, type JarPiece, type JarPieceModel } from '../../shared';
 
-// The same shapes as the rig's jar prop takes (the link may not import the rig).
-export interface JarPiece {
-  shape: JarPieceShape;
-  colour: string;
-  x: number;
-  y: number;
-  z: number;
-  size: number;
-  rx: number;
-  ry: number;
-  rz: number;
-}
-
-/** The jar model the rig's jar prop draws (fill, then settle every frame). */
-export interface JarPieceModel {
-  fill(counts: Record<string, number>, cap: number, animate: boolean): void;
-  settle(dt: number): boolean;
-  readonly pieces: readonly JarPiece[];
-  readonly wobble: number;
-}
+export type { JarPiece, JarPieceModel };
 
 const FALL_S = 1.18;
 const DROP_S = 0.86;
