@@ -10,14 +10,6 @@ afterAll(async () => {
   await closeHarness();
 });
 
-const SCREEN = {
-  name: 'Test-1',
-  position: { x: 0, y: 0 },
-  size: { width: 1920, height: 1080 },
-  scaleFactor: 1,
-  workArea: { position: { x: 0, y: 0 }, size: { width: 1920, height: 1032 } },
-};
-
 /** What the page shows of a visit, read in one go. */
 interface VisitSeen {
   present: boolean;
@@ -85,7 +77,7 @@ beforeAll(async () => {
     viewport: { width: 720, height: 340 },
     transparent: true,
     storage: { 'nibbo.cfg': JSON.stringify({ v: 2, giver: 'Robin', desk: { roam: false } }) },
-    bridge: { 'window.available_monitors': [SCREEN], 'window.current_monitor': SCREEN, 'window.cursor_position': { x: 700, y: 900 } },
+    bridge: { 'window.cursor_position': { x: 700, y: 900 } },
   });
   await h.page.waitForFunction(() => (globalThis.__pomuDesk?.renders ?? 0) > 0);
   // The pet stands in the middle of the screen, awake and with nothing of its own to do.

@@ -180,8 +180,3 @@ export function stepVisitor(v: Visitor, dt: number, nowMs: number, place: number
   const facing = !still ? Math.sign(dx) * 0.75 : v.doing === 'sit' ? -0.33 * v.side : 0;
   v.facing = damp(v.facing, facing, 6, dt);
 }
-
-/** Moves the visitor to the other side of the pet (it walks over). */
-export function changeSide(v: Visitor, side: Side): void {
-  v.side = side;
-}

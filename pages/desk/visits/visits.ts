@@ -94,6 +94,7 @@ function makeVisits(b: Behaviour): Visits {
   let width = 0;
   let awayShown: { on: boolean; small: boolean } = { on: false, small: false };
 
+  const emitGuest = (symbol: string): void => body?.emit(symbol);
   const showAway = (on: boolean): void => {
     const small = b.ui.small;
     if (awayShown.on === on && awayShown.small === small) return;
@@ -149,10 +150,9 @@ function makeVisits(b: Behaviour): Visits {
       if (ev.gone) remove();
       else {
         const p = poser!;
-        const emit = (symbol: string) => body?.emit(symbol);
         if (ev.arrived) {
           p.play('wave');
-          emit('heart');
+          emitGuest('heart');
         }
         if (ev.changed) {
           if (v.doing === 'dance') p.play('dance');
@@ -162,7 +162,7 @@ function makeVisits(b: Behaviour): Visits {
         // A big heart rises between the two when the hug is at its tightest.
         if (ev.bigHeart) b.ctx.emit('heart', { x: (v.side * distance) / 2, y: 2.1, vx: 0, vy: 0.45, size: 0.62, life: 2.4 });
         b.hug = v.press > 0.01 ? hugJoin(v.side, distance, v.press, join) : null;
-        body?.pose(v.x, p.pose(v, distance, dt, time, b.reduced(), emit), dt, time, b.reduced());
+        body?.pose(v.x, p.pose(v, distance, dt, time, b.reduced(), emitGuest), dt, time, b.reduced());
       }
     }
     const w = visitor ? guestWidth(b.cfg().size) : 0;
