@@ -165,12 +165,12 @@ function desk(o: { paired?: boolean; x?: number } = {}) {
   const visits = createVisits(t.b);
   const widths: number[] = [];
   const ghosts: boolean[] = [];
-  const aways: boolean[] = [];
+  const aways: string[] = [];
   visits.attach({
     body: (look) => new FakeBody(look),
     widen: (px) => void widths.push(px),
     ghost: (on) => void ghosts.push(on),
-    away: (on) => void aways.push(on),
+    away: (on, small) => void aways.push(on ? (small ? 'icon' : 'label') : 'hidden'),
   });
   // Keep the owner about, so the pet stays awake through a visit.
   const run = (seconds: number) => {
@@ -277,9 +277,13 @@ describe('a visit to the partner', () => {
     expect(d.b.state.away).not.toBeNull();
     expect(d.P.ghost).toBe(true);
     expect(d.ghosts).toEqual([true]);
-    expect(d.aways).toEqual([true]);
+    expect(d.aways).toEqual(['label']);
     d.run(3);
     expect(d.P.x).toBeCloseTo(900, 0);
+    // Small, the away button keeps only its icon.
+    d.b.ui.small = true;
+    d.run(0.2);
+    expect(d.aways).toEqual(['label', 'icon']);
   });
 
   it('comes home only while away; a short visit without a souvenir "ended early"', () => {
@@ -290,7 +294,7 @@ describe('a visit to the partner', () => {
     d.run(5);
     d.visits.home(null);
     expect(d.b.state.away).toBeNull();
-    expect(d.aways).toEqual([true, false]);
+    expect(d.aways).toEqual(['label', 'hidden']);
     expect(d.b.life.scene).toBe('homecoming');
     let said = '';
     for (let i = 0; i < 30; i++) {
