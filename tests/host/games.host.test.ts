@@ -135,7 +135,12 @@ describe('toy games and little moments on the desktop', () => {
     );
     expect(said.words).toBe(`${said.n} hugs ♥`);
     await shot('games-host-jar-milestone');
-    expect(await host.evaluate<string[]>('main', 'return globalThis.__pomuDesk.pet().wearing;')).toContain('crown');
+    // The crown, unless it is night on the page's clock: from 23:00 to 5:00 the night cap comes first.
+    const worn = await host.evaluate<{ wearing: string[]; hour: number }>(
+      'main',
+      'const d = globalThis.__pomuDesk; return { wearing: d.pet().wearing, hour: new Date(d.behaviour.clock.now()).getHours() };',
+    );
+    expect(worn.wearing).toContain(worn.hour >= 23 || worn.hour < 5 ? 'nightcap' : 'crown');
     // The longest label: the days since the jar began.
     await hold(", { kind: 'days', n: 100 }");
     expect(await host.evaluate<unknown>('main', 'return globalThis.__pomuDesk.behaviour.picture.arg;')).toEqual({ count: 100, label: 'DAYS SINCE THE JAR BEGAN' });
