@@ -9,3 +9,4 @@ export * from './stage';
 export * from './noPartner';
 export * from './partnerPort';
 export * from './pairingDevices';
+export * from './sky';
