@@ -6,3 +6,4 @@ export * from './trace';
 export * from './shapes';
 export * from './texts';
 export * from './channels';
+export * from './skyCanvas';
