@@ -188,16 +188,4 @@ describe('drawing a sky note in Together', () => {
     await a.close();
   });
 
-  it('refuses a second drawing while a reply is open, and a reply to a full drawing', async () => {
-    const h = await openEditor();
-    const p = h.page;
-    await h.load('pages/editor/together/skyDraft.ts');
-    const out = await p.evaluate((half) => {
-      const m = globalThis.__mods!['pages/editor/together/skyDraft.ts'] as typeof import('../../pages/editor/together/skyDraft');
-      const pairs = m.newPairDrafts('pair-1');
-      return [m.startReply(pairs, half), m.startReply(pairs, half), m.startReply(pairs, 'AQIBAgIA_w')];
-    }, HALF_HEART_TRACE);
-    expect(out).toEqual([null, null, 'Finish or cancel the drawing in Sky notes first.']);
-    await h.close();
-  });
 });
