@@ -10,14 +10,6 @@ afterAll(async () => {
   await closeHarness();
 });
 
-const MONITOR = {
-  name: 'Test-1',
-  position: { x: 0, y: 0 },
-  size: { width: 1920, height: 1080 },
-  scaleFactor: 1,
-  workArea: { position: { x: 0, y: 0 }, size: { width: 1920, height: 1032 } },
-};
-
 const HEART = encodeTrace(skyShape('heart'))!;
 const bytes = (b: number[]) => toBase64Url(Uint8Array.from(b));
 
@@ -36,11 +28,8 @@ describe('sky notes on the desk', () => {
       viewport: { width: 300, height: 308 },
       transparent: true,
       storage: { 'nibbo.cfg': JSON.stringify({ owner: 'Sam', giver: 'Alex' }) },
-      bridge: {
-        'window.available_monitors': [MONITOR],
-        'window.current_monitor': MONITOR,
-        'window.cursor_position': { x: 1500, y: 200 },
-      },
+      // The cursor far from the pet, so no cursor reaction gets in the way.
+      bridge: { 'window.cursor_position': { x: 1500, y: 200 } },
     });
     await h.page.waitForFunction(() => (globalThis.__pomuDesk?.renders ?? 0) > 0);
     await h.page.evaluate(() => {

@@ -15,14 +15,6 @@ afterAll(async () => {
 });
 
 const VIEW = { width: 900, height: 900 };
-const MONITOR = {
-  name: 'Test-1',
-  position: { x: 0, y: 0 },
-  size: { width: 1920, height: 1080 },
-  scaleFactor: 1,
-  workArea: { position: { x: 0, y: 0 }, size: { width: 1920, height: 1032 } },
-};
-
 type Sent = { k: string; t: string; tone?: string; trace?: string; keepsake?: { day: string; mark: string } };
 
 /** A paired partner side in the editor that records what it queues. */
@@ -66,7 +58,7 @@ async function openDesk(): Promise<PageHandle> {
     viewport: { width: 300, height: 308 },
     transparent: true,
     storage: { 'nibbo.cfg': JSON.stringify({ owner: 'Sam', giver: 'Alex' }) },
-    bridge: { 'window.available_monitors': [MONITOR], 'window.current_monitor': MONITOR, 'window.cursor_position': { x: 1500, y: 200 } },
+    bridge: { 'window.cursor_position': { x: 1500, y: 200 } },
   });
   await h.page.waitForFunction(() => (globalThis.__pomuDesk?.renders ?? 0) > 0);
   await h.page.evaluate(() => {
