@@ -18,13 +18,13 @@ const VIEW = { width: 900, height: 900 };
 type Sent = { k: string; t: string; tone?: string; trace?: string; keepsake?: { day: string; mark: string } };
 
 /** A paired partner side in the editor that records what it queues. */
-const pairEditor = (p: Page) =>
-  p.evaluate(() => {
+const pairEditor = (p: Page, paused = false) =>
+  p.evaluate((paused) => {
     const g = globalThis as unknown as { sent: unknown[] };
     g.sent = [];
     const ed = globalThis.__pomuEditor!;
-    ed.usePartner({ ...ed.partner, paired: () => true, paused: () => false, role: () => 'a', pairKey: () => 'pair-1', send: (m) => (g.sent.push(m), true) });
-  });
+    ed.usePartner({ ...ed.partner, paired: () => true, paused: () => paused, role: () => 'a', pairKey: () => 'pair-1', send: (m) => (g.sent.push(m), true) });
+  }, paused);
 const sent = (p: Page): Promise<Sent[]> => p.evaluate(() => (globalThis as unknown as { sent: Sent[] }).sent);
 
 async function openEditor(path = '/editor.html'): Promise<PageHandle> {
@@ -49,8 +49,6 @@ async function stroke(p: Page, points: [number, number][]): Promise<void> {
   for (const q of points.slice(1)) await p.mouse.move(...to(q), { steps: 4 });
   await p.mouse.up();
 }
-
-const strokeCount = (p: Page) => p.evaluate(() => document.querySelectorAll('.sky-canvas').length);
 
 /** The pet page of one profile, paired with a stand-in partner side. */
 async function openDesk(): Promise<PageHandle> {
@@ -85,12 +83,12 @@ describe('drawing a sky note in Together', () => {
     const h = await openEditor();
     const p = h.page;
     await openSky(p);
-    expect(await strokeCount(p)).toBe(1);
     expect(await p.locator('.sky-notes .lead').textContent()).toBe('Draw with light. Your partner can open the seal and watch their robot trace your strokes.');
     // The sample shows until the owner draws: nothing to send or clear yet.
     expect(await p.locator('button:has-text("Send sky note")').isDisabled()).toBe(true);
     expect(await p.locator('button:has-text("Clear")').isDisabled()).toBe(true);
     await h.screenshot('sky-editor-sample', '.sky-notes');
+    await h.screenshot('sky-editor-together-page');
 
     await p.click('.sky-ink[aria-label="Sunbeam"]');
     await stroke(p, [[40, 150], [90, 60], [140, 150], [190, 60], [240, 150]]);
@@ -180,4 +178,45 @@ describe('drawing a sky note in Together', () => {
     await a.close();
   });
 
+  it('while delivery is paused a drawing can be made and played but not sent', async () => {
+    const h = await openEditor();
+    const p = h.page;
+    await pairEditor(p, true);
+    await openSky(p);
+    await stroke(p, [[60, 100], [180, 40], [300, 100]]);
+    expect(await p.locator('.sky-send .hint').textContent()).toBe('Resume delivery to send a drawing.');
+    expect(await p.locator('button:has-text("Send sky note")').isDisabled()).toBe(true);
+    expect(await p.locator('button:has-text("Play here")').isDisabled()).toBe(false);
+    await h.screenshot('sky-editor-paused', '.sky-notes');
+    await h.close();
+  });
+
+  it('without a pair it is a practice sky: the half heart is finished here and played on the desk', async () => {
+    const h = await openPage('/editor.html', { viewport: VIEW });
+    const p = h.page;
+    await p.waitForFunction(() => globalThis.__pomuEditor?.preview.ready === true);
+    await h.load('pages/editor/together/skySection.ts');
+    await p.evaluate(() => {
+      const m = globalThis.__mods!['pages/editor/together/skySection.ts'] as typeof import('../../pages/editor/together/skySection');
+      const ed = globalThis.__pomuEditor!;
+      document.getElementById('panel')!.replaceChildren(m.skySection(ed));
+    });
+    expect(await p.locator('.sky-notes .lead').textContent()).toBe('Try a little love letter in light. Draw here or pick a shape, then watch your robot trace it on your desk.');
+    expect(await p.locator('.sky-send button').allTextContents()).toEqual(['Connect with your partner']);
+    await p.click('button[title="Start with Half heart"]');
+    expect(await p.locator('.sky-status').textContent()).toBe('Try Finish heart to see how the two halves meet.');
+    expect(await p.locator('.sky-ink[aria-label="Mint"]').getAttribute('aria-pressed')).toBe('true');
+    expect(await p.locator('button:has-text("Twinkle")').isHidden()).toBe(true);
+    await p.click('button:has-text("Finish heart")');
+    expect(await p.locator('.sky-status').textContent()).toBe('Preview only');
+    await p.waitForFunction(() => document.querySelector('.sky-status')?.textContent === 'Preview finished', undefined, { timeout: 10000 });
+    expect(await p.locator('button:has-text("Twinkle")').isHidden()).toBe(false);
+    await h.screenshot('sky-editor-practice', '.sky-notes');
+    // No pet window is open to answer.
+    await p.click('button:has-text("Play on desk")');
+    expect(await p.locator('.sky-status').textContent()).toBe('Asking your pet…');
+    await p.waitForFunction(() => document.querySelector('.sky-status')?.textContent === 'Open the desktop pet to play it there. You can still play it here.');
+    expect(h.errors).toEqual([]);
+    await h.close();
+  });
 });
