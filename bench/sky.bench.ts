@@ -10,6 +10,7 @@ import type { Browser } from 'playwright-core';
 import { launchChromium, servePages } from '../tests/harness';
 import { encodeTrace, type SkyDrawing } from '../pages/link/sky';
 import { median, percentile, report } from './report';
+import { NO_WEBGL } from './softwareTier';
 
 /** 16 strokes of 1024 points wandering over the whole area, 8 ms apart. */
 function fullNote(): SkyDrawing {
@@ -41,12 +42,6 @@ function encoding(): number[] {
   }
   return ms;
 }
-
-const NO_WEBGL = `
-  const realGet = HTMLCanvasElement.prototype.getContext;
-  HTMLCanvasElement.prototype.getContext = function (type, attrs) {
-    return type === 'webgl' || type === 'webgl2' ? null : realGet.call(this, type, attrs);
-  };`;
 
 // Frame work sampled at each frame's desk-layout stage (the frame before's
 // length), with the sky drawing's own redraws (its 32 ms timers) added to

@@ -2,7 +2,7 @@
 // sky bubble while the pet's hand follows the pen, its buttons reply, hug
 // and hand the drawing to the editor, and bad drawings are never shown.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { closeHarness, openPage, type PageHandle } from '../harness';
+import { closeHarness, openQuietDesk, type PageHandle } from '../harness';
 import { encodeTrace, skyShape } from '../../pages/link/sky';
 import { toBase64Url } from '../../pages/shared';
 
@@ -24,18 +24,7 @@ interface Shown {
 describe('sky notes on the desk', () => {
   let h: PageHandle;
   beforeAll(async () => {
-    h = await openPage('/index.html', {
-      viewport: { width: 300, height: 308 },
-      transparent: true,
-      storage: { 'nibbo.cfg': JSON.stringify({ owner: 'Sam', giver: 'Alex' }) },
-      // The cursor far from the pet, so no cursor reaction gets in the way.
-      bridge: { 'window.cursor_position': { x: 1500, y: 200 } },
-    });
-    await h.page.waitForFunction(() => (globalThis.__pomuDesk?.renders ?? 0) > 0);
-    await h.page.evaluate(() => {
-      const d = globalThis.__pomuDesk!;
-      d.behaviour.life.stop();
-    });
+    h = await openQuietDesk({ storage: { 'nibbo.cfg': JSON.stringify({ owner: 'Sam', giver: 'Alex' }) } });
   });
   afterAll(async () => {
     await h.close();

@@ -7,7 +7,7 @@
 // other desk as it would arrive.
 import type { Page } from 'playwright-core';
 import { afterAll, describe, expect, it } from 'vitest';
-import { closeHarness, openPage, type PageHandle } from '../harness';
+import { closeHarness, openPage, openQuietDesk, type PageHandle } from '../harness';
 import { HALF_HEART_TRACE, decodeTrace } from '../../pages/link/sky';
 
 afterAll(async () => {
@@ -52,17 +52,9 @@ async function stroke(p: Page, points: [number, number][]): Promise<void> {
 
 /** The pet page of one profile, paired with a stand-in partner side. */
 async function openDesk(): Promise<PageHandle> {
-  const h = await openPage('/index.html', {
-    viewport: { width: 300, height: 308 },
-    transparent: true,
-    storage: { 'nibbo.cfg': JSON.stringify({ owner: 'Sam', giver: 'Alex' }) },
-    bridge: { 'window.cursor_position': { x: 1500, y: 200 } },
-  });
-  await h.page.waitForFunction(() => (globalThis.__pomuDesk?.renders ?? 0) > 0);
+  const h = await openQuietDesk({ storage: { 'nibbo.cfg': JSON.stringify({ owner: 'Sam', giver: 'Alex' }) } });
   await h.page.evaluate(() => {
-    const d = globalThis.__pomuDesk!;
-    d.behaviour.life.stop();
-    const p = d.behaviour.partner as unknown as Record<string, unknown>;
+    const p = globalThis.__pomuDesk!.behaviour.partner as unknown as Record<string, unknown>;
     p['paired'] = () => true;
     p['paused'] = () => false;
     p['pairKey'] = () => 'pair-1';
