@@ -76,7 +76,8 @@ export function installNavigation(d: NavigationDeps): Navigation {
     if (t.personalize) ed.personalize = t.personalize;
     if (t.plan) ed.plan = t.plan;
     if (t.together) ed.together = t.together;
-    ed.pendingDraft = t.draft === true || t.skyReply === true;
+    ed.pendingDraft = t.draft === true;
+    ed.pendingSkyReply = t.skyReply === true;
     showPage(t.page);
     const f = t.focus ? doc.getElementById(t.focus) : null;
     if (f) {

@@ -145,6 +145,7 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
     together: 'Messages' as TogetherSection,
     giftPreview: null,
     pendingDraft: false,
+    pendingSkyReply: false,
     showPage: nav.showPage,
     redraw(keepScroll = true) {
       nav.showPage(nav.current, keepScroll);

@@ -163,3 +163,17 @@ describe('sky notes on the desk', () => {
     expect(shown).toEqual({ played: false, on: false, drawing: false, pen: undefined });
   });
 });
+
+describe('a sky note with reduced motion', () => {
+  it('shows the whole drawing at once, with no pen in the pet’s hand', async () => {
+    const h = await openQuietDesk({ reducedMotion: 'reduce' });
+    const out = await h.page.evaluate((t) => {
+      const d = globalThis.__pomuDesk!;
+      const played = d.interaction.skyNotes.play(t, null);
+      return { played, reduced: d.behaviour.reduced(), pen: d.behaviour.state.pen, mood: d.behaviour.state.mood };
+    }, HEART);
+    expect(out).toEqual({ played: true, reduced: true, pen: undefined, mood: 'love' });
+    await h.screenshot('sky-desk-reduced');
+    await h.close();
+  });
+});

@@ -98,6 +98,8 @@ export function createSkyNotes(b: Behaviour): SkyNotes {
       } else buttons.push(['Close', () => c.hush()]);
       const shown = c.say('Sky note', BUBBLE_SECONDS, { force: true, asking: true, buttons, partner: note !== null, readable: note !== null, literal: true });
       if (!shown) return false;
+      c.setMood('curious', 6);
+      c.pulse(2);
       trace(t, drawing, s.bubble, finished);
       // The bubble grew by the drawing: let the layout measure it again.
       b.speech?.retell('Sky note');
@@ -136,10 +138,7 @@ export function createSkyNotes(b: Behaviour): SkyNotes {
     b.desk.summon(25);
     S.touchAt = b.clock.now();
     S.directT = 4;
-    if (!show()) return false;
-    c.setMood('curious', 6);
-    c.pulse(2);
-    return true;
+    return show();
   };
 
   return { play };

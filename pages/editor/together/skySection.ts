@@ -276,8 +276,8 @@ export function skySection(ed: Editor): HTMLElement {
   refresh();
 
   // Opened from the desk's "Add to it": take the drawing it offers.
-  if (ed.pendingDraft) {
-    ed.pendingDraft = false;
+  if (ed.pendingSkyReply) {
+    ed.pendingSkyReply = false;
     say(SKY_REPLY_OPENING);
     const pairAt = pairs.pair;
     void takeHandoff(SKY_REPLY_CHANNEL).then((value) => {
