@@ -211,4 +211,27 @@ describe('drawing a sky note in Together', () => {
     expect(h.errors).toEqual([]);
     await h.close();
   });
+
+  it('a sky note in a message list opens to its drawing; drawing together needs the pair it was listed under', async () => {
+    const h = await openEditor();
+    const p = h.page;
+    await h.load('pages/editor/together/sealedNote.ts');
+    await p.evaluate((trace) => {
+      const m = globalThis.__mods!['pages/editor/together/sealedNote.ts'] as typeof import('../../pages/editor/together/sealedNote');
+      const ed = globalThis.__pomuEditor!;
+      const note = { t: 'I drew my half. Will you finish our heart?', tone: 'tender', trace };
+      document.getElementById('panel')!.replaceChildren(m.sealedNoteView(ed, note, { fromPartner: true, pairDrawn: 'pair-0' })!);
+    }, HALF_HEART_TRACE);
+    expect(await p.locator('.sealed-drawing').isVisible()).toBe(false);
+    await p.click('button:has-text("Open sky note")');
+    expect(await p.getByRole('img', { name: 'Drawing from a sky note' }).isVisible()).toBe(true);
+    expect(await p.locator('.sealed .sky-play button').allTextContents()).toEqual(['Replay', 'Play on desk', 'Add to it']);
+    await p.click('button:has-text("Add to it")');
+    expect(await p.locator('.sealed-status').textContent()).toBe('Resume delivery to draw together.');
+    await h.screenshot('sky-editor-sealed-note');
+    await p.click('button:has-text("Hide sky note")');
+    expect(await p.locator('.sealed-drawing').isVisible()).toBe(false);
+    expect(h.errors).toEqual([]);
+    await h.close();
+  });
 });
