@@ -1,0 +1,59 @@
+// A pet window's partner side in a browser page, for browser tests and
+// benchmarks: the archive page's account, devices and archive (signed in
+// from the stored session), the pet window's port on them with the page's
+// WebSocket and storage, and a fake desk stage that always lets moments
+// play. What the stage was asked to play or react is kept in local storage
+// ("test.played", "test.reacted"), so it counts across reloads.
+import { archive, attach, devices, signIn } from '../../cloud/testing/archivePage';
+import { createPetPort, type PetPort } from '../controller';
+import { readPending } from '../filing';
+import { fakeStage } from './fakeStage';
+
+export { attach, signIn, devices };
+
+const kept = (key: string): unknown[] => JSON.parse(localStorage.getItem(key) ?? '[]') as unknown[];
+const keep = (key: string, v: unknown) => localStorage.setItem(key, JSON.stringify([...kept(key), v]));
+
+let port: PetPort | null = null;
+let calls: { what: string; arg?: unknown }[] = [];
+let ticking: ReturnType<typeof setInterval> | null = null;
+
+/** Starts the pet window's partner side, ticking as the frame loop would; `arrived` times each scene played. */
+export function startPet(): void {
+  const stage = fakeStage();
+  calls = stage.calls;
+  const play = stage.play;
+  stage.play = (scene, arg) => {
+    keep('test.played', [scene, arg ?? null, Date.now()]);
+    return play(scene, arg);
+  };
+  const react = stage.react;
+  stage.react = (r) => {
+    keep('test.reacted', r);
+    react(r);
+  };
+  port = createPetPort({
+    store: localStorage,
+    now: () => Date.now(),
+    stage: () => stage,
+    cloud: () => ({ devices: devices(), archive: archive(), store: localStorage }),
+  });
+  const tick = () => port?.tick(0.05);
+  ticking = setInterval(tick, 50);
+  // Deliveries play at once rather than at the next tick, as the desk's frame loop wakes on them.
+  stage.onDelivery = tick;
+}
+
+export function stopPet(): void {
+  if (ticking) clearInterval(ticking);
+  port?.close();
+  port = null;
+}
+
+export const pet = (): PetPort => port!;
+export const played = (): [string, unknown, number][] => kept('test.played') as [string, unknown, number][];
+export const reacted = (): unknown[] => kept('test.reacted');
+/** What this window's stage was asked for since it started. */
+export const stageCalls = () => calls.map((c) => c.what);
+export const pending = () => readPending(localStorage);
+export const link = (): unknown => JSON.parse(localStorage.getItem('nibbo.link') ?? 'null');
