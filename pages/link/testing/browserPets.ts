@@ -66,13 +66,14 @@ function profile(first: PageHandle): PetProfile {
   return p;
 }
 
-export async function pairedPets(): Promise<PetsWorld> {
+/** `ratePerMinute`: the relay's limit of calls per device and minute, raised for benchmarks that send in bulk. */
+export async function pairedPets(o: { ratePerMinute?: number } = {}): Promise<PetsWorld> {
   const auth: AuthStandIn = await startAuthStandIn({ otpIntervalSec: 0 });
   const persist = mkdtempSync(path.join(tmpdir(), 'pomu-pets-'));
   const aEmail = `a.${Date.now()}@example.test`;
   const bEmail = `b.${Date.now()}@example.test`;
   const firstA = await openPage(BLANK_PATH, { bridge: false });
-  const options = { supabaseUrl: auth.origin, origins: firstA.origin, persist };
+  const options = { supabaseUrl: auth.origin, origins: firstA.origin, persist, ...(o.ratePerMinute ? { ratePerMinute: o.ratePerMinute } : {}) };
   let relay: Relay | null = await startRelay(options);
   const port = Number(new URL(relay.url).port);
   const service = JSON.stringify({ relay: relay.url, auth: auth.origin, key: auth.key, label: 'Test' });

@@ -41,11 +41,27 @@ export function startPet(): void {
   const tick = () => port?.tick(0.05);
   ticking = setInterval(tick, 50);
   // Deliveries play at once rather than at the next tick, as the desk's frame loop wakes on them.
-  stage.onDelivery = tick;
+  stage.onDelivery = () => {
+    delivered.push(Date.now());
+    tick();
+  };
+  let last = '';
+  watching = setInterval(() => {
+    const now = localStorage.getItem('nibbo.link') ?? '';
+    if (now !== last) linkLog.push({ at: Date.now(), status: JSON.parse(now || 'null') as unknown });
+    last = now;
+  }, 5);
 }
+
+/** When each filed message reached the stage (this window's clock). */
+export const delivered: number[] = [];
+/** Each change of "nibbo.link" this window saw, with its time. */
+export const linkLog: { at: number; status: unknown }[] = [];
+let watching: ReturnType<typeof setInterval> | null = null;
 
 export function stopPet(): void {
   if (ticking) clearInterval(ticking);
+  if (watching) clearInterval(watching);
   port?.close();
   port = null;
 }
