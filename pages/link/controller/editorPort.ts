@@ -7,13 +7,14 @@
 import { queueCloudMessage, readLinkStatus, readProfilePointer, writeChangeSignal } from '../../cloud';
 import { STORAGE_KEYS, loadJson, saveJson, type StorageLike } from '../../shared';
 import { forgiveMessage, gestureMessage, giftMessage, moodMessage, noteMessage } from '../compose';
-import { GESTURE_SCENES, isWhisper, markNoteRead, moodCounts, offeredNotes, putNoteAside, readPartner, readPending } from '../filing';
+import { markNoteRead, offeredNotes, putNoteAside, readPartner, readPending } from '../filing';
 import { MESSAGE_RULES, isDurable, type Message } from '../kinds';
 import { LINK_OFF } from '../linkStatus';
 import { noPartner } from '../noPartner';
 import { queueMessage, storedLegacyPair, type PairDescriptor } from '../pairLink';
-import type { PartnerJar, PartnerPort, PartnerWaiting } from '../port';
+import type { PartnerJar, PartnerPort } from '../port';
 import { pairKeyOf } from './partnerController';
+import { isAngerNow, partnerNow, waitingNow } from './readouts';
 
 /** Who is signed in to which relay, for the profile pointer to count. */
 export interface CloudIdentity {
@@ -67,15 +68,8 @@ export function createEditorPort(o: EditorPortOptions): PartnerPort {
     role: () => (paired() ? descriptor()?.role ?? null : null),
     pairKey: () => pairKeyOf(descriptor()),
     status: () => (descriptor() ? readLinkStatus(store) : { ...LINK_OFF }),
-    partner() {
-      if (!descriptor()) return null;
-      const p = readPartner(store);
-      return { lastWord: p.lastWord, mood: p.mood && moodCounts(p.mood, o.now()) ? { ...p.mood } : null, accent: null, look: null };
-    },
-    isCurrentAnger(ref) {
-      const m = readPartner(store).mood;
-      return typeof ref === 'string' && !!m && m.m === 'angry' && m.ref === ref && moodCounts(m, o.now());
-    },
+    partner: () => (descriptor() ? partnerNow(store, o.now()) : null),
+    isCurrentAnger: (ref) => isAngerNow(store, ref, o.now()),
 
     send: (m) => queue(m as unknown as Message),
     gesture: (key) => queue(gestureMessage(key, readPartner(store), o.now())),
@@ -95,18 +89,7 @@ export function createEditorPort(o: EditorPortOptions): PartnerPort {
       return true;
     },
 
-    waiting(): PartnerWaiting {
-      if (!descriptor()) return noPartner().waiting();
-      const offered = offeredNotes(store);
-      const p = readPartner(store);
-      return {
-        gestures: readPending(store).filter((m) => m.manual && GESTURE_SCENES.has(m.scene)).length,
-        whispers: offered.filter(isWhisper).length,
-        messages: offered.filter((n) => !isWhisper(n)).length,
-        visitPending: false,
-        ourAnger: !!p.ourAnger && (!p.ourMood || (p.ourMood.m === 'angry' && moodCounts(p.ourMood, o.now()))),
-      };
-    },
+    waiting: () => (descriptor() ? waitingNow(store, o.now(), false) : noPartner().waiting()),
     hasWaiting: () => !!descriptor() && readPending(store).length > 0,
     notes: () => (descriptor() ? offeredNotes(store) : []),
     markRead: (note) => markNoteRead(store, note),

@@ -8,14 +8,15 @@ import {
 } from '../../shared';
 import { expireMood, forgiveMessage, gestureMessage, giftMessage, moodMessage, noteMessage } from '../compose';
 import {
-  GESTURE_SCENES, byUrgency, fileMessage, firstManual, isWhisper, markNoteRead, moodCounts, nextMoment, offeredNotes, putNoteAside, readInbox,
+  byUrgency, fileMessage, firstManual, isWhisper, markNoteRead, moodCounts, nextMoment, offeredNotes, putNoteAside, readInbox,
   readPartner, readPending, type FilingContext, type PartnerRecord, type PendingMoment,
 } from '../filing';
 import { SOUVENIRS, isDurable, type Message } from '../kinds';
 import type { LinkState } from '../linkStatus';
 import type { PairDescriptor } from '../pairLink';
-import type { JarCountOptions, PartnerJar, PartnerPort, PartnerProfile, PartnerWaiting } from '../port';
+import type { JarCountOptions, PartnerJar, PartnerPort } from '../port';
 import type { PartnerReaction, PartnerScene, PartnerStage } from '../stage';
+import { isAngerNow, partnerNow, waitingNow } from './readouts';
 import {
   NO_VISIT, VISIT_MS, acceptArrived, acceptVisit, askVisit, callHome, endArrived, requestArrived, visitTick, type VisitState,
 } from '../visits';
@@ -214,22 +215,8 @@ export function createPartnerController(o: ControllerOptions): PartnerController
     pairKey: () => pairKeyOf(link.pair()),
     status: () => ({ state: link.state, peer: link.state === 'on' && link.peer }),
     reconnect: () => link.reconnect(),
-    partner(): PartnerProfile | null {
-      if (!link.pair()) return null;
-      const p = readPartner(store);
-      const look = visits.invitation?.look ?? null;
-      const accent = look && typeof look === 'object' ? (look as { colors?: { accent?: unknown } }).colors?.accent : null;
-      return {
-        lastWord: p.lastWord,
-        mood: p.mood && moodCounts(p.mood, now()) ? { ...p.mood } : null,
-        accent: typeof accent === 'string' ? accent : null,
-        look,
-      };
-    },
-    isCurrentAnger(ref) {
-      const m = readPartner(store).mood;
-      return typeof ref === 'string' && !!m && m.m === 'angry' && m.ref === ref && moodCounts(m, now());
-    },
+    partner: () => (link.pair() ? partnerNow(store, now(), visits.invitation?.look ?? null) : null),
+    isCurrentAnger: (ref) => isAngerNow(store, ref, now()),
 
     send: (m) => paired() && link.send(m as unknown as Message, isDurable(m)),
     gesture(key) {
@@ -320,18 +307,7 @@ export function createPartnerController(o: ControllerOptions): PartnerController
       onStage((s) => s.home(null));
     },
 
-    waiting(): PartnerWaiting {
-      const offered = offeredNotes(store);
-      const p = readPartner(store);
-      const t = now();
-      return {
-        gestures: readPending(store).filter((m) => m.manual && GESTURE_SCENES.has(m.scene)).length,
-        whispers: offered.filter(isWhisper).length,
-        messages: offered.filter((n) => !isWhisper(n)).length,
-        visitPending: !!visits.invitation && visits.invitation.until > t,
-        ourAnger: !!p.ourAnger && (!p.ourMood || (p.ourMood.m === 'angry' && moodCounts(p.ourMood, t))),
-      };
-    },
+    waiting: () => waitingNow(store, now(), !!visits.invitation && visits.invitation.until > now()),
     hasWaiting: () => readPending(store).length > 0 || leaving || (!!visits.invitation && visits.invitation.until > now()),
     playWaiting() {
       const s = o.stage();
