@@ -71,6 +71,7 @@ export function createPartnerController(o: ControllerOptions): PartnerController
   let waitingShownAt = -Infinity;
   let waitingShown = 0;
   let beatUntil: number | null = null;
+  let moodCheckedAt = -Infinity;
 
   // Moments of scenes this program no longer plays go when the controller starts.
   const pendingText = loadText(STORAGE_KEYS.pending, store);
@@ -198,6 +199,9 @@ export function createPartnerController(o: ControllerOptions): PartnerController
   }
 
   function moodTick(s: PartnerStage | null, t: number): void {
+    // Moods count for hours: a look once a second is enough.
+    if (t - moodCheckedAt < 1000) return;
+    moodCheckedAt = t;
     const gone = expireMood(readPartner(store), t);
     if (!gone) return;
     savePartner(gone.record);

@@ -6,9 +6,9 @@
 // stops and starts again; crossing visit requests become one visit; and
 // the relay's stored files hold none of the texts sent.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { PageHandle } from '../../../tests/harness';
+import { BLANK_PATH, type PageHandle } from '../../../tests/harness';
 import { BACKOFF_BASE_MS } from '../../cloud/connection';
-import { call, inPet, pairedPets, type PetsWorld } from '../testing/browserPets';
+import { PET_MODULE, call, inPet, pairedPets, type PetsWorld } from '../testing/browserPets';
 import { TEXTS, everyKind, leaks, storedSomething } from '../testing/storedTexts';
 
 let world: PetsWorld;
@@ -76,6 +76,20 @@ describe('two paired pet windows', { timeout: 180_000 }, () => {
     }
   });
 
+  it('what the editor window queues, the pet window sends', async () => {
+    const [a, b] = await bothOn();
+    const editor = await world.a.first.openSibling(BLANK_PATH, { bridge: false });
+    await editor.load(PET_MODULE);
+    await call(editor, 'attach');
+    expect(await inPet(editor, 'const p = m.editorPort(); return [p.paired(), p.status(), p.note(arg), p.gesture("pat")];', 'Written in the editor'))
+      .toEqual([true, { state: 'on', peer: true }, true, true]);
+    await expect.poll(() => inPet<{ t: string }[]>(b, "return JSON.parse(localStorage.getItem('nibbo.inbox') ?? '[]');").then((n) => n.map((x) => x.t)), POLL)
+      .toContain('Written in the editor');
+    await expect.poll(() => count(b, 'r_pat'), POLL).toBe(1);
+    await editor.close();
+    expect(a.errors).toEqual([]);
+  });
+
   it('a live message to a partner whose window is closed answers false and leaves nothing queued', async () => {
     const [a] = await bothOn();
     await world.b.closePet();
@@ -128,6 +142,7 @@ describe('two paired pet windows', { timeout: 180_000 }, () => {
     expect(storedSomething(world.persist)).toBe(true);
     expect(leaks(world.persist)).toEqual([]);
     await world.startRelay();
-    for (const h of [a, b, world.a.first, world.b.first]) expect(h.errors).toEqual([]);
+    // Requests refused while the relay was stopped are the only errors the pages logged.
+    for (const h of [a, b, world.a.first, world.b.first]) expect(h.errors.filter((e) => !/net::ERR_CONNECTION_(RESET|REFUSED)/.test(e))).toEqual([]);
   });
 });

@@ -5,7 +5,9 @@
 // play. What the stage was asked to play or react is kept in local storage
 // ("test.played", "test.reacted"), so it counts across reloads.
 import { archive, attach, devices, signIn } from '../../cloud/testing/archivePage';
-import { createPetPort, type PetPort } from '../controller';
+import { createEditorPort, createPetPort, type PetPort } from '../controller';
+import { createJar } from '../jar';
+import type { PartnerPort } from '../port';
 import { readPending } from '../filing';
 import { fakeStage } from './fakeStage';
 
@@ -73,3 +75,15 @@ export const reacted = (): unknown[] => kept('test.reacted');
 export const stageCalls = () => calls.map((c) => c.what);
 export const pending = () => readPending(localStorage);
 export const link = (): unknown => JSON.parse(localStorage.getItem('nibbo.link') ?? 'null');
+
+/** The editor window's port on this window's account: it queues for the pet window. */
+export function editorPort(): PartnerPort {
+  const account = devices().account;
+  return createEditorPort({
+    store: localStorage,
+    now: () => Date.now(),
+    jar: createJar({ store: localStorage, now: () => Date.now() }),
+    identity: () => ({ relay: account.service.settings?.relay ?? null, account: account.current()?.user ?? null }),
+    inDesktop: false,
+  });
+}
