@@ -6,7 +6,7 @@
 // stops and starts again; crossing visit requests become one visit; and
 // the relay's stored files hold none of the texts sent.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { BLANK_PATH, type PageHandle } from '../../../tests/harness';
+import { BLANK_PATH, openPage, type PageHandle } from '../../../tests/harness';
 import { BACKOFF_BASE_MS } from '../../cloud/connection';
 import { PET_MODULE, call, inPet, pairedPets, type PetsWorld } from '../testing/browserPets';
 import { TEXTS, everyKind, leaks, storedSomething } from '../testing/storedTexts';
@@ -129,6 +129,30 @@ describe('two paired pet windows', { timeout: 180_000 }, () => {
     await inPet(guest, 'm.pet().callHome();');
     await expect.poll(() => call(host, 'stageCalls'), POLL).toContain('guestLeave');
     expect(await call(guest, 'stageCalls')).toContain('home');
+  });
+
+  it('a legacy pair\'s pet windows carry a hug and a note once, through a reload', async () => {
+    const secret = Buffer.from(crypto.getRandomValues(new Uint8Array(32))).toString('base64url');
+    const legacyPet = async (role: 'a' | 'b') => {
+      const h = await openPage(BLANK_PATH, { bridge: false, storage: { 'nibbo.pair': JSON.stringify({ url: world.relay().url, role, secret }) } });
+      await h.load(PET_MODULE);
+      await call(h, 'startPet', { legacy: true });
+      return h;
+    };
+    const a = await legacyPet('a');
+    const b = await legacyPet('b');
+    await expect.poll(async () => [await link(a), await link(b)], POLL).toEqual([{ state: 'on', peer: true }, { state: 'on', peer: true }]);
+    expect(await inPet(a, "return [m.pet().gesture('hug'), m.pet().note('Legacy hello')];")).toEqual([true, true]);
+    await expect.poll(() => count(b, 'r_hug'), POLL).toBe(1);
+    await b.page.reload();
+    await b.load(PET_MODULE);
+    await call(b, 'startPet', { legacy: true });
+    await expect.poll(() => link(b), POLL).toEqual({ state: 'on', peer: true });
+    expect(await inPet(a, "return m.pet().gift('cake');")).toBe(true);
+    await expect.poll(() => count(b, 'r_gift "cake"'), POLL).toBe(1);
+    expect(await count(b, 'r_hug')).toBe(1);
+    expect(await inPet<{ t: string }[]>(b, "return JSON.parse(localStorage.getItem('nibbo.inbox'));").then((n) => n.map((x) => x.t))).toEqual(['Legacy hello']);
+    for (const h of [a, b]) await h.close();
   });
 
   it('after every kind went through, the relay\'s stored files hold none of the texts', async () => {

@@ -20,8 +20,8 @@ let port: PetPort | null = null;
 let calls: { what: string; arg?: unknown }[] = [];
 let ticking: ReturnType<typeof setInterval> | null = null;
 
-/** Starts the pet window's partner side, ticking as the frame loop would; `arrived` times each scene played. */
-export function startPet(): void {
+/** Starts the pet window's partner side, ticking as the frame loop would; `legacy`: a legacy pair's window, with no account. */
+export function startPet(o: { legacy?: boolean } = {}): void {
   const stage = fakeStage();
   calls = stage.calls;
   const play = stage.play;
@@ -38,7 +38,7 @@ export function startPet(): void {
     store: localStorage,
     now: () => Date.now(),
     stage: () => stage,
-    cloud: () => ({ devices: devices(), archive: archive(), store: localStorage }),
+    cloud: () => (o.legacy ? null : { devices: devices(), archive: archive(), store: localStorage }),
   });
   const tick = () => port?.tick(0.05);
   ticking = setInterval(tick, 50);
