@@ -49,14 +49,17 @@ describe('two paired pet windows', { timeout: 180_000 }, () => {
     }
   });
 
-  it('a note, a shared task and a reminder arrive once; the reminder\'s acknowledgement plays once with its text', async () => {
-    const [a, b] = await bothOn();
+  it('a note, a shared task and a reminder sent while the partner\'s window is closed arrive once; the reminder\'s acknowledgement plays once with its text', async () => {
+    const [a] = await bothOn();
+    await world.b.closePet();
+    await expect.poll(() => link(a), POLL).toEqual({ state: 'on', peer: false });
     const at = Date.now() + 3600_000;
     const reminder = { id: 'rem-water', text: 'Water the fern', at, from: '', every: '', reask: 0, tries: 0, ch: 1, asked: 0, done: false };
     await inPet(a, "localStorage.setItem('nibbo.remOut', JSON.stringify([arg]));", reminder);
     expect(await inPet(a, "return m.pet().note('See you at the station');")).toBe(true);
     expect(await inPet(a, 'return m.pet().send(arg);', { k: 'task', id: 'task-lemons', t: 'Buy lemons', done: false, ch: 1, assignee: 'both', author: 'a' })).toBe(true);
     expect(await inPet(a, 'return m.pet().send(arg);', { k: 'rem', id: 'rem-water', t: 'Water the fern', at, ch: 1 })).toBe(true);
+    const b = await world.b.openPet();
     const inbox = (h: PageHandle) => inPet<{ t: string }[]>(h, "return JSON.parse(localStorage.getItem('nibbo.inbox') ?? '[]');");
     const mine = (h: PageHandle, key: string) => inPet<{ id: string }[]>(h, 'return JSON.parse(localStorage.getItem(arg) ?? "[]");', key);
     await expect.poll(async () => [(await inbox(b)).map((n) => n.t), (await mine(b, 'nibbo.tasks')).map((t) => t.id), (await mine(b, 'nibbo.rem')).map((r) => r.id)], POLL)
