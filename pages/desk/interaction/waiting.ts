@@ -40,7 +40,7 @@ export const NO_SOURCES: WaitingSources = {
 export type WaitingKind = 'notes' | 'reminders' | null;
 
 /** Scenes calm enough that something may be brought up over them. */
-const CALM_SCENES = new Set(['', 'watch', 'work', 'nest', 'cooldown', 'fidget', 'sit', 'sulk']);
+export const CALM_SCENES: ReadonlySet<string> = new Set(['', 'watch', 'work', 'nest', 'cooldown', 'fidget', 'sit', 'sulk']);
 
 export interface Waiting {
   /** Each frame (the step's "waiting" stage). */
