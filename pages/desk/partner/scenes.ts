@@ -166,16 +166,29 @@ function* fetch(sc: SceneContext, held: string, back: number, pace: number, ears
   yield sc.back(to, pace);
 }
 
+/**
+ * Fetches what came and holds it up as an offer. Cut short (picked up, a
+ * menu action), it is kept to be brought back later rather than lost.
+ */
+function* fetchAndOffer(sc: SceneContext, held: string, back: number, pace: number, ears: number, kind: string, data: () => Record<string, unknown>): SceneRun {
+  let offered = false;
+  try {
+    yield* fetch(sc, held, back, pace, ears);
+    offered = true;
+    sc.c.offer(kind, data());
+  } finally {
+    if (!offered && sc.state.again === null) sc.state.again = { kind, ...data() };
+  }
+}
+
 function* r_gift(sc: SceneContext, gift?: unknown): SceneRun {
   const id = typeof gift === 'string' ? gift : '';
   const emoji = sc.c.giftEmoji(id) ?? '🎁';
-  yield* fetch(sc, emoji, 0.6, 80);
-  sc.c.offer('gift', { gift: id, emoji });
+  yield* fetchAndOffer(sc, emoji, 0.6, 80, 0, 'gift', () => ({ gift: id, emoji }));
 }
 
 function* r_sorry(sc: SceneContext, ref?: unknown): SceneRun {
-  yield* fetch(sc, '🌸', 0.5, 50, 0.8);
-  sc.c.offer('sorry', sc.c.isCurrentAnger(ref) ? { ref } : {});
+  yield* fetchAndOffer(sc, '🌸', 0.5, 50, 0.8, 'sorry', () => (sc.c.isCurrentAnger(ref) ? { ref } : {}));
 }
 
 function* r_love(sc: SceneContext, ref?: unknown): SceneRun {
