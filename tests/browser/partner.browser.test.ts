@@ -1,0 +1,189 @@
+// The partner's moments in the real pet page, with the partner side replaced
+// in the page by a fake port that plays what "arrived" on the desk's stage:
+// a hug, a kiss, a gift taken with a poke, the partner's mood, a message and
+// a sealed whisper, an apology and a kiss sent. Each scene is photographed.
+import { afterAll, afterEach, describe, expect, it } from 'vitest';
+import { closeHarness, openPage, pauseClock, type PageHandle } from '../harness';
+
+afterAll(closeHarness);
+
+const AT = new Date(2024, 2, 4, 10, 0).getTime();
+const CFG = { owner: 'Mia', name: 'Pip', giver: 'Bo', desk: { roam: false }, personality: { chatty: 1 } };
+
+interface Desk {
+  h: PageHandle;
+  desk<T>(fn: string): Promise<T>;
+  runUntil(fn: string, ms: number): Promise<void>;
+  run(ms: number): Promise<void>;
+}
+
+let open: PageHandle | null = null;
+afterEach(async () => {
+  await open?.close();
+  open = null;
+});
+
+/** The fake partner: paired, online, what the desk sends recorded on `globalThis.__sent`. */
+const FAKE_PORT = `(() => {
+  const p = b.partner;
+  globalThis.__sent = [];
+  globalThis.__inbox = [];
+  const rec = (what) => (globalThis.__sent.push(what), true);
+  Object.assign(p, {
+    paired: () => true,
+    pairKey: () => 'pair-1',
+    status: () => ({ state: 'on', peer: true }),
+    isCurrentAnger: (ref) => ref === 'a1b2c3d4e5f60718',
+    send: (m) => rec(m),
+    gesture: (g) => rec('gesture:' + g),
+    note: (t) => rec('note:' + t),
+    forgive: (ref) => rec('forgive:' + ref),
+    jarCount: (k) => void rec('jar:' + k),
+    notes: () => globalThis.__inbox.slice(),
+    markRead: (n) => { globalThis.__inbox = globalThis.__inbox.filter((x) => x.id !== n.id); rec('read:' + n.id); },
+    putAside: (n) => void rec('aside:' + n.id),
+  });
+  return true;
+})()`;
+
+async function openDesk(): Promise<Desk> {
+  const h = await openPage('/index.html', {
+    viewport: { width: 604, height: 560 },
+    transparent: true,
+    clockAt: AT,
+    storage: { 'nibbo.cfg': JSON.stringify(CFG), 'nibbo.state': JSON.stringify({ born: AT - 3 * 86_400_000, intro: true, noteAt: AT, hello: new Date(AT).toDateString() }) },
+    bridge: { 'window.cursor_position': { x: 5, y: 5 } },
+  });
+  open = h;
+  await h.page.waitForFunction(() => (globalThis.__pomuDesk?.renders ?? 0) > 0);
+  await pauseClock(h);
+  const desk = <T>(fn: string): Promise<T> =>
+    h.page.evaluate(`(() => { const d = globalThis.__pomuDesk; const b = d.behaviour; const S = b.state; const stage = d.partner.stage; return (${fn}); })()`);
+  const run = async (ms: number) => {
+    for (let t = 0; t < ms; t += 50) await h.page.clock.runFor(50);
+  };
+  await desk(FAKE_PORT);
+  await desk(AT_EASE);
+  return {
+    h,
+    desk,
+    run,
+    async runUntil(fn, ms) {
+      for (let t = 0; t < ms && !(await desk<boolean>(fn)); t += 100) await h.page.clock.runFor(100);
+      expect(await desk<boolean>(fn)).toBe(true);
+    },
+  };
+}
+
+const AT_EASE = '(b.life.stop(), S.quirk = null, S.walk = 0, S.directT = 0, S.doze = 0, b.ctx.hush(), true)';
+const words = (d: Desk) => d.h.page.locator('#words').textContent();
+const button = (d: Desk, label: string) => d.h.page.locator('#acts button', { hasText: label });
+
+describe('partner moments in the pet page', () => {
+  it('a hug and a kiss arrive with buttons to answer them; answering sends the gesture', async () => {
+    const d = await openDesk();
+    expect(await d.desk<boolean>('stage.canPlayGesture()')).toBe(true);
+    await d.desk(`stage.play('r_hug')`);
+    await d.runUntil(`document.getElementById('words').textContent === 'A hug from Bo'`, 5000);
+    await d.run(600);
+    await d.h.screenshot('partner-hug');
+    await button(d, 'Hug back').click();
+    expect(await words(d)).toBe('Hug queued ♥');
+    expect(await d.desk('globalThis.__sent')).toEqual(['gesture:hug']);
+
+    await d.desk(AT_EASE);
+    await d.desk(`stage.play('r_kiss')`);
+    await d.runUntil(`document.getElementById('words').textContent === 'A kiss from Bo'`, 5000);
+    await d.run(400);
+    await d.h.screenshot('partner-kiss');
+    await expect.poll(() => button(d, 'Kiss back').count()).toBe(1);
+  });
+
+  it('a gift is fetched, held up and taken with a poke', async () => {
+    const d = await openDesk();
+    await d.desk(`stage.play('r_gift', 'flower')`);
+    await d.runUntil(`S.offer !== null && S.offer.kind === 'gift'`, 20_000);
+    await d.run(800);
+    expect(await words(d)).toBe('Bo sent you 🌸! tap me');
+    await d.h.screenshot('partner-gift');
+    // A poke on the pet opens the offer.
+    await d.desk(`d.interaction.offers.open()`);
+    expect(await d.desk('globalThis.__sent')).toEqual([{ k: 'ack', ref: 'gift', what: 'accepted', about: 'rem' }]);
+    expect(await words(d)).toBe('a flower for my ear ♥');
+    await d.run(1500);
+    await d.h.screenshot('partner-gift-taken');
+  });
+
+  it('the partner’s mood shows on the chest and in its scene', async () => {
+    const d = await openDesk();
+    await d.desk(`(stage.showChest({ m: 'sad', t: '', ref: null, at: ${AT} }), stage.play('chest', 'sad'))`);
+    await d.runUntil(`document.getElementById('words').textContent === 'Bo is feeling low… send a hug?'`, 10_000);
+    await d.run(500);
+    await d.h.screenshot('partner-mood-sad');
+    await button(d, '🤗 send a hug').click();
+    expect(await d.desk('globalThis.__sent')).toEqual(['gesture:hug']);
+
+    await d.desk(AT_EASE);
+    await d.desk(`(stage.showChest({ m: 'angry', t: '', ref: 'a1b2c3d4e5f60718', at: ${AT} }), stage.play('chest', 'angry'))`);
+    await d.runUntil(`S.grumpBubble`, 5000);
+    await d.run(700);
+    await d.h.screenshot('partner-mood-angry');
+    await d.desk('stage.endGrump()');
+    expect(await d.desk('S.grumpBubble')).toBe(false);
+  });
+
+  it('a message waits with its age and opens; a sealed whisper shows only its envelope', async () => {
+    const d = await openDesk();
+    await d.desk(`(globalThis.__inbox.push({ t: 'dinner at 7? ♥', id: 'n1', at: ${AT - 12 * 60_000} }), true)`);
+    await d.runUntil(`S.offer !== null && S.offer.kind === 'note'`, 5000);
+    await d.run(600);
+    expect(await words(d)).toBe('A message for you');
+    expect(await d.h.page.locator('#head').textContent()).toContain('from Bo · 12 min ago');
+    await d.h.screenshot('partner-message');
+    await button(d, 'Open message').click();
+    expect(await words(d)).toBe('dinner at 7? ♥');
+    await d.run(300);
+    await d.h.screenshot('partner-message-open');
+    expect(await d.desk('globalThis.__sent')).toEqual(['jar:note', 'read:n1']);
+
+    await d.desk(AT_EASE);
+    await d.desk(`(globalThis.__inbox.push({ t: 'you are my favourite', tone: 'tender', id: 'w1', at: ${AT} }), true)`);
+    await d.runUntil(`S.offer !== null && S.offer.kind === 'note'`, 5000);
+    await d.run(600);
+    expect(await words(d)).toBe('A sealed whisper');
+    await d.h.screenshot('partner-whisper');
+    await d.desk(`d.interaction.offers.open()`);
+    expect(await d.desk<string>('S.offer && S.offer.kind')).toBe('note');
+  });
+
+  it('an apology waits until petted; a kiss sent flies off', async () => {
+    const d = await openDesk();
+    await d.desk(`stage.play('r_sorry', 'a1b2c3d4e5f60718')`);
+    await d.runUntil(`S.offer !== null && S.offer.kind === 'sorry'`, 30_000);
+    await d.run(800);
+    expect(await words(d)).toBe('Bo says sorry… 🙏\npet me if it is okay');
+    await d.h.screenshot('partner-sorry');
+    await d.desk(`d.interaction.offers.forgive()`);
+    expect(await words(d)).toBe('okay ♥ all forgiven');
+    expect(await d.desk('globalThis.__sent')).toEqual(['forgive:a1b2c3d4e5f60718']);
+
+    await d.desk(AT_EASE);
+    await d.desk(`stage.play('s_kiss')`);
+    await d.runUntil(`S.quirk === 'blowkiss'`, 3000);
+    await d.run(1200);
+    await d.h.screenshot('partner-kiss-sent');
+  });
+
+  it('gestures waiting behind the button play from "Play next"; a heartbeat lights the chest', async () => {
+    const d = await openDesk();
+    await d.desk(`(b.partner.playWaiting = () => (globalThis.__sent.push('next'), true), stage.showWaiting(2), true)`);
+    expect(await words(d)).toBe('2 gestures from Bo are waiting');
+    await d.h.screenshot('partner-waiting');
+    await button(d, 'Play next').click();
+    expect(await d.desk('globalThis.__sent')).toEqual(['next']);
+    await d.desk(`(stage.heartbeat(true), true)`);
+    await d.run(800);
+    await d.h.screenshot('partner-heartbeat');
+    expect(await d.desk('d.behaviour.pose.lightPulse')).toBe(1);
+  });
+});
