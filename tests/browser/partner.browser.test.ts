@@ -4,6 +4,7 @@
 // a sealed whisper, an apology and a kiss sent. Each scene is photographed.
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import { closeHarness, openPage, pauseClock, type PageHandle } from '../harness';
+import { FAKE_ANGER, FAKE_PARTNER_PORT } from '../support';
 
 afterAll(closeHarness);
 
@@ -23,29 +24,6 @@ afterEach(async () => {
   open = null;
 });
 
-/** The fake partner: paired, online, what the desk sends recorded on `globalThis.__sent`. */
-const FAKE_PORT = `(() => {
-  const p = b.partner;
-  globalThis.__sent = [];
-  globalThis.__inbox = [];
-  const rec = (what) => (globalThis.__sent.push(what), true);
-  Object.assign(p, {
-    paired: () => true,
-    pairKey: () => 'pair-1',
-    status: () => ({ state: 'on', peer: true }),
-    isCurrentAnger: (ref) => ref === 'a1b2c3d4e5f60718',
-    send: (m) => rec(m),
-    gesture: (g) => rec('gesture:' + g),
-    note: (t) => rec('note:' + t),
-    forgive: (ref) => rec('forgive:' + ref),
-    jarCount: (k) => void rec('jar:' + k),
-    notes: () => globalThis.__inbox.slice(),
-    markRead: (n) => { globalThis.__inbox = globalThis.__inbox.filter((x) => x.id !== n.id); rec('read:' + n.id); },
-    putAside: (n) => void rec('aside:' + n.id),
-  });
-  return true;
-})()`;
-
 async function openDesk(): Promise<Desk> {
   const h = await openPage('/index.html', {
     viewport: { width: 604, height: 560 },
@@ -62,7 +40,7 @@ async function openDesk(): Promise<Desk> {
   const run = async (ms: number) => {
     for (let t = 0; t < ms; t += 50) await h.page.clock.runFor(50);
   };
-  await desk(FAKE_PORT);
+  await desk(FAKE_PARTNER_PORT);
   await desk(AT_EASE);
   return {
     h,
@@ -124,7 +102,7 @@ describe('partner moments in the pet page', () => {
     expect(await d.desk('globalThis.__sent')).toEqual(['gesture:hug']);
 
     await d.desk(AT_EASE);
-    await d.desk(`(stage.showChest({ m: 'angry', t: '', ref: 'a1b2c3d4e5f60718', at: ${AT} }), stage.play('chest', 'angry'))`);
+    await d.desk(`(stage.showChest({ m: 'angry', t: '', ref: '${FAKE_ANGER}', at: ${AT} }), stage.play('chest', 'angry'))`);
     await d.runUntil(`S.grumpBubble`, 5000);
     await d.run(700);
     await d.h.screenshot('partner-mood-angry');
@@ -158,14 +136,14 @@ describe('partner moments in the pet page', () => {
 
   it('an apology waits until petted; a kiss sent flies off', async () => {
     const d = await openDesk();
-    await d.desk(`stage.play('r_sorry', 'a1b2c3d4e5f60718')`);
+    await d.desk(`stage.play('r_sorry', '${FAKE_ANGER}')`);
     await d.runUntil(`S.offer !== null && S.offer.kind === 'sorry'`, 30_000);
     await d.run(800);
     expect(await words(d)).toBe('Bo says sorry… 🙏\npet me if it is okay');
     await d.h.screenshot('partner-sorry');
     await d.desk(`d.interaction.offers.forgive()`);
     expect(await words(d)).toBe('okay ♥ all forgiven');
-    expect(await d.desk('globalThis.__sent')).toEqual(['forgive:a1b2c3d4e5f60718']);
+    expect(await d.desk('globalThis.__sent')).toEqual([`forgive:${FAKE_ANGER}`]);
 
     await d.desk(AT_EASE);
     await d.desk(`stage.play('s_kiss')`);

@@ -99,6 +99,15 @@ describe('received gestures', () => {
     expect(buttons(p)).toEqual([]);
   });
 
+  it('"love you" keeps the partner’s words up through the pet’s own love scene, then shows a heart', () => {
+    const p = createPartnerPet();
+    atEase(p);
+    p.stage.play('r_love');
+    p.run(2);
+    expect(words(p)).toBe('Bo loves you ♥');
+    runUntil(p, () => p.b.picture?.name === 'heart', 20);
+  });
+
   it('the waiting bubble plays the next gesture; the visit bubble accepts the visit it names', () => {
     const p = createPartnerPet();
     let played = 0;
@@ -141,7 +150,7 @@ describe('gifts', () => {
     p.tap('belly');
     expect(p.b.state.offer).toBeNull();
     expect(p.partner.sent).toEqual([{ k: 'ack', ref: 'gift', what: 'accepted', about: 'rem' }]);
-    expect(p.b.stored.mem.gifts['chocolate']?.n).toBe(1);
+    expect(p.b.mem.rec.gifts['chocolate']?.n).toBe(1);
     expect(p.b.mem.day().gifts).toBe(gifts + 1);
     expect(words(p)).toBe('yum! 🍫 thank you Bo');
   });

@@ -198,7 +198,8 @@ function* r_love(sc: SceneContext, ref?: unknown): SceneRun {
     return;
   }
   c.say('{giver} loves you ♥', 4, { partner: true });
-  yield* love(sc);
+  // The partner's words stay up: the pet's own "for you ♥" would replace them.
+  yield* love({ ...sc, need: sc.need, chat: () => {} });
   c.show('heart', 2.5);
   yield 2.5;
 }
