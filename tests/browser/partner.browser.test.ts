@@ -3,7 +3,7 @@
 // a hug, a kiss, a gift taken with a poke, the partner's mood, a message and
 // a sealed whisper, an apology and a kiss sent. Each scene is photographed.
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
-import { closeHarness, openPage, pauseClock, type PageHandle } from '../harness';
+import { closeHarness, openDeskPage, type DeskPageHandle, type PageHandle } from '../harness';
 import { FAKE_ANGER, FAKE_PARTNER_PORT } from '../support';
 
 afterAll(closeHarness);
@@ -11,12 +11,7 @@ afterAll(closeHarness);
 const AT = new Date(2024, 2, 4, 10, 0).getTime();
 const CFG = { owner: 'Mia', name: 'Pip', giver: 'Bo', desk: { roam: false }, personality: { chatty: 1 } };
 
-interface Desk {
-  h: PageHandle;
-  desk<T>(fn: string): Promise<T>;
-  runUntil(fn: string, ms: number): Promise<void>;
-  run(ms: number): Promise<void>;
-}
+type Desk = DeskPageHandle;
 
 let open: PageHandle | null = null;
 afterEach(async () => {
@@ -25,32 +20,11 @@ afterEach(async () => {
 });
 
 async function openDesk(): Promise<Desk> {
-  const h = await openPage('/index.html', {
-    viewport: { width: 604, height: 560 },
-    transparent: true,
-    clockAt: AT,
-    storage: { 'nibbo.cfg': JSON.stringify(CFG), 'nibbo.state': JSON.stringify({ born: AT - 3 * 86_400_000, intro: true, noteAt: AT, hello: new Date(AT).toDateString() }) },
-    bridge: { 'window.cursor_position': { x: 5, y: 5 } },
-  });
-  open = h;
-  await h.page.waitForFunction(() => (globalThis.__pomuDesk?.renders ?? 0) > 0);
-  await pauseClock(h);
-  const desk = <T>(fn: string): Promise<T> =>
-    h.page.evaluate(`(() => { const d = globalThis.__pomuDesk; const b = d.behaviour; const S = b.state; const stage = d.partner.stage; return (${fn}); })()`);
-  const run = async (ms: number) => {
-    for (let t = 0; t < ms; t += 50) await h.page.clock.runFor(50);
-  };
-  await desk(FAKE_PARTNER_PORT);
-  await desk(AT_EASE);
-  return {
-    h,
-    desk,
-    run,
-    async runUntil(fn, ms) {
-      for (let t = 0; t < ms && !(await desk<boolean>(fn)); t += 100) await h.page.clock.runFor(100);
-      expect(await desk<boolean>(fn)).toBe(true);
-    },
-  };
+  const d = await openDeskPage(AT, CFG, { born: AT - 3 * 86_400_000, intro: true, noteAt: AT, hello: new Date(AT).toDateString() });
+  open = d.h;
+  await d.desk(FAKE_PARTNER_PORT);
+  await d.desk(AT_EASE);
+  return d;
 }
 
 const AT_EASE = '(b.life.stop(), S.quirk = null, S.walk = 0, S.directT = 0, S.doze = 0, b.ctx.hush(), true)';

@@ -63,9 +63,9 @@ describe('partner moments on the desktop', () => {
       const want = text.split('{giver}').join(giver);
       await waitFor(`"${want}"`, async () => (await words()) === want, 30_000);
       await new Promise((r) => setTimeout(r, 700));
-      crops.push(cropToPet(shot(`partner-${picture}`), join(SHOTS, `partner-${picture}-pet.png`), desk.geometry(xid)));
+      crops.push(cropToPet(shot(`host-partner-${picture}`), join(SHOTS, `host-partner-${picture}-pet.png`), desk.geometry(xid)));
     }
-    execFileSync('montage', [...crops.flatMap((c, i) => ['-label', MOMENTS[i]![0], c]), '-tile', '6x', '-geometry', '+4+4', '-background', '#d8d2c4', join(SHOTS, 'partner-strip.png')]);
+    execFileSync('montage', [...crops.flatMap((c, i) => ['-label', MOMENTS[i]![0], c]), '-tile', '6x', '-geometry', '+4+4', '-background', '#d8d2c4', join(SHOTS, 'host-partner-strip.png')]);
   }, 240_000);
 
   it('a gift arrives and a click on the pet takes it', async () => {
@@ -75,11 +75,11 @@ describe('partner moments on the desktop', () => {
     await inPage("d.interaction.offers.clear(); stage.play('r_gift', 'cake'); return 0;");
     await waitFor('the gift held up', async () => (await inPage<string | null>('return S.offer && S.offer.kind;')) === 'gift', 30_000);
     await new Promise((r) => setTimeout(r, 700));
-    shot('partner-gift');
+    shot('host-partner-gift');
     await restOnThePet(host, desk);
     desk.xdotool('click', '1');
     await waitFor('the gift taken', async () => (await words()) === 'cake!! 🍰 ♥', 10_000);
     expect(await inPage('return globalThis.__sent;')).toEqual([{ k: 'ack', ref: 'gift', what: 'accepted', about: 'rem' }]);
-    shot('partner-gift-taken');
+    shot('host-partner-gift-taken');
   }, 90_000);
 });
