@@ -185,6 +185,8 @@ export function installPartnerDesk(b: Behaviour, d: PartnerDeskDeps): PartnerDes
     offerMessage: (m) => void desk.offerNote(m as PartnerNote),
     bringBack(again) {
       const kind = again['kind'];
+      // The pet fetches it again itself: a sleeping pet wakes for it, as for any offer.
+      if (S.act === 'sleep') b.setAct('idle');
       if (kind === 'gift') b.life.start('r_gift', again['gift']);
       else if (kind === 'sorry') b.life.start('r_sorry', again['ref']);
       else if (kind === 'reconcile') b.life.start('r_love', again['ref']);

@@ -183,6 +183,23 @@ describe('apologies', () => {
     expect(p.b.state.flowerT).toBeGreaterThan(0);
   });
 
+  it('✕ puts a "sorry" off for the quiet minutes, it comes back once, and a second ✕ drops it', () => {
+    const p = createPartnerPet();
+    atEase(p);
+    p.offers.offer('sorry', {});
+    p.offers.nope();
+    expect(p.b.state.offer).toBeNull();
+    p.run(p.cfg.care.quietMin * 60 - 5, 0.2);
+    expect(p.b.state.offer).toBeNull();
+    atEase(p);
+    runUntil(p, () => p.b.state.offer?.kind === 'sorry', 120);
+    expect(p.b.state.offer?.['again']).toBe(true);
+    p.offers.nope();
+    expect(p.b.state.again).toBeNull();
+    p.run(p.cfg.care.quietMin * 60 + 60, 0.5);
+    expect(p.b.state.offer).toBeNull();
+  });
+
   it('a "sorry" for an anger no longer on carries no reference; love you over the current anger offers making up', () => {
     const p = createPartnerPet();
     atEase(p);
@@ -273,6 +290,17 @@ describe('messages and sealed whispers', () => {
     expect([words(q), buttons(q)]).toEqual(['us', ['Reply', 'Our jar']]);
     press(q, 'Our jar');
     expect(q.editor).toEqual(['our-jar']);
+  });
+
+  it('picked up from the menu, a message opens at once and a whisper stays sealed', () => {
+    const p = createPartnerPet({ at: AT });
+    expect(p.stage.offerNote!({ t: 'put aside earlier', id: 'n9', at: AT }, { open: true })).toBe(true);
+    expect([words(p), p.b.state.offer]).toEqual(['put aside earlier', null]);
+    p.stage.offerNote!({ t: 'shh', tone: 'soft', id: 'w9', at: AT }, { open: true });
+    expect([words(p), p.b.state.offer?.['id']]).toEqual(['A sealed whisper', 'w9']);
+    p.partner.paired = false;
+    p.offers.clear();
+    expect(p.stage.offerNote!({ t: 'x', id: 'n8', at: AT })).toBe(false);
   });
 
   it('pausing delivery puts a partner offer away to come back, and offers no message', () => {
