@@ -138,4 +138,17 @@ describe('partner moments in the pet page', () => {
     await d.h.screenshot('partner-heartbeat');
     expect(await d.desk('d.behaviour.pose.lightPulse')).toBe(1);
   });
+
+  it('the menu sends through the partner side and follows the link while open', async () => {
+    const d = await openDesk();
+    await d.desk('(d.menu.open(), true)');
+    const presence = d.h.page.locator('#menu .presence');
+    await expect.poll(() => presence.textContent()).toBe('Online');
+    await d.h.screenshot('partner-menu');
+    await d.desk(`(b.partner.status = () => ({ state: 'off', peer: false }), true)`);
+    await d.runUntil(`document.querySelector('#menu .presence').textContent === 'Reconnect'`, 2000);
+    await d.h.page.locator('#menu button[aria-label="Send hug"]').click();
+    expect(await d.desk('globalThis.__sent')).toEqual(['gesture:hug']);
+    expect(await d.desk('d.menu.view.open')).toBe(false);
+  });
 });
