@@ -151,4 +151,17 @@ describe('partner moments in the pet page', () => {
     expect(await d.desk('globalThis.__sent')).toEqual(['gesture:hug']);
     expect(await d.desk('d.menu.view.open')).toBe(false);
   });
+
+  it('a message that comes while the pet is busy waits behind the button, which brings it up', async () => {
+    const d = await openDesk();
+    // Busy: something of the owner's asks in the bubble.
+    await d.desk(`(b.ctx.say('Stretch a little?', 60, { asking: true, force: true }), globalThis.__inbox.push({ t: 'hi', id: 'n1', at: ${AT} }), d.interaction.waiting.recheck(), true)`);
+    await d.runUntil(`document.getElementById('waiting').hidden === false`, 3000);
+    expect(await d.desk('S.offer')).toBeNull();
+    expect(await d.h.page.locator('#waiting').getAttribute('aria-label')).toBe('Something is waiting');
+    await d.h.screenshot('partner-waiting-button');
+    await d.h.page.locator('#waiting').click();
+    expect(await d.desk('S.offer && S.offer.id')).toBe('n1');
+    expect(await words(d)).toBe('A message for you');
+  });
 });

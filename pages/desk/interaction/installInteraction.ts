@@ -149,6 +149,7 @@ export function installInteraction(d: InteractionDeps): Interaction {
       viewShift: surface.view().shift,
       viewLift: surface.view().lift,
     }),
+    bubbleTop: () => (els ? win.innerHeight - els.bubble.getBoundingClientRect().top : null),
     notice: { only: () => P.noticeOnly, open: () => P.openNotice() },
     openEditor: (page) => P.openEditor(page),
     shift: () => P.shift,

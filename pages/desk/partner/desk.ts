@@ -9,7 +9,7 @@ import type { Behaviour } from '../behaviour/behaviour';
 import type { Offer, Offers } from '../interaction/offers';
 import type { Waiting } from '../interaction/waiting';
 import { setMood } from '../pet/state';
-import type { Speech } from '../speech/speech';
+import { isPartnerOffer, type Speech } from '../speech/speech';
 import { isSealedWhisper, noteHead, noteOffer, offerNote, openedSeconds, whisperEnvelope, WHISPER_TONES } from './notes';
 
 export interface PartnerDeskDeps {
@@ -208,10 +208,7 @@ export function installPartnerDesk(b: Behaviour, d: PartnerDeskDeps): PartnerDes
       return true;
     },
     putAwayPartner() {
-      const o = S.offer as Offer | null;
-      if (o && (o['live'] === true || o.kind === 'gift' || o.kind === 'sorry' || o.kind === 'reconcile' || (o.kind === 'rem' && o['partner'] === true))) {
-        offers.putAway();
-      }
+      if (isPartnerOffer(S.offer)) offers.putAway();
       if (d.skyShowing?.()) d.endSky?.();
       if (S.waitingBubble || S.partnerBubble || speech.kind === 'live') speech.hush();
       waiting.recheck();
