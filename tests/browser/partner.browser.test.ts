@@ -164,4 +164,15 @@ describe('partner moments in the pet page', () => {
     expect(await d.desk('S.offer && S.offer.id')).toBe('n1');
     expect(await words(d)).toBe('A message for you');
   });
+
+  it('pausing delivery from the editor puts the partner’s gift away to come back later', async () => {
+    const d = await openDesk();
+    await d.desk(`(d.interaction.offers.offer('gift', { gift: 'cake', emoji: '🍰' }), true)`);
+    expect(await words(d)).toBe('Bo sent you 🍰! tap me');
+    await d.desk('(b.partner.paused = () => true, true)');
+    // The editor's write as this window hears of it.
+    await d.desk(`(localStorage.setItem('nibbo.pair.paused', 'true'), dispatchEvent(new StorageEvent('storage', { key: 'nibbo.pair.paused', newValue: 'true', oldValue: null })), true)`);
+    await d.run(200);
+    expect(await d.desk('[S.offer, S.again && S.again.kind, document.getElementById("bubble").classList.contains("on")]')).toEqual([null, 'gift', false]);
+  });
 });
