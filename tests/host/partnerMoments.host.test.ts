@@ -19,7 +19,7 @@ const { desktop: desk, host, shot } = useTestDesktop({ width: W, height: H, stru
 const inPage = <T>(body: string) =>
   host.evaluate<T>('main', `const d = globalThis.__pomuDesk, b = d.behaviour, S = b.state, stage = d.partner.stage; ${body}`);
 const words = () => inPage<string>("return document.getElementById('words').textContent;");
-const atEase = () => inPage('b.life.stop(); if (S.act === "sleep") b.setAct("idle"); S.quirk = null; S.walk = 0; S.directT = 0; S.doze = 0; b.ctx.hush(); S.still = 0; S.touchAt = Date.now(); b.cfg().personality.chatty = 1; return 0;');
+const atEase = () => inPage('d.interaction.offers.clear(); if (globalThis.__inbox) globalThis.__inbox = []; b.life.stop(); if (S.act === "sleep") b.setAct("idle"); S.quirk = null; S.walk = 0; S.directT = 0; S.doze = 0; b.ctx.hush(); S.still = 0; S.touchAt = Date.now(); b.cfg().personality.chatty = 1; return 0;');
 
 /** The moments: [picture, what starts it, the words it shows]. */
 const MOMENTS: Array<[string, string, string]> = [
@@ -41,6 +41,15 @@ const MOMENTS: Array<[string, string, string]> = [
   ['sorry', `stage.play('r_sorry', '${FAKE_ANGER}')`, '{giver} says sorry… 🙏\npet me if it is okay'],
 ];
 
+/** What the owner sends, acted out by the pet: [picture, scene and its argument, when to take the picture]. */
+const SENT: Array<[string, string, string]> = [
+  ['sent-kiss', "stage.play('s_kiss')", "S.quirk === 'blowkiss' && S.quirkT > 0.8"],
+  ['sent-hug', "stage.play('s_hug')", "S.quirk === 'hug' && S.quirkT > 0.8"],
+  ['sent-gift', "stage.play('s_gift', 'flower')", "b.life.scene === 's_gift' && S.walk !== 0"],
+  ['sent-sorry', "stage.play('s_sorry')", "S.quirk === 'sigh'"],
+  ['sent-miss', "stage.play('s_miss')", "S.now.turn > 0.5 || S.now.turn < -0.5"],
+];
+
 function cropToPet(png: string, out: string, g: { x: number; y: number; width: number; height: number }): string {
   const x = Math.max(0, g.x - 120);
   const y = Math.max(0, g.y - 60);
@@ -49,30 +58,36 @@ function cropToPet(png: string, out: string, g: { x: number; y: number; width: n
 }
 
 describe('partner moments on the desktop', () => {
-  it('plays and photographs every moment the partner sends', async () => {
+  it('plays and photographs every moment the partner sends, and what the owner sends', async () => {
     await waitFor('a few frames', async () => (await inPage<number>('return d.renders;')) > 2, 15_000);
     await inPage(`return ${FAKE_PARTNER_PORT};`);
     const giver = await inPage<string>('return d.cfg().giver;');
     const xid = (await host.windows()).find((w) => w.label === 'main')!.xid ?? 0;
     const crops: string[] = [];
     for (const [picture, start, text] of MOMENTS) {
+      // Whatever the last moment left on offer goes (the inbox with it), so the next one may play.
       await atEase();
-      // Whatever the last moment left on offer goes, so the next one may play; the inbox with it.
-      await inPage('d.interaction.offers.clear(); globalThis.__inbox = []; return 0;');
       await inPage(`${start}; return 0;`);
       const want = text.split('{giver}').join(giver);
       await waitFor(`"${want}"`, async () => (await words()) === want, 30_000);
       await new Promise((r) => setTimeout(r, 700));
       crops.push(cropToPet(shot(`host-partner-${picture}`), join(SHOTS, `host-partner-${picture}-pet.png`), desk.geometry(xid)));
     }
-    execFileSync('montage', [...crops.flatMap((c, i) => ['-label', MOMENTS[i]![0], c]), '-tile', '6x', '-geometry', '+4+4', '-background', '#d8d2c4', join(SHOTS, 'host-partner-strip.png')]);
+    for (const [picture, start, when] of SENT) {
+      await atEase();
+      await inPage(`${start}; return 0;`);
+      await waitFor(picture, () => inPage<boolean>(`return ${when};`), 15_000);
+      crops.push(cropToPet(shot(`host-partner-${picture}`), join(SHOTS, `host-partner-${picture}-pet.png`), desk.geometry(xid)));
+    }
+    const labels = [...MOMENTS, ...SENT].map((m) => m[0]);
+    execFileSync('montage', [...crops.flatMap((c, i) => ['-label', labels[i]!, c]), '-tile', '6x', '-geometry', '+4+4', '-background', '#d8d2c4', join(SHOTS, 'host-partner-strip.png')]);
   }, 240_000);
 
   it('a gift arrives and a click on the pet takes it', async () => {
     await waitFor('a few frames', async () => (await inPage<number>('return d.renders;')) > 2, 15_000);
     await inPage(`return ${FAKE_PARTNER_PORT};`);
     await atEase();
-    await inPage("d.interaction.offers.clear(); stage.play('r_gift', 'cake'); return 0;");
+    await inPage("stage.play('r_gift', 'cake'); return 0;");
     await waitFor('the gift held up', async () => (await inPage<string | null>('return S.offer && S.offer.kind;')) === 'gift', 30_000);
     await new Promise((r) => setTimeout(r, 700));
     shot('host-partner-gift');
