@@ -143,6 +143,7 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
     personalize: 'Profile' as PersonalizeSection,
     plan: 'Tasks' as PlanSection,
     together: 'Messages' as TogetherSection,
+    memories: null,
     giftPreview: null,
     pendingDraft: false,
     showPage: nav.showPage,

@@ -6,6 +6,7 @@ import type { Behaviour } from '../behaviour/behaviour';
 import { CALM_SCENES } from '../interaction/waiting';
 import { setMood } from '../pet/state';
 import { createGuestStage } from '../visits/guest';
+import { createVisits } from '../visits/visits';
 import { partnerDesk, type PartnerDesk } from './desk';
 import { chestBadge } from './scenes';
 
@@ -151,7 +152,7 @@ export function createPartnerStage(b: Behaviour): PartnerStage {
       withDesk((desk) => react(b, desk, r));
     },
     offerNote: (note, o) => partnerDesk(b)?.offerNote(note, o?.open === true) ?? false,
-    home() {},
+    home: (souvenir) => createVisits(b).home(souvenir),
     openSide() {
       const w = b.placement.where();
       return w.x - w.lo > w.hi - w.x ? -1 : 1;
