@@ -9,12 +9,10 @@ import { SCREENSHOT_DIR as SHOTS } from '../harness';
 import { FAKE_ANGER, FAKE_PARTNER_PORT } from '../support';
 import { waitFor } from './desktop';
 import { restOnThePet } from './host';
+import { petWindowShot, quietPet } from './petWindow';
 import { useTestDesktop } from './testDesktop';
 
-const W = 1280;
-const H = 800;
-
-const { desktop: desk, host, shot } = useTestDesktop({ width: W, height: H, strut: 40, host: true });
+const { desktop: desk, host, shot } = useTestDesktop({ width: 1280, height: 800, strut: 40, host: true });
 
 const inPage = <T>(body: string) =>
   host.evaluate<T>('main', `const d = globalThis.__pomuDesk, b = d.behaviour, S = b.state, stage = d.partner.stage; ${body}`);
@@ -50,19 +48,11 @@ const SENT: Array<[string, string, string]> = [
   ['sent-miss', "stage.play('s_miss')", "S.now.turn > 0.5 || S.now.turn < -0.5"],
 ];
 
-function cropToPet(png: string, out: string, g: { x: number; y: number; width: number; height: number }): string {
-  const x = Math.max(0, g.x - 120);
-  const y = Math.max(0, g.y - 60);
-  execFileSync('convert', [png, '-crop', `${Math.min(W - x, g.width + 240)}x${Math.min(H - y, g.height + 100)}+${x}+${y}`, '+repage', out]);
-  return out;
-}
-
 describe('partner moments on the desktop', () => {
   it('plays and photographs every moment the partner sends, and what the owner sends', async () => {
-    await waitFor('a few frames', async () => (await inPage<number>('return d.renders;')) > 2, 15_000);
+    await quietPet(host);
     await inPage(`return ${FAKE_PARTNER_PORT};`);
     const giver = await inPage<string>('return d.cfg().giver;');
-    const xid = (await host.windows()).find((w) => w.label === 'main')!.xid ?? 0;
     const crops: string[] = [];
     for (const [picture, start, text] of MOMENTS) {
       // Whatever the last moment left on offer goes (the inbox with it), so the next one may play.
@@ -71,20 +61,20 @@ describe('partner moments on the desktop', () => {
       const want = text.split('{giver}').join(giver);
       await waitFor(`"${want}"`, async () => (await words()) === want, 30_000);
       await new Promise((r) => setTimeout(r, 700));
-      crops.push(cropToPet(shot(`host-partner-${picture}`), join(SHOTS, `host-partner-${picture}-pet.png`), desk.geometry(xid)));
+      crops.push(await petWindowShot(shot, host, `host-partner-${picture}`));
     }
     for (const [picture, start, when] of SENT) {
       await atEase();
       await inPage(`${start}; return 0;`);
       await waitFor(picture, () => inPage<boolean>(`return ${when};`), 15_000);
-      crops.push(cropToPet(shot(`host-partner-${picture}`), join(SHOTS, `host-partner-${picture}-pet.png`), desk.geometry(xid)));
+      crops.push(await petWindowShot(shot, host, `host-partner-${picture}`));
     }
     const labels = [...MOMENTS, ...SENT].map((m) => m[0]);
     execFileSync('montage', [...crops.flatMap((c, i) => ['-label', labels[i]!, c]), '-tile', '6x', '-geometry', '+4+4', '-background', '#d8d2c4', join(SHOTS, 'host-partner-strip.png')]);
   }, 240_000);
 
   it('a gift arrives and a click on the pet takes it', async () => {
-    await waitFor('a few frames', async () => (await inPage<number>('return d.renders;')) > 2, 15_000);
+    await quietPet(host);
     await inPage(`return ${FAKE_PARTNER_PORT};`);
     await atEase();
     await inPage("stage.play('r_gift', 'cake'); return 0;");
