@@ -20,8 +20,12 @@ import { menuAnchors } from './menu/anchors';
 import { installMenu, type DeskMenu } from './menu/installMenu';
 import type { PetPlacement } from './placement/petPlacement';
 import { installPlacement, watchHostPlacement } from './placement/installPlacement';
+import { installPartnerDesk, type PartnerDesk } from './partner/desk';
+import { createPartnerStage } from './partner/stage';
 import { installRhythm, type Rhythm } from './rhythm/dailyClock';
 import { platformBattery } from './senses/battery';
+import { createSkyNotes, skyNoteShowing } from './sky/skyNotes';
+import type { PartnerStage } from '../link';
 import { installFocusPill } from './senses/installFocusPill';
 import { installSenses, type DeskSenses } from './senses/installSenses';
 import { installStorage } from './storage/installStorage';
@@ -51,6 +55,8 @@ export interface DeskPage {
   readonly menu: DeskMenu | null;
   /** The desk senses, quiet modes, focus timer and care breaks. */
   readonly senses: DeskSenses;
+  /** The partner's moments on the desk, and the stage the partner side plays them on. */
+  readonly partner: { desk: PartnerDesk; stage: PartnerStage };
   /** The daily clock: greetings, wind-down, chime, nudges, check-ins and gift letters; `goodNight` for the menu. */
   readonly rhythm: Rhythm;
   /** Which corner the pet keeps and how (full, small, hidden), summons and the corner portal. */
@@ -207,7 +213,21 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     pageWidth: () => win.innerWidth,
     dock: (x) => placement.dock(x),
   });
-  const checkConfig = installStorage({ win, records, clock, timers, drawing, rig, placement, senses, menu, interaction, goHome, summon, wake });
+  const skyNotes = createSkyNotes(behaviour);
+  const partnerDesk = installPartnerDesk(behaviour, {
+    speech: interaction.speech, offers: interaction.offers, waiting: interaction.waiting, names: cfg, wake, summon,
+    visible: () => doc.visibilityState !== 'hidden',
+    openEditor: (route) => placement.openEditor(route),
+    openMenu: () => interaction.menu.open?.(),
+    playSky: (trace, note) => skyNotes.play(trace, note),
+    skyShowing: () => skyNoteShowing(behaviour),
+    endSky: () => interaction.speech.hush(),
+  });
+  const checkConfig = installStorage({
+    win, records, clock, timers, drawing, rig, placement, senses, menu, interaction, goHome, summon, wake,
+    partnerAway: () => partnerDesk.putAwayPartner(),
+    paused: () => behaviour.partner.paused(),
+  });
   senses.watchBattery();
   const { offers, speech, planOffers } = interaction;
   const rhythm = installRhythm(behaviour, { cfg, offers, speech, saveState, offerFirstTask: () => planOffers.offerFirstTask() });
@@ -231,12 +251,13 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   performance.mark('desk:loop');
   loop.start();
 
-  return deskHandle({ placement, behaviour, interaction, senses, menu, rhythm, layout: pageLayout.layout, visits, cfg, checkConfig }, drawing, rig, loop);
+  const partner = { desk: partnerDesk, stage: createPartnerStage(behaviour) };
+  return deskHandle({ placement, behaviour, interaction, senses, menu, rhythm, partner, layout: pageLayout.layout, visits, cfg, checkConfig }, drawing, rig, loop);
 }
 
 /** The page as tests, benchmarks and a look into a running pet see it. */
 function deskHandle(
-  parts: Pick<DeskPage, 'placement' | 'behaviour' | 'interaction' | 'senses' | 'menu' | 'rhythm' | 'layout' | 'visits' | 'cfg' | 'checkConfig'>,
+  parts: Pick<DeskPage, 'placement' | 'behaviour' | 'interaction' | 'senses' | 'menu' | 'rhythm' | 'partner' | 'layout' | 'visits' | 'cfg' | 'checkConfig'>,
   drawing: Drawing,
   rig: DeskRig,
   loop: FrameLoop,

@@ -125,6 +125,8 @@ export interface BehaviourRig {
   show?(prop: string, on?: boolean): void;
   /** Holds an emoji item up, or puts it down with null. */
   hold?(emoji?: string | null): void;
+  /** A mood badge on the chest (the partner's mood), or the plain heart again with null. */
+  chest?(kind?: string | null, colour?: string): void;
   /** A prop's handles (built on first request), for scenes that move its parts. */
   prop?(name: string): SceneProp | null;
   /** The props built so far. */
@@ -184,7 +186,8 @@ export interface PetContext extends SpeechLines {
   pulse(seconds: number, strength?: number): void;
   reduceMotion(): boolean;
   offer(kind: string, data?: Record<string, unknown>): void;
-  gesture(name: string): void;
+  /** Sends a gesture to the partner; false when it was not queued. */
+  gesture(name: string): boolean;
   paired(): boolean;
   lastWord(): number | null;
   isCurrentAnger(ref: unknown): boolean;

@@ -124,7 +124,6 @@ export function installInteraction(d: InteractionDeps): Interaction {
     quietMin: () => d.cfg().care.quietMin,
     cross,
     recheck,
-    skyNote: () => skyNoteShowing(b),
   });
 
   // Summoned by touch: out of the corner for 25 s.
@@ -153,6 +152,7 @@ export function installInteraction(d: InteractionDeps): Interaction {
       viewShift: surface.view().shift,
       viewLift: surface.view().lift,
     }),
+    bubbleTop: () => (els ? win.innerHeight - els.bubble.getBoundingClientRect().top : null),
     notice: { only: () => P.noticeOnly, open: () => P.openNotice() },
     openEditor: (page) => P.openEditor(page),
     shift: () => P.shift,

@@ -350,7 +350,7 @@ export function createPartnerController(o: ControllerOptions): PartnerController
     const s = o.stage();
     if (!paired() || !s?.offerNote) return false;
     const note = byUrgency(readInbox(store)).find(which);
-    return !!note && s.offerNote({ ...note });
+    return !!note && s.offerNote({ ...note }, { open: true });
   }
 
   return port;
