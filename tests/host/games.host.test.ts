@@ -119,7 +119,12 @@ describe('toy games and little moments on the desktop', () => {
       // Raised into view for the picture.
       await sleep(1000);
     };
-    await host.evaluate('main', "const b = globalThis.__pomuDesk.behaviour; b.mem.bump('pats', 12); b.mem.bump('water', 2); return 0;");
+    // Pats and sips as the desk counts them: in the pet's memory and in the jar.
+    await host.evaluate(
+      'main',
+      "const b = globalThis.__pomuDesk.behaviour; b.mem.bump('pats', 12); b.mem.bump('water', 2); for (let i = 0; i < 12; i++) b.partner.jarCount('pat'); b.partner.jarCount('water'); b.partner.jarCount('water'); return 0;",
+    );
+    await waitFor('the jar counted them', () => host.evaluate<boolean>('main', "return (globalThis.__pomuDesk.behaviour.ctx.jarCounts('today')?.pat ?? 0) >= 12;"), 10_000);
     await hold('');
     const today = await host.evaluate<{ picture: unknown; total: number; pats: number }>(
       'main',

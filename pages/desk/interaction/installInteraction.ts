@@ -177,7 +177,8 @@ export function installInteraction(d: InteractionDeps): Interaction {
     beat: (on) => b.partner.beat(on),
     canBeat: () => b.partner.canBeat(),
     forgive: () => offers.forgive(),
-    jar: (name) => b.partner.jarCount(name),
+    // The owner's own moments: a pat, a water break, a stretch.
+    jar: (name) => b.partner.jarCount(name, { source: 'personal' }),
     closeMenu: () => menu.close?.(),
     closeStrip: () => menu.closeStrip?.(),
     clearFx: () => d.clearFx?.(),
