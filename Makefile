@@ -103,7 +103,7 @@ bench-relay: deps
 	bench/relay.bench.sh
 
 format:
-	find src tests/host bench \( -name '*.cc' -o -name '*.h' \) | xargs clang-format -i
+	find src tests/host bench fuzz \( -name '*.cc' -o -name '*.h' \) | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD)

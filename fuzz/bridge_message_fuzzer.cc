@@ -4,6 +4,8 @@
 // table-made desktop, a fixed master key, a sign-in relay that never opens
 // its port). A handler must never throw on arguments that passed the
 // checks, and a call the table refuses must reach nothing.
+#include <openssl/rand.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -110,7 +112,25 @@ void callFrom(std::string_view label, std::string_view text) {
   require(reply.at("ok") ? reply.contains("value") : reply.at("error").is_string());
 }
 
+// Seal nonces and the run key come from a counter instead of the system's
+// random source, so an input takes the same paths in every run and a run
+// from a fixed seed is the same run each time.
+int countedBytes(unsigned char* out, int size) {
+  static unsigned char next = 0;
+  for (int i = 0; i < size; ++i) out[i] = next++;
+  return 1;
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static const RAND_METHOD kCounted{nullptr, countedBytes, nullptr, nullptr, countedBytes, [] { return 1; }};
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdeprecated-declarations"
+  RAND_set_rand_method(&kCounted);
+#pragma clang diagnostic pop
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

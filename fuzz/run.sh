@@ -6,8 +6,10 @@
 #
 # short: replays every input of fuzz/regressions/NAME whole, then fuzzes for a
 # fixed number of runs from a fixed seed, starting from fuzz/corpus/NAME, so
-# the same tree always runs the same inputs. FUZZ_SHORT_RUNS overrides the
-# count.
+# the same tree always runs the same inputs: without address randomisation,
+# and without the mutations that copy in values the program compared or
+# searched for, since some of those are clock readings and addresses.
+# FUZZ_SHORT_RUNS overrides the count.
 # long: fuzzes for FUZZ_SECONDS (300) from FUZZ_SEED (0: a fresh one), keeping
 # what it learns in WORKDIR/NAME/corpus across runs and any crashing input in
 # WORKDIR/NAME/crashes. An input that crashed belongs, once the fault is
@@ -21,7 +23,7 @@ regressions=$here/regressions/$name
 # The longest input worth trying: a page call with the largest secret, a
 # request line past its limit, an address past any page's.
 case $name in
-  bridge_message) max_len=20000 short_runs=25000 ;;
+  bridge_message) max_len=48000 short_runs=25000 ;;
   signin_request) max_len=4096 short_runs=100000 ;;
   asset_path) max_len=4096 short_runs=300000 ;;
   *) echo "unknown fuzz target $name" >&2; exit 2 ;;
@@ -40,7 +42,9 @@ case $mode in
     fi
     scratch=$work/$name/short
     rm -rf "$scratch" && mkdir -p "$scratch"
-    "$binary" "${options[@]}" -seed=1 -runs="${FUZZ_SHORT_RUNS:-$short_runs}" \
+    fixed=()
+    setarch "$(uname -m)" -R true 2>/dev/null && fixed=(setarch "$(uname -m)" -R)
+    "${fixed[@]}" "$binary" "${options[@]}" -use_cmp=0 -use_memmem=0 -seed=1 -runs="${FUZZ_SHORT_RUNS:-$short_runs}" \
       -artifact_prefix="$work/$name/" "$scratch" "$corpus"
     ;;
   long)

@@ -27,7 +27,8 @@ inline constexpr std::string_view kPet =
     "<style nonce=\"__POMU_STYLE_NONCE__\"></style><style nonce=\"__POMU_STYLE_NONCE__\"></style>";
 inline constexpr std::string_view kEditor = "<title>Customize your pet</title>";
 inline constexpr std::string_view kScript = "export const a = 1;";
-inline constexpr std::string_view kPolicy = "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:";
+inline constexpr std::string_view kPolicy =
+    "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:";
 
 // A small table with one damaged entry, kept in path order.
 struct FixtureAssets {
