@@ -61,8 +61,9 @@ build-fuzz: deps
 test-fuzz: build-fuzz
 	ctest --test-dir $(FUZZ_DIR) --output-on-failure -j $(JOBS)
 
-# Each target for FUZZ_SECONDS (300) in turn; what they learn stays in
-# build/fuzz, a crashing input lands in build/fuzz/NAME/crashes.
+# Each target in turn for FUZZ_SECONDS (300) in FUZZ_JOBS processes (1);
+# what they learn stays in build/fuzz, a crashing input lands in
+# build/fuzz/NAME/crashes.
 fuzz: build-fuzz
 	@for name in $(FUZZ_TARGETS); do \
 	  fuzz/run.sh long $$name $(FUZZ_DIR)/fuzz/$${name}_fuzzer $(BUILD)/fuzz || exit 1; \

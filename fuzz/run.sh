@@ -10,10 +10,10 @@
 # and without the mutations that copy in values the program compared or
 # searched for, since some of those are clock readings and addresses.
 # FUZZ_SHORT_RUNS overrides the count.
-# long: fuzzes for FUZZ_SECONDS (300) from FUZZ_SEED (0: a fresh one), keeping
-# what it learns in WORKDIR/NAME/corpus across runs and any crashing input in
-# WORKDIR/NAME/crashes. An input that crashed belongs, once the fault is
-# fixed, in fuzz/regressions/NAME.
+# long: fuzzes for FUZZ_SECONDS (300) from FUZZ_SEED (0: a fresh one) in
+# FUZZ_JOBS processes (1), keeping what it learns in WORKDIR/NAME/corpus
+# across runs and any crashing input in WORKDIR/NAME/crashes. An input that
+# crashed belongs, once the fault is fixed, in fuzz/regressions/NAME.
 set -euo pipefail
 mode=$1 name=$2 binary=$3 work=$4
 here=$(cd "$(dirname "$0")" && pwd)
@@ -49,6 +49,8 @@ case $mode in
     ;;
   long)
     mkdir -p "$work/$name/corpus" "$work/$name/crashes"
+    jobs=${FUZZ_JOBS:-1}
+    [ "$jobs" -gt 1 ] && options+=(-fork="$jobs")
     "$binary" "${options[@]}" -seed="${FUZZ_SEED:-0}" -max_total_time="${FUZZ_SECONDS:-300}" \
       -artifact_prefix="$work/$name/crashes/" "$work/$name/corpus" "$corpus"
     ;;
