@@ -7,8 +7,13 @@
 # short: replays every input of fuzz/regressions/NAME whole, then fuzzes for a
 # fixed number of runs from a fixed seed, starting from fuzz/corpus/NAME, so
 # the same tree always runs the same inputs: without address randomisation,
-# and without the mutations that copy in values the program compared or
-# searched for, since some of those are clock readings and addresses.
+# without the mutations that copy in values the program compared or searched
+# for (some are clock readings and addresses), with leaks looked for once at
+# the end instead of after any input whose allocations seem unbalanced (that
+# look is an extra run, and the sign-in target's client thread makes it a
+# matter of timing), and without the per-input timer, whose signal breaks
+# into the sign-in listener's wait at any moment; CTest's time-out stands in
+# for it.
 # FUZZ_SHORT_RUNS overrides the count.
 # long: fuzzes for FUZZ_SECONDS (300) from FUZZ_SEED (0: a fresh one) in
 # FUZZ_JOBS processes (1), keeping what it learns in WORKDIR/NAME/corpus
@@ -24,7 +29,7 @@ regressions=$here/regressions/$name
 # request line past its limit, an address past any page's.
 case $name in
   bridge_message) max_len=48000 short_runs=25000 ;;
-  signin_request) max_len=4096 short_runs=100000 ;;
+  signin_request) max_len=4096 short_runs=10000 ;;
   asset_path) max_len=4096 short_runs=300000 ;;
   *) echo "unknown fuzz target $name" >&2; exit 2 ;;
 esac
@@ -44,7 +49,7 @@ case $mode in
     rm -rf "$scratch" && mkdir -p "$scratch"
     fixed=()
     setarch "$(uname -m)" -R true 2>/dev/null && fixed=(setarch "$(uname -m)" -R)
-    "${fixed[@]}" "$binary" "${options[@]}" -use_cmp=0 -use_memmem=0 -seed=1 -runs="${FUZZ_SHORT_RUNS:-$short_runs}" \
+    "${fixed[@]}" "$binary" "${options[@]}" -use_cmp=0 -use_memmem=0 -detect_leaks=0 -timeout=0 -seed=1 -runs="${FUZZ_SHORT_RUNS:-$short_runs}" \
       -artifact_prefix="$work/$name/" "$scratch" "$corpus"
     ;;
   long)

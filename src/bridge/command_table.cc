@@ -141,8 +141,8 @@ std::variant<PreparedCall, std::string> prepareCall(CommandTable table, std::str
 std::variant<PreparedCall, std::string> prepareMessage(CommandTable table, std::string_view label,
                                                        std::string_view messageJson) {
   bool tooDeep = false;
-  // Values below the limit are dropped as they are read, so a deep message
-  // costs no more memory than a flat one of its size.
+  // From the first value past the limit on, everything read is dropped, so
+  // a deep message costs no more memory than a flat one of its size.
   auto depthCheck = [&tooDeep](int depth, json::parse_event_t event, json&) {
     if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
         depth >= kMaxMessageDepth)
