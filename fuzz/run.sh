@@ -49,8 +49,8 @@ case $mode in
     rm -rf "$scratch" && mkdir -p "$scratch"
     fixed=()
     setarch "$(uname -m)" -R true 2>/dev/null && fixed=(setarch "$(uname -m)" -R)
-    "${fixed[@]}" "$binary" "${options[@]}" -use_cmp=0 -use_memmem=0 -detect_leaks=0 -timeout=0 -seed=1 -runs="${FUZZ_SHORT_RUNS:-$short_runs}" \
-      -artifact_prefix="$work/$name/" "$scratch" "$corpus"
+    "${fixed[@]}" "$binary" "${options[@]}" -use_cmp=0 -use_memmem=0 -detect_leaks=0 -timeout=0 \
+      -seed=1 -runs="${FUZZ_SHORT_RUNS:-$short_runs}" -artifact_prefix="$work/$name/" "$scratch" "$corpus"
     ;;
   long)
     mkdir -p "$work/$name/corpus" "$work/$name/crashes"
