@@ -29,7 +29,7 @@ regressions=$here/regressions/$name
 # request line past its limit, an address past any page's.
 case $name in
   bridge_message) max_len=48000 short_runs=25000 ;;
-  signin_request) max_len=4096 short_runs=10000 ;;
+  signin_request) max_len=4096 short_runs=30000 ;;
   asset_path) max_len=4096 short_runs=300000 ;;
   *) echo "unknown fuzz target $name" >&2; exit 2 ;;
 esac

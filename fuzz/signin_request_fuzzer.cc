@@ -3,18 +3,14 @@
 // it as the listener reads it, and that line is judged against the nonce of
 // the sign-in. Only a code of the allowed form may ever come out, and the
 // answer page always says its own length.
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "signin/login_request.h"
 #include "signin/request_line.h"
@@ -33,38 +29,25 @@ bool urlSafe(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
-// The client's side of a connection: `bytes` as a slow client sends them,
-// a word at a time, each piece up to and including a space going out once
-// the listener has taken everything before it; then it closes its side. How
-// far it gets before the listener stops reading is a matter of timing, no
-// part of the program, so it adds no coverage that would make one run
-// differ from the next.
-__attribute__((no_sanitize("coverage"))) void sendSlowly(int clientSide, int listenerSide, std::string_view bytes,
-                                                         const std::atomic<bool>& done) {
-  for (std::size_t at = 0; at < bytes.size() && !done;) {
-    std::size_t space = bytes.find(' ', at);
-    std::size_t end = space == std::string_view::npos ? bytes.size() : space + 1;
-    for (std::size_t sent = at; sent < end;) {
-      ssize_t n = ::send(clientSide, bytes.data() + sent, end - sent, MSG_NOSIGNAL);
-      if (n <= 0) return;
-      sent += static_cast<std::size_t>(n);
-    }
-    at = end;
-    int unread = 1;
-    while (!done && ::ioctl(listenerSide, FIONREAD, &unread) == 0 && unread > 0) std::this_thread::yield();
-  }
-  ::shutdown(clientSide, SHUT_WR);
-}
-
-// The request line the listener reads from a connection that brings `bytes`.
+// The connection's bytes as a slow client sends them, a word at a time: each
+// piece up to and including a space (past the 32nd, all the rest) arrives
+// apart from the others, so a line comes in over several reads. Each piece
+// is one packet of a sequenced-packet socket, and so exactly what one read
+// of the listener sees, as when each arrives a moment after the last; the
+// listener stops reading at a line end or at the length limit, before it
+// would want what a read left of its packet. Then the client closes its side.
 std::string requestLineOf(std::string_view bytes) {
+  constexpr int kMaxPieces = 32;
   int fds[2];
-  require(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0);
-  std::atomic<bool> done{false};
-  std::thread client(sendSlowly, fds[1], fds[0], bytes, std::cref(done));
+  require(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) == 0);
+  for (int piece = 1; !bytes.empty(); ++piece) {
+    std::size_t space = piece < kMaxPieces ? bytes.find(' ') : std::string_view::npos;
+    std::size_t end = space == std::string_view::npos ? bytes.size() : space + 1;
+    require(::send(fds[1], bytes.data(), end, MSG_NOSIGNAL) == static_cast<ssize_t>(end));
+    bytes.remove_prefix(end);
+  }
+  ::shutdown(fds[1], SHUT_WR);
   std::string line = readRequestLine(fds[0], std::chrono::steady_clock::now() + std::chrono::seconds(5), -1);
-  done = true;
-  client.join();
   ::close(fds[0]);
   ::close(fds[1]);
   return line;
@@ -81,8 +64,8 @@ void checkResponse(bool complete) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // More than a socket buffer would block the client once the listener
-  // stops reading, which it does after the first line anyway.
+  // The pieces must fit the socket's buffer; the listener reads no more
+  // than the first line anyway.
   if (size > 65536) return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::string line = requestLineOf(bytes);
