@@ -10,10 +10,9 @@
 # without the mutations that copy in values the program compared or searched
 # for (some are clock readings and addresses), with leaks looked for once at
 # the end instead of after any input whose allocations seem unbalanced (that
-# look is an extra run, and the sign-in target's client thread makes it a
-# matter of timing), and without the per-input timer, whose signal breaks
-# into the sign-in listener's wait at any moment; CTest's time-out stands in
-# for it.
+# look is an extra run, which the timer below can set off), and without the
+# per-input timer, whose signal can break into the sign-in listener's wait;
+# CTest's time-out stands in for it.
 # FUZZ_SHORT_RUNS overrides the count.
 # long: fuzzes for FUZZ_SECONDS (300) from FUZZ_SEED (0: a fresh one) in
 # FUZZ_JOBS processes (1), keeping what it learns in WORKDIR/NAME/corpus
