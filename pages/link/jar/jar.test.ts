@@ -115,6 +115,7 @@ describe('milestones', () => {
     const now = noon(2026, 5, 1);
     const f = jarAt(now, { since: now - 150 * DAY, dayMilestone: 5 });
     expect(f.jar.takeMilestone()).toEqual({ kind: 'days', n: 100 });
+    await f.jar.settled();
     expect(f.stored()).toMatchObject({ dayMilestone: 100 });
     f.clock.t = now + DAY;
     expect(f.jar.takeMilestone()).toBeNull();

@@ -142,6 +142,8 @@ export function createJar(env: JarEnv): MemoryJar {
   const { store, now } = env;
   const locks = env.locks;
   let chain: Promise<unknown> = Promise.resolve();
+  // The day this window last took a milestone: one celebration a day even before its mark is written.
+  let takenOn: number | null = null;
 
   const read = (): JarRecord | null => normaliseJar(loadJson(STORAGE_KEYS.jar, null, store), now());
   const write = (rec: JarRecord): void => saveJson(STORAGE_KEYS.jar, rec, store);
@@ -171,13 +173,14 @@ export function createJar(env: JarEnv): MemoryJar {
       return { ...(period === 'all' ? rec.totals : rec.byDay[String(dayIndex(now()))] ?? {}) };
     },
     takeMilestone() {
-      // The desk decides at once within its frame; the lock then makes the mark
-      // stick should the other window's count have been written over it meanwhile.
+      // The desk decides at once within its frame, and marks it only under the
+      // lock: a write outside it could carry a record read before the other
+      // window's latest count reached this one, and lose that count.
       const rec = read();
       const m = milestoneDue(rec, now());
-      if (!rec || !m) return null;
-      celebrate(rec, m, now());
-      write(rec);
+      const day = dayIndex(now());
+      if (!rec || !m || takenOn === day) return null;
+      takenOn = day;
       void change((again) => {
         if (!again || again.celebrated === dayIndex(now())) return { write: null, result: undefined };
         celebrate(again, m, now());
@@ -194,7 +197,7 @@ export function createJar(env: JarEnv): MemoryJar {
         fresh.reset = true;
         return { write: fresh, result: undefined };
       }, undefined),
-    celebrationDue: () => milestoneDue(read(), now()) !== null,
+    celebrationDue: () => takenOn !== dayIndex(now()) && milestoneDue(read(), now()) !== null,
     summary: (period) => jarSummary(read(), period, now()),
     read,
   };
