@@ -86,7 +86,7 @@ export function drawConnect(ed: Editor): void {
   status.id = 'connect-status';
   const accountBox = el('div', { id: 'account' });
   const pairBox = el('div', { id: 'connect-pair' });
-  ed.panel.append(el('div', { class: 'connect-head' }, heading, toggle), steps, status, accountBox, pairBox);
+  ed.panel.append(heading, el('div', { class: 'connect-mode' }, toggle), steps, status, accountBox, pairBox);
 
   const account = pageAccount();
   const partnerName = ed.cfg.giver && ed.cfg.giver !== 'partner' ? ed.cfg.giver : PARTNER_NAME;
