@@ -69,6 +69,45 @@ async function pair(): Promise<{ a: PageHandle; b: PageHandle; aEmail: string }>
   return { a, b, aEmail };
 }
 
+/**
+ * Tabs through the page from the mode switch and names the visible controls
+ * of the Connect page the focus never reached.
+ */
+async function unreachable(p: Page): Promise<string[]> {
+  const total = await p.evaluate(() => {
+    const controls = [...document.querySelectorAll<HTMLElement>('#connect-mode, #account :is(button, input, summary), #connect-pair :is(button, input, textarea, select, summary, a[href])')].filter(
+      (c) => c.checkVisibility() && !(c as HTMLButtonElement).disabled,
+    );
+    controls.forEach((c, i) => (c.dataset['kb'] = String(i)));
+    return controls.length;
+  });
+  const seen = new Set<string>();
+  await p.locator('#connect-mode').focus();
+  for (let i = 0; i < total * 2 + 10 && seen.size < total; i++) {
+    const k = await p.evaluate(() => document.activeElement?.getAttribute('data-kb') ?? null);
+    if (k !== null) seen.add(k);
+    await p.keyboard.press('Tab');
+  }
+  return p.evaluate(
+    (reached) => [...document.querySelectorAll<HTMLElement>('[data-kb]')].filter((c) => !reached.includes(c.dataset['kb']!)).map((c) => c.textContent || c.id),
+    [...seen],
+  );
+}
+
+/** Screenshots of the whole panel, a window's height at a time from the top, as NAME-1, NAME-2… */
+async function panelShots(e: PageHandle, name: string): Promise<void> {
+  const p = e.page;
+  const { height, view } = await p.evaluate(() => {
+    const panel = document.getElementById('panel')!;
+    return { height: panel.scrollHeight, view: panel.clientHeight };
+  });
+  for (let top = 0, n = 1; top < height; top += view - 40, n++) {
+    await p.evaluate((t) => (document.getElementById('panel')!.scrollTop = t), top);
+    await e.screenshot(`${name}-${n}`);
+    if (top + view >= height) break;
+  }
+}
+
 /** Enters the current code of the authenticator whose setup key is `secret` in the open panel. */
 async function verify(p: Page, secret: string): Promise<void> {
   await p.getByLabel('Authenticator code').fill(totp(secret, Date.now()));
@@ -111,7 +150,8 @@ describe('a new owner', () => {
     await p.getByLabel('Supabase project URL').fill(settings.auth);
     await p.getByLabel('Supabase publishable key').fill(settings.key);
     expect(await p.locator('#own-service .command').nth(1).textContent()).toBe(`npx wrangler deploy --var SUPABASE_URL:${settings.auth} --var APP_ORIGINS:${h.origin}`);
-    await e.screenshot('connect-own-service', '#own-service');
+    await panelShots(e, 'connect-own-service');
+    expect(await unreachable(p)).toEqual([]);
     await p.getByRole('button', { name: 'Test and save service' }).click();
     await waitStatus(p, 'Enter the HTTPS Cloudflare Worker URL, ending in .workers.dev.');
     expect(await p.evaluate(() => localStorage.getItem('nibbo.cloud.service'))).toBeNull();
@@ -136,6 +176,7 @@ describe('a new owner', () => {
     await waitStatus(p, 'Check your email for a sign-in code.');
     await p.getByLabel('Email sign-in code').fill(cloud.auth().latestCode(email)!);
     await e.screenshot('connect-email-code');
+    expect(await unreachable(p)).toEqual([]);
     await p.getByRole('button', { name: 'Sign in with code' }).click();
     await p.locator('#connect-pair[data-step="connect"]').waitFor({ timeout: 15_000 });
     expect([await progress(p), await p.locator('#account h3').textContent(), await p.locator('#account .lead').first().textContent()]).toEqual(['Connect', 'Signed in as', email]);
@@ -152,7 +193,8 @@ describe('an owner with a pair', () => {
     const p = e.page;
     await p.locator('#connect-pair[data-step="ready"]').waitFor();
     expect(await progress(p)).toBe('Protect');
-    await e.screenshot('connect-protect');
+    await panelShots(e, 'connect-protect');
+    expect(await unreachable(p)).toEqual([]);
 
     await p.getByRole('button', { name: 'Create recovery code' }).click();
     const pairCode = await p.getByLabel('Pair recovery code').inputValue();
@@ -160,14 +202,15 @@ describe('an owner with a pair', () => {
     await e.screenshot('connect-recovery-code');
     await p.getByRole('button', { name: 'Activate saved code' }).click();
     const secret = await p.getByLabel('Authenticator setup key').inputValue();
-    await e.screenshot('connect-enrol-authenticator');
+    await panelShots(e, 'connect-enrol-authenticator');
+    expect(await unreachable(p)).toEqual([]);
     await verify(p, secret);
     await waitStatus(p, 'Pair recovery is active.');
     await expect.poll(() => progress(p)).toBe('Backup');
     // The code was shown once; nothing on this computer keeps it.
     expect(await stored(p)).not.toContain(pairCode.slice(18));
     await p.getByText('Last backed up').waitFor();
-    await e.screenshot('connect-backup');
+    await panelShots(e, 'connect-backup');
 
     await p.getByRole('button', { name: 'Export encrypted backup' }).click();
     await waitStatus(p, 'Your encrypted export is ready.');
@@ -184,7 +227,8 @@ describe('an owner with a pair', () => {
     await p.getByText('Manage backup and computers').click();
     await p.getByRole('button', { name: 'Load history' }).click();
     await p.locator('.history li', { hasText: 'hug' }).waitFor();
-    await e.screenshot('connect-manage');
+    await panelShots(e, 'connect-manage');
+    expect(await unreachable(p)).toEqual([]);
 
     // A computer that is signed out restores the file.
     const fresh = await computer(null);
@@ -203,6 +247,7 @@ describe('an owner with a pair', () => {
     await q.getByRole('button', { name: 'Continue' }).click();
     await q.locator('#connect-pair[data-step="file-unlock"]').waitFor();
     await f.screenshot('connect-file-unlock');
+    expect(await unreachable(q)).toEqual([]);
     const unlock = q.getByRole('button', { name: 'Restore pet and history' });
     const field = q.getByLabel('Export recovery code');
     for (const [typed, message] of [
@@ -259,7 +304,8 @@ describe('an owner with a pair', () => {
     await q.locator('#connect-pair[data-step="approve"]').waitFor();
     expect([await q.locator('.page-title').textContent(), await progress(q)]).toEqual(['Restore a backup', 'Unlock']);
     expect(await q.evaluate(() => sessionStorage.getItem('tandrel.restore'))).toBeNull();
-    await f.screenshot('connect-cloud-unlock');
+    await panelShots(f, 'connect-cloud-unlock');
+    expect(await unreachable(q)).toEqual([]);
     const field = q.getByLabel('Pair recovery code');
     await q.getByRole('button', { name: 'Unlock backup' }).click();
     await waitStatus(q, 'Enter your saved pair recovery code.');
