@@ -55,13 +55,19 @@ export function connectDriver(testDesktop: TestDesktop): ConnectDriver {
     waitStep: (h, want, ms = 30_000) => waitFor(`step ${want}`, async () => ((await step(h).catch(() => '')) === want ? true : undefined), ms),
     progress: (h) => h.evaluate<string>('editor', `const s = document.getElementById('connect-steps'); return s && !s.hidden ? s.querySelector('[aria-current="step"] span:last-child')?.textContent ?? '' : '';`),
     statusText,
-    waitStatus: (h, text, ms = 30_000) => waitFor(`the status "${text}"`, async () => ((await statusText(h).catch(() => '')) === text ? true : undefined), ms),
+    waitStatus: (h, text, ms = 30_000) =>
+      waitFor(`the status "${text}"`, async () => ((await statusText(h).catch(() => '')) === text ? true : undefined), ms).catch(async (e: unknown) => {
+        throw new Error(`${String(e)}; the page says "${await statusText(h).catch(() => '?')}"`);
+      }),
     raise,
     click,
     async type(h, find, text) {
       await click(h, find);
       await waitFor('the field focused', () => h.evaluate<boolean>('editor', `return document.activeElement === (${find});`));
       await testDesktop.desktop.x('xdotool', 'type', '--delay', '8', text);
+      await waitFor(`"${text}" typed`, () => h.evaluate<boolean>('editor', `return (${find}).value === ${JSON.stringify(text)};`), 5000).catch(async (e: unknown) => {
+        throw new Error(`${String(e)}; the field holds "${await h.evaluate<string>('editor', `return (${find}).value;`).catch(() => '?')}"`);
+      });
     },
     async shot(h, name) {
       await raise(h);

@@ -23,12 +23,12 @@ const waitStatus = (p: Page, text: string) => expect.poll(() => status(p).textCo
 const stored = (p: Page) => p.evaluate(() => JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage }));
 
 /** A browser profile of its own with the page's devices and archive (no editor yet); signed in as `email` unless null. */
-async function computer(email: string | null): Promise<PageHandle> {
+async function computer(email: string | null, aal2 = false): Promise<PageHandle> {
   const h = await openPage(BLANK_PATH, { bridge: false });
   await h.load(ARCHIVE);
   const service = await cloud.service(h.origin);
   if (email) {
-    const tokens = JSON.stringify(cloud.auth().signIn(email));
+    const tokens = JSON.stringify(cloud.auth().signIn(email, { aal2 }));
     await h.page.evaluate(([m, s, t, e]) => (globalThis as unknown as Mods).__mods[m]!.signIn(s, JSON.parse(t), e), [ARCHIVE, service, tokens, email] as const);
   } else {
     await h.page.evaluate((s) => localStorage.setItem('nibbo.cloud.service', s), service);
@@ -54,10 +54,10 @@ async function editor(h: PageHandle): Promise<PageHandle> {
 }
 
 /** Two paired accounts; the first has kept its pet in the archive and sent it up once. */
-async function pair(): Promise<{ a: PageHandle; b: PageHandle; aEmail: string }> {
+async function pair(aal2 = false): Promise<{ a: PageHandle; b: PageHandle; aEmail: string }> {
   const aEmail = `a.${Date.now()}.${Math.random().toString(36).slice(2, 6)}@example.test`;
   const bEmail = `b.${Date.now()}.${Math.random().toString(36).slice(2, 6)}@example.test`;
-  const a = await computer(aEmail);
+  const a = await computer(aEmail, aal2);
   const b = await computer(bEmail);
   await a.page.evaluate(() => localStorage.setItem('nibbo.cfg', JSON.stringify({ name: 'Mochi' })));
   await inPage(a, 'await devices.sendConnectionRequest(arg);', bEmail);
@@ -326,5 +326,45 @@ describe('an owner with a pair', () => {
     expect(await q.locator('.page-title').textContent()).toBe('Connect');
 
     expect([...e.errors, ...f.errors]).toEqual([]);
+  });
+
+  it('resolves a backup conflict, deletes the archive after the relay asks for the authenticator again, and resumes snapshots', async () => {
+    const { a } = await pair(true);
+    const e = await editor(a);
+    const p = e.page;
+    await p.locator('#connect-pair[data-step="ready"]').waitFor();
+    await p.getByRole('button', { name: 'Do this later' }).click();
+    await expect.poll(() => progress(p)).toBe('Backup');
+
+    // The pet window's sync run finds a newer pet backup of another computer.
+    await a.page.evaluate(() => localStorage.setItem('nibbo.cloud.status', JSON.stringify({ confirmed: Date.now(), conflict: true })));
+    await p.getByText('Another computer has a newer pet backup. Choose which copy to keep below.').waitFor();
+    await p.locator('#manage .conflict').waitFor({ state: 'attached', timeout: 15_000 });
+    await p.getByText('Manage backup and computers').click();
+    await panelShots(e, 'connect-conflict');
+    await p.getByRole('button', { name: 'Back up this pet' }).click();
+    await expect.poll(() => p.locator('#manage .conflict').count()).toBe(0);
+    expect(await p.getByText('Another computer has a newer pet backup.', { exact: false }).count()).toBe(0);
+
+    // The session's check is recent, but the relay wants it again: the panel comes up, then the deletion goes through.
+    let asked = 0;
+    await p.context().route(`${cloud.relay().url}/v2/purge`, async (route) => {
+      if (asked++ === 0) await route.fulfill({ status: 403, contentType: 'application/json', body: JSON.stringify({ error: 'recent_mfa_required' }) });
+      else await route.continue();
+    });
+    if (!(await p.locator('#manage').evaluate((d) => (d as HTMLDetailsElement).open))) await p.getByText('Manage backup and computers').click();
+    await p.getByRole('button', { name: 'Delete cloud archive' }).click();
+    await p.getByRole('button', { name: 'Delete both cloud backups' }).click();
+    const secret = await p.getByLabel('Authenticator setup key').inputValue();
+    expect(asked).toBe(1);
+    await panelShots(e, 'connect-delete-authenticator');
+    await verify(p, secret);
+    await waitStatus(p, 'The cloud archive was deleted.');
+    expect(asked).toBe(2);
+    await p.getByText('Pet snapshots are paused after the archive was deleted. New messages still sync.').waitFor();
+    await panelShots(e, 'connect-paused');
+    await p.getByRole('button', { name: 'Resume backup' }).click();
+    await expect.poll(() => p.getByText('Pet snapshots are paused', { exact: false }).count()).toBe(0);
+    expect(e.errors.filter((m) => !m.includes('Failed to load resource'))).toEqual([]);
   });
 });

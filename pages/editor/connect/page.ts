@@ -4,11 +4,11 @@
 // profile. While idle it asks the relay again every few seconds and draws
 // the page again only when the status changed.
 import {
-  MSG_NO_SNAPSHOT, madePageArchive, pageAccount, verifiedAuthenticator,
+  MSG_NO_SNAPSHOT, madePageArchive, pageAccount, readCloudStatus, verifiedAuthenticator,
   type Archive, type CloudAccount, type CloudDevices, type ConnectionState, type TrustedProfile,
 } from '../../cloud';
 import { pairingDevices } from '../../link';
-import { el, loadConfig } from '../../shared';
+import { el, loadConfig, type StorageLike } from '../../shared';
 import { attrs, button, group, statusLine, title } from '../controls';
 import type { Editor } from '../editor';
 import { panelOpen } from './authGate';
@@ -54,9 +54,9 @@ function pageState(win: Window): PageState {
   return kept;
 }
 
-/** What a refresh compares: the relay's status and how this computer stands in it. */
-function statusKey(state: ConnectionState): string {
-  return JSON.stringify([state.remote, state.local?.trusted ?? null, state.local?.pair ?? null]);
+/** What a refresh compares: the relay's status, how this computer stands in it, and whether its pet backup is in conflict. */
+function statusKey(state: ConnectionState, store: StorageLike | null): string {
+  return JSON.stringify([state.remote, state.local?.trusted ?? null, state.local?.pair ?? null, readCloudStatus(store).conflict === true]);
 }
 
 interface Drawn {
@@ -288,7 +288,7 @@ export function drawConnect(ed: Editor): void {
       const d = await build(given);
       if (mine !== renders || ed.signal.aborted) return;
       failed = false;
-      shownKey = d.state ? statusKey(d.state) : '';
+      shownKey = d.state ? statusKey(d.state, ed.store) : '';
       heading.textContent = isRestoreMode(st.mode) ? 'Restore a backup' : 'Connect';
       toggle.textContent = isRestoreMode(st.mode) ? 'Back to Connect' : 'Restore a backup';
       showSteps(d.step);
@@ -325,7 +325,7 @@ export function drawConnect(ed: Editor): void {
       return;
     }
     if (rendering || ed.signal.aborted || busy(ed.panel, pairBox)) return;
-    if (!failed && statusKey(state) === shownKey) return;
+    if (!failed && statusKey(state, ed.store) === shownKey) return;
     // What changed elsewhere outdates the last action's message.
     ui.say('');
     await render(state);
