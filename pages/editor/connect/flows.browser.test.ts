@@ -252,6 +252,8 @@ describe('an owner with a pair', () => {
     const field = q.getByLabel('Export recovery code');
     for (const [typed, message] of [
       [`${exportCode.slice(0, 25)} ${exportCode.slice(25)}`, 'Enter the complete Nibbo recovery code.'],
+      [exportCode.slice(0, -1), 'Enter the complete Nibbo recovery code.'],
+      [`${exportCode}.`, 'Enter the complete Nibbo recovery code.'],
       [pairCode, 'This recovery code does not open this backup. Check that it is the code shown when the backup was made.'],
     ] as const) {
       await field.fill(typed);
@@ -281,12 +283,6 @@ describe('an owner with a pair', () => {
     const skips = await p.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('tandrel.protect.skip:')));
     const user = await inPage<string>(a, 'return devices.account.require().user;');
     expect(skips).toEqual([`tandrel.protect.skip:${cloud.relay().url}:${user}`]);
-    await b.page.evaluate((k) => localStorage.setItem(k, '1'), skips[0]!);
-    const partnerEditor = await editor(b);
-    await partnerEditor.page.locator('#connect-pair[data-step="ready"]').waitFor();
-    expect(await progress(partnerEditor.page)).toBe('Protect');
-    await partnerEditor.close();
-
     await p.getByRole('button', { name: 'Set up recovery protection' }).click();
     await expect.poll(() => progress(p)).toBe('Protect');
     await p.getByRole('button', { name: 'Create recovery code' }).click();
@@ -295,6 +291,19 @@ describe('an owner with a pair', () => {
     const secret = await p.getByLabel('Authenticator setup key').inputValue();
     await verify(p, secret);
     await waitStatus(p, 'Pair recovery is active.');
+
+    // The partner, with the owner's "Do this later" on the same computer, still sees Protect, and sets up their own authenticator.
+    await b.page.evaluate((k) => localStorage.setItem(k, '1'), skips[0]!);
+    const partnerEditor = await editor(b);
+    const r = partnerEditor.page;
+    await r.locator('#connect-pair[data-step="ready"]').waitFor();
+    expect(await progress(r)).toBe('Protect');
+    await r.getByText('The pair already has a recovery code. Verify an authenticator on your own account so you can use it.').waitFor();
+    await r.getByRole('button', { name: 'Set up my authenticator' }).click();
+    await verify(r, await r.getByLabel('Authenticator setup key').inputValue());
+    await waitStatus(r, 'Your authenticator is verified.');
+    await expect.poll(() => progress(r)).toBe('Backup');
+    await partnerEditor.close();
 
     const fresh = await computer(aEmail);
     const f = await editor(fresh);

@@ -302,6 +302,9 @@ export function drawConnect(ed: Editor): void {
       failed = true;
       shownKey = '';
       ui.fail(e);
+      // Signed in, the account stays in sight (and can sign out) while the connection is down.
+      const card = accountCard(account, ui);
+      accountBox.replaceChildren(...(card ? [card] : []));
       pairBox.dataset['step'] = 'unavailable';
       pairBox.replaceChildren(unavailable(ui, account, changeService));
     } finally {
