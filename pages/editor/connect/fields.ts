@@ -39,12 +39,13 @@ export function field(label: string, o: FieldOptions): Field {
   return { node: el('label', { class: 'field', htmlFor: id }, el('span', { class: 'label', text: label }), input), input };
 }
 
-/** A read-only code shown once for the owner to save (it is never stored). */
+/** A read-only code shown once for the owner to save (it is never stored), wrapped so all of it is in sight. */
 export function shownCode(label: string, code: string): HTMLElement {
-  const f = field(label, { max: 200, value: code, readOnly: true });
-  f.input.classList.add('code');
-  f.input.addEventListener('focus', () => f.input.select());
-  return f.node;
+  const id = uid('code');
+  const box = el('textarea', { id, class: 'code', readOnly: true, rows: 2, spellcheck: false });
+  box.value = code;
+  box.addEventListener('focus', () => box.select());
+  return el('label', { class: 'field', htmlFor: id }, el('span', { class: 'label', text: label }), box);
 }
 
 export const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
