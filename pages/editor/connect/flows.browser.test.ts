@@ -374,6 +374,15 @@ describe('an owner with a pair', () => {
     await panelShots(e, 'connect-paused');
     await p.getByRole('button', { name: 'Resume backup' }).click();
     await expect.poll(() => p.getByText('Pet snapshots are paused', { exact: false }).count()).toBe(0);
+
+    // Restoring from the cloud on this computer finds the archive emptied.
+    await p.getByRole('button', { name: 'Restore a backup' }).click();
+    await p.getByRole('button', { name: 'Cloud backup' }).click();
+    await p.getByText('Cloud backup is unlocked').waitFor();
+    expect(await progress(p)).toBe('Ready');
+    await p.getByRole('button', { name: 'Restore saved pet' }).click();
+    await waitStatus(p, 'There is no saved pet snapshot for this account yet.');
+    await panelShots(e, 'connect-cloud-unlocked');
     expect(e.errors.filter((m) => !m.includes('Failed to load resource'))).toEqual([]);
   });
 });

@@ -50,7 +50,7 @@ export function fileRestore(c: FileRestoreContext): HTMLElement[] {
   if (flow.step === 'done') {
     return [
       group('Backup restored', 'Your saved pet and history are ready.'),
-      historyList({ heading: 'Imported history', page: (before) => importedHistoryPage(c.archive, c.secrets, before), partnerName: c.partnerName, ui: c.ui }),
+      el('section', { class: 'group' }, historyList({ heading: 'Imported history', page: (before) => importedHistoryPage(c.archive, c.secrets, before), partnerName: c.partnerName, ui: c.ui })),
     ];
   }
   if (flow.step === 'unlock' && flow.file) {
