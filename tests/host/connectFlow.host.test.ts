@@ -2,9 +2,11 @@
 // by clicks and typing: sets up their own service with the guide, signs in
 // with an e-mail code, hands the setup code to the partner, pairs, protects
 // the pair with a recovery code and an authenticator, approves a second
-// computer after comparing codes, and on a third computer restores the pet
+// computer after comparing codes, saves an encrypted backup file that a
+// signed-out computer restores, and on another computer restores the pet
 // from the cloud backup with the pair recovery code.
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { totp } from '../../tools/auth-standin';
 import { RELEASE_CLOUD_BUILD, setupCode } from '../../pages/cloud';
@@ -69,6 +71,34 @@ async function signInByCode(h: Host, email: string, want = 'connect'): Promise<v
 async function verifyAuthenticator(h: Host, secret: string): Promise<void> {
   await type(h, fieldNamed('Authenticator code'), totp(secret, Date.now()));
   await click(h, buttonNamed('Verify', `document.querySelector('.auth-panel')`));
+}
+
+/**
+ * Answers the program's file dialog (the newest visible window named by
+ * `name`, or any new one) with `keys`, first typing `text` when given.
+ */
+async function answerDialog(name: string, keys: string, text?: string): Promise<void> {
+  const x = (...args: string[]) => testDesktop.desktop.x('xdotool', ...args).catch(() => '');
+  const dialogs = async () => (await x('search', '--onlyvisible', '--name', name || 'file|File|Open')).split('\n').filter(Boolean);
+  const [dialog] = await waitFor('the file dialog', async () => ((await dialogs()).length ? dialogs() : undefined), 15_000);
+  await x('windowactivate', '--sync', dialog!);
+  await x('key', keys);
+  if (text !== undefined) {
+    // The dialog completes names as they are typed; a key at a time keeps up with it.
+    for (const ch of text) await x('type', '--delay', '0', ch);
+  }
+  // A first Return may only take the name the dialog completed; the dialog closes on a later one.
+  const closed = async () => !(await dialogs()).includes(dialog!);
+  if (text === undefined) {
+    await waitFor('the file dialog closed', closed, 15_000);
+    return;
+  }
+  for (let tries = 0; tries < 4; tries++) {
+    await x('windowactivate', '--sync', dialog!);
+    await x('key', 'Return');
+    if (await waitFor('the file dialog closed', closed, 3000).then(() => true, () => false)) return;
+  }
+  throw new Error('the file dialog stayed open');
 }
 
 const readField = (h: Host, label: string) => h.evaluate<string>('editor', `return (${fieldNamed(label)}).value;`);
@@ -164,6 +194,34 @@ it('takes a new owner from setting up the service to a pet restored on a new com
   await waitStep(a2, 'ready');
   expect(await a2.evaluate<string>('editor', `return JSON.parse(localStorage.getItem('nibbo.cfg')).name;`)).toBe('Mochi');
   await shot(a2, 'flow-approved');
+
+  // The owner exports an encrypted backup file and saves it where the Save dialog offers.
+  await click(a, buttonNamed('Export encrypted backup'));
+  await waitStatus(a, 'Your encrypted export is ready.');
+  const exportCode = await readField(a, 'Export recovery code');
+  await shot(a, 'flow-export');
+  const fileName = await a.evaluate<string>('editor', `return 'nibbo-' + new Date().toISOString().slice(0, 10) + '.nibbo-backup';`);
+  await click(a, buttonNamed('Save backup file'));
+  await answerDialog('^Save file$', 'Return');
+  const backupPath = join(aHome, fileName);
+  await waitFor('the backup file saved', () => existsSync(backupPath) && statSync(backupPath).size > 0);
+
+  // A signed-out computer restores the file, choosing it in the program's own dialog.
+  const a4 = await program();
+  await pasteSetupCode(a4, code);
+  await click(a4, buttonNamed('Restore a backup'));
+  await click(a4, buttonNamed('Backup file'));
+  await waitStep(a4, 'file-choose');
+  await click(a4, fieldNamed('Encrypted Pomu backup file'));
+  await answerDialog('', `ctrl+l`, backupPath);
+  await waitFor('the file chosen', () => a4.evaluate<boolean>('editor', `return (${fieldNamed('Encrypted Pomu backup file')}).files.length === 1;`));
+  await click(a4, buttonNamed('Continue'));
+  await waitStep(a4, 'file-unlock');
+  await type(a4, fieldNamed('Export recovery code'), exportCode);
+  await testDesktop.desktop.x('xdotool', 'key', 'Return');
+  await waitStep(a4, 'file-done');
+  expect(await a4.evaluate<string>('editor', `return JSON.parse(localStorage.getItem('nibbo.cfg')).name;`)).toBe('Mochi');
+  await shot(a4, 'flow-file-restored');
 
   // A third computer restores the pet from the cloud with the pair recovery code.
   const a3 = await program();
