@@ -10,6 +10,7 @@ import { BLANK_PATH, openPage, type PageHandle } from '../../../tests/harness';
 import { totp } from '../../../tools/auth-standin';
 import { RELEASE_CLOUD_BUILD, setupCode, type ServiceSettings } from '../../cloud';
 import { useBrowserCloud } from '../../cloud/testing/browserCloud';
+import { pairPages } from '../../cloud/testing/browserComputers';
 
 const cloud = useBrowserCloud();
 const ARCHIVE = 'pages/cloud/testing/archivePage.ts';
@@ -60,11 +61,7 @@ async function pair(aal2 = false): Promise<{ a: PageHandle; b: PageHandle; aEmai
   const a = await computer(aEmail, aal2);
   const b = await computer(bEmail);
   await a.page.evaluate(() => localStorage.setItem('nibbo.cfg', JSON.stringify({ name: 'Mochi' })));
-  await inPage(a, 'await devices.sendConnectionRequest(arg);', bEmail);
-  const id = await inPage<string>(b, 'return (await devices.connectionState()).remote.incoming[0].id;');
-  await inPage(b, 'await devices.acceptConnectionRequest(arg);', id);
-  await inPage(a, 'await devices.refreshConnection();');
-  await inPage(b, 'await devices.refreshConnection();');
+  await pairPages(inPage, a, b, bEmail);
   await inPage(a, "archive.queue({ k: 'nudge', n: 'hug' }); await m.runAll();");
   return { a, b, aEmail };
 }

@@ -6,7 +6,7 @@ import type { Page } from 'playwright-core';
 import type { PageHandle } from '../../../tests/harness';
 import { totp } from '../../../tools/auth-standin';
 import { useBrowserCloud } from '../../cloud/testing/browserCloud';
-import { inPage, openComputer } from '../../cloud/testing/browserComputers';
+import { inPage, openComputer, pairPages } from '../../cloud/testing/browserComputers';
 import { REFRESH_MS } from './page';
 
 const cloud = useBrowserCloud();
@@ -137,11 +137,7 @@ describe('against the relay', () => {
     const bEmail = `b.${Date.now()}@example.test`;
     const a = await openComputer(service, auth.signIn(aEmail), aEmail);
     const b = await openComputer(service, auth.signIn(bEmail), bEmail);
-    await inPage(a, 'await devices.sendConnectionRequest(arg);', bEmail);
-    const id = await inPage<string>(b, 'return (await devices.connectionState()).remote.incoming[0].id;');
-    await inPage(b, 'await devices.acceptConnectionRequest(arg);', id);
-    await inPage(a, 'await devices.refreshConnection();');
-    await inPage(b, 'await devices.refreshConnection();');
+    await pairPages(inPage, a, b, bEmail);
     const a2 = await openComputer(service, auth.signIn(aEmail), aEmail);
     await inPage(a2, 'await devices.refreshConnection();');
     const device = await inPage<{ id: string; credential: string; publicKey: string }>(a2, 'const d = (await devices.profile()).device; return { id: d.id, credential: d.credential, publicKey: d.publicKey };');
