@@ -295,7 +295,12 @@ export function drawConnect(ed: Editor): void {
       accountBox.replaceChildren(...(d.account ? [d.account] : []));
       pairBox.dataset['step'] = d.key;
       pairBox.replaceChildren(...d.parts.filter((p): p is HTMLElement => p !== null));
-      if (st.step !== d.step) ed.panel.scrollTop = 0;
+      if (st.step !== d.step) {
+        ed.panel.scrollTop = 0;
+        // The control the owner used went with the old step: the keyboard starts again from the page's top.
+        const active = document.activeElement;
+        if (!active || active === document.body) ed.panel.focus({ preventScroll: true });
+      }
       st.step = d.step;
     } catch (e) {
       if (mine !== renders || ed.signal.aborted) return;
