@@ -27,6 +27,9 @@ import { installSenses, type DeskSenses } from './senses/installSenses';
 import { installStorage } from './storage/installStorage';
 import { loadDeskRecords } from './storage/records';
 import { deskSurface } from './surface';
+import { installPreview } from './preview/installPreview';
+import { installVisits } from './visits/installVisits';
+import { createVisits, type Visits } from './visits/visits';
 import { systemTimers, type DeskTimers } from './timers';
 
 export interface DeskPageOptions {
@@ -52,6 +55,8 @@ export interface DeskPage {
   readonly rhythm: Rhythm;
   /** Which corner the pet keeps and how (full, small, hidden), summons and the corner portal. */
   readonly layout: DeskLayout;
+  /** The partner's pet on this desk and this pet's own visits. */
+  readonly visits: Visits;
   pet(): Pet;
   cfg(): PetConfig;
   /** Compares the stored configuration with the one in use and applies a change. */
@@ -173,7 +178,10 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
 
   const senses = installSenses(behaviour, {
     store,
-    seams: { home: goHome, wake, putAway: () => interaction.offers.putAway(), closeStrip, recheckWaiting: () => interaction.waiting.recheck() },
+    seams: {
+      home: goHome, wake, putAway: () => interaction.offers.putAway(), closeStrip, recheckWaiting: () => interaction.waiting.recheck(),
+      endVisitor: () => createVisits(behaviour).guest.leave(),
+    },
     battery: platformBattery(win.navigator),
     weather: { readPlace: () => readWeatherPlace(store), fetch: (place, signal) => fetchWeather(place, signal) },
   });
@@ -183,6 +191,21 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     focusPet: () => drawing.canvas.focus(),
     inHost: bridge !== null,
     goodNight: () => rhythm.goodNight(),
+  });
+  const visits = installVisits({
+    doc, b: behaviour, placement, cfg, reduced, drawing, surface, timers,
+    closeMenu: () => {
+      menu?.view.close();
+      closeStrip();
+    },
+  });
+  // The editor's previews on the desk: a sky note, a visit of Mint, the shared jar.
+  installPreview({
+    win, b: behaviour, visits, wake, closeStrip,
+    askingWithoutDrawing: () => interaction.speech.shown && interaction.speech.asking && doc.getElementById('bubble')?.classList.contains('sky') !== true,
+    standalone: bridge === null,
+    pageWidth: () => win.innerWidth,
+    dock: (x) => placement.dock(x),
   });
   const checkConfig = installStorage({ win, records, clock, timers, drawing, rig, placement, senses, menu, interaction, goHome, summon, wake });
   senses.watchBattery();
@@ -208,12 +231,12 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   performance.mark('desk:loop');
   loop.start();
 
-  return deskHandle({ placement, behaviour, interaction, senses, menu, rhythm, layout: pageLayout.layout, cfg, checkConfig }, drawing, rig, loop);
+  return deskHandle({ placement, behaviour, interaction, senses, menu, rhythm, layout: pageLayout.layout, visits, cfg, checkConfig }, drawing, rig, loop);
 }
 
 /** The page as tests, benchmarks and a look into a running pet see it. */
 function deskHandle(
-  parts: Pick<DeskPage, 'placement' | 'behaviour' | 'interaction' | 'senses' | 'menu' | 'rhythm' | 'layout' | 'cfg' | 'checkConfig'>,
+  parts: Pick<DeskPage, 'placement' | 'behaviour' | 'interaction' | 'senses' | 'menu' | 'rhythm' | 'layout' | 'visits' | 'cfg' | 'checkConfig'>,
   drawing: Drawing,
   rig: DeskRig,
   loop: FrameLoop,

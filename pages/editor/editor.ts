@@ -2,7 +2,7 @@
 // preview, navigation and the listeners that end when the page is left.
 import type { PartnerPort } from '../link';
 import type { Clock, HostBridge, StorageKey, PetConfig, RandomSource, StorageLike } from '../shared';
-import type { PageName, PersonalizeSection, PlanSection, TogetherSection } from './pageTable';
+import type { MemoriesView, PageName, PersonalizeSection, PlanSection, TogetherSection } from './pageTable';
 import type { Preview } from './preview/preview';
 
 export interface Editor {
@@ -34,10 +34,14 @@ export interface Editor {
   personalize: PersonalizeSection;
   plan: PlanSection;
   together: TogetherSection;
+  /** The Memories view chosen, or null for the one that suits the pair. */
+  memories: MemoriesView | null;
   /** Set by the Gift page: the draft to preview instead of the owner's pet, or null. */
   giftPreview: (() => PetConfig | null) | null;
   /** A deep link's pending extra for the page drawn next (plan drafts). */
   pendingDraft: boolean;
+  /** Opened from the desk's "Add to it": Sky notes takes the drawing the desk offers. */
+  pendingSkyReply: boolean;
   /** Writes a desk request to the pet window. */
   askDesk(key: StorageKey, value: unknown): void;
   /** The partner side: the pair, and messages queued for the pet window to send. */

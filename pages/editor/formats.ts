@@ -46,3 +46,13 @@ const DEFAULT_NAME = defaultConfig().name;
 export function shownName(name: string): string {
   return name.trim() ? name : DEFAULT_NAME;
 }
+
+/** A time as the owner's locale writes it: a date ("medium" or "long"), with the short time when asked. */
+export function localWhen(at: number, date: 'medium' | 'long', withTime = false): string {
+  const d = new Date(at);
+  try {
+    return withTime ? d.toLocaleString(locale(), { dateStyle: date, timeStyle: 'short' }) : d.toLocaleDateString(locale(), { dateStyle: date });
+  } catch {
+    return withTime ? d.toLocaleString() : d.toDateString();
+  }
+}

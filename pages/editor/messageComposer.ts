@@ -42,12 +42,15 @@ export interface ComposerOptions {
   pairDrawn: string | null;
   /** A queued note, for the history list ("Queued"). */
   queued?(message: NoteMessage): void;
+  /** Where the unsent text is kept across redraws of the page. */
+  draft?: { text: string };
 }
 
 export function messageComposer(ed: Editor, o: ComposerOptions): HTMLElement {
   const id = uid('note');
   const area = el('textarea', { id, rows: 2, maxLength: NOTE_MAX, placeholder: 'Write a message…' });
-  const counter = el('span', { class: 'counter', text: `0 / ${NOTE_MAX}` });
+  if (o.draft) area.value = o.draft.text;
+  const counter = el('span', { class: 'counter', text: `${area.value.length} / ${NOTE_MAX}` });
   const prioId = uid('prio');
   const prio = el('input', { type: 'checkbox', id: prioId });
   const prioLabel = el('label', { class: 'check', htmlFor: prioId, title: 'Show before other waiting messages' }, prio, el('span', { text: 'Priority' }));
@@ -65,6 +68,7 @@ export function messageComposer(ed: Editor, o: ComposerOptions): HTMLElement {
   });
   area.addEventListener('input', () => {
     counter.textContent = `${area.value.length} / ${NOTE_MAX}`;
+    if (o.draft) o.draft.text = area.value;
   });
   const send = () => {
     const r = sendNote(o.partner, o.pairNow(), o.pairDrawn, area.value, prio.checked, tone);
@@ -75,10 +79,12 @@ export function messageComposer(ed: Editor, o: ComposerOptions): HTMLElement {
     line.textContent = r.message;
     line.classList.toggle('problem', !r.ok);
     if (!r.ok) return;
-    o.queued?.(noteMessage(area.value.trim(), prio.checked, tone));
+    const queued = noteMessage(area.value.trim(), prio.checked, tone);
     area.value = '';
+    if (o.draft) o.draft.text = '';
     counter.textContent = `0 / ${NOTE_MAX}`;
     prio.checked = false;
+    o.queued?.(queued);
   };
   area.addEventListener('keydown', (e) => {
     if (e.key === 'Enter' && !e.shiftKey) {

@@ -35,8 +35,10 @@ export const PERSONALIZE_SECTIONS = ['Profile', 'Desk', 'Appearance', 'Personali
 export type PersonalizeSection = (typeof PERSONALIZE_SECTIONS)[number];
 export const PLAN_SECTIONS = ['Tasks', 'Reminders'] as const;
 export type PlanSection = (typeof PLAN_SECTIONS)[number];
-export const TOGETHER_SECTIONS = ['Messages', 'Tasks', 'Reminders', 'Sky notes'] as const;
+export const TOGETHER_SECTIONS = ['Messages', 'Sky notes', 'Actions', 'Mood', 'Tasks', 'Reminders'] as const;
 export type TogetherSection = (typeof TOGETHER_SECTIONS)[number];
+export const MEMORIES_VIEWS = ['Our jar', 'My jar'] as const;
+export type MemoriesView = (typeof MEMORIES_VIEWS)[number];
 
 /** The status line under the pet's name while a page is shown. */
 export function statusFor(page: PageName): string {

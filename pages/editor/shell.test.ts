@@ -58,6 +58,7 @@ describe('storage reactions', () => {
     ['nibbo.jar', { page: 'Memories' }, 'redrawKeepScroll'],
     ['nibbo.keepsakes', { page: 'Memories', shelf: true }, 'refreshShelf'],
     ['nibbo.rem', { page: 'Memories', shelf: true }, 'none'],
+    ['nibbo.inbox', { page: 'Memories', shelf: true }, 'refreshShelf'],
     ['nibbo.link', { page: 'Together' }, 'linkStatus'],
     ['nibbo.tasks', { page: 'Together' }, 'none'],
     ['nibbo.inbox', { page: 'Together', skyEditor: true }, 'none'],

@@ -134,8 +134,10 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
     personalize: 'Profile' as PersonalizeSection,
     plan: 'Tasks' as PlanSection,
     together: 'Messages' as TogetherSection,
+    memories: null,
     giftPreview: null,
     pendingDraft: false,
+    pendingSkyReply: false,
     showPage: nav.showPage,
     redraw(keepScroll = true) {
       nav.showPage(nav.current, keepScroll);

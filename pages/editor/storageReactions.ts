@@ -29,7 +29,7 @@ export interface EditorView {
 }
 
 const PAIR_KEYS = new Set<string>([STORAGE_KEYS.cloudProfile, STORAGE_KEYS.pair, STORAGE_KEYS.cloudSession]);
-const SHELF_KEYS = new Set<string>([STORAGE_KEYS.keepsakes, STORAGE_KEYS.outbox, STORAGE_KEYS.cloudHistoryChanged, STORAGE_KEYS.cloudOutgoingChanged, STORAGE_KEYS.cloudChanged]);
+const SHELF_KEYS = new Set<string>([STORAGE_KEYS.keepsakes, STORAGE_KEYS.outbox, STORAGE_KEYS.outboxSent, STORAGE_KEYS.inbox, STORAGE_KEYS.cloudHistoryChanged, STORAGE_KEYS.cloudOutgoingChanged, STORAGE_KEYS.cloudChanged]);
 const TOGETHER_REFRESH = new Set<string>([STORAGE_KEYS.cloudChanged, STORAGE_KEYS.cloudOutgoingChanged, STORAGE_KEYS.outbox, STORAGE_KEYS.outboxSent]);
 const TOGETHER_REDRAW = new Set<string>([STORAGE_KEYS.link, STORAGE_KEYS.partner, STORAGE_KEYS.sentReminders, STORAGE_KEYS.tasks, STORAGE_KEYS.inbox, STORAGE_KEYS.cloudStatus, STORAGE_KEYS.pairPaused]);
 const PLAN_REDRAW = new Set<string>([STORAGE_KEYS.reminders, STORAGE_KEYS.tasks, STORAGE_KEYS.personalTasks]);

@@ -24,6 +24,9 @@ function editing(doc: Document, panel: HTMLElement): boolean {
   return a instanceof HTMLInputElement || a instanceof HTMLTextAreaElement || a instanceof HTMLSelectElement || a instanceof HTMLButtonElement;
 }
 
+/** Events the panel gets for changes its page shows in place. */
+export const PANEL_UPDATE = { linkStatus: 'pomu-link-status', partnerStatus: 'pomu-partner-status' } as const;
+
 export function installStorageWatch(d: StorageWatchDeps): void {
   const { doc, panel, store } = d;
   const view = (): EditorView => ({
@@ -54,9 +57,12 @@ export function installStorageWatch(d: StorageWatchDeps): void {
       case 'refreshTogether':
       case 'refreshShelf':
       case 'refreshMessages':
+        d.redraw();
+        break;
       case 'partnerStatus':
       case 'linkStatus':
-        d.redraw();
+        // The page updates these in place, keeping what is being typed or drawn.
+        panel.dispatchEvent(new CustomEvent(PANEL_UPDATE[r.kind]));
         break;
       case 'none':
         break;

@@ -66,6 +66,11 @@ export interface PartnerStage {
   react(r: PartnerReaction): void;
   /** The pet comes home from a visit, with the souvenir it brings or none. */
   home(souvenir: string | null): void;
+  /**
+   * Holds a received note up as the desk's offer (the menu's "Messages" and
+   * "Whispers"); false when it could not. Optional until the desk offers notes.
+   */
+  offerNote?(note: PartnerNote): boolean;
   /** −1 when the pet has more room on its left, else +1. */
   openSide(): -1 | 1;
   /** A grump bubble is hushed; a "sorry" or "reconcile" offer with a reference is cleared. */

@@ -37,3 +37,28 @@ export const JAR_KINDS: readonly JarKind[] = Object.freeze([
 export function jarKindLabel(key: string): string | null {
   return JAR_KINDS.find((k) => k.key === key)?.label ?? null;
 }
+
+/** One piece in the jar: where it sits now, its shape, colour and size. */
+export interface JarPiece {
+  shape: JarPieceShape;
+  colour: string;
+  x: number;
+  y: number;
+  z: number;
+  size: number;
+  rx: number;
+  ry: number;
+  rz: number;
+}
+
+/**
+ * The pieces the jar prop draws: `fill` lays them out for counts, `settle`
+ * moves them on by dt and says whether any still moves, updating each
+ * piece's pose and the jar's wobble.
+ */
+export interface JarPieceModel {
+  fill(counts: Record<string, number>, cap: number, animate: boolean): void;
+  settle(dt: number): boolean;
+  readonly pieces: readonly JarPiece[];
+  readonly wobble: number;
+}

@@ -4,6 +4,7 @@
 // system's reduced-motion setting does.
 import { isReducedMotion, normaliseConfig, reducedMotionQuery, type PetConfig } from '../../shared';
 import { buildRig, RigHolder, rigConfigOf } from '../../pet3d';
+import { createJarPieceModel } from '../../link';
 import { shownName } from '../formats';
 import type { PreviewStage } from './stage';
 import { setAccentTokens } from '../theme';
@@ -34,7 +35,7 @@ export function installLook(d: LookDeps): PreviewLook {
   let cfg = d.owner();
   const reduced = () => isReducedMotion(cfg, systemMotion);
   const rig = new RigHolder(stage.scene, rigConfigOf(cfg, reduced()), (c) =>
-    buildRig(c, { simplified: stage.renderer.simplified === true }),
+    buildRig(c, { simplified: stage.renderer.simplified === true, jarModel: createJarPieceModel }),
   );
   const setMarks = () => {
     if (reduced()) root.dataset['reduced'] = '';

@@ -1,2 +1,7 @@
-// The memory jar both windows count moments in.
+// The memory jar both windows count moments in, and Our jar's shared memories.
 export * from './jar';
+export * from './record';
+export * from './summary';
+export * from './memories';
+export * from './pieces';
+export * from './ownNotes';

@@ -15,38 +15,17 @@ import {
   SphereGeometry,
   TorusGeometry,
 } from 'three';
+import type { JarPiece, JarPieceModel, JarPieceShape } from '../../shared';
 import type { Prop } from './prop';
 import type { RigKit } from '../rig/kit';
 import { shapes, type P2 } from '../rig/shapes';
 import { extrudedHeart } from './extrudedHeart';
 
-export type JarShape = 'marble' | 'heart' | 'star';
+export type JarShape = JarPieceShape;
+export type { JarPiece };
 
-/** One piece in the jar at rest: where it sits, its shape, colour and size. */
-export interface JarPiece {
-  shape: JarShape;
-  colour: string;
-  x: number;
-  y: number;
-  z: number;
-  size: number;
-  rx: number;
-  ry: number;
-  rz: number;
-}
-
-/**
- * Where the pieces go and how they fall belongs to the memory jar. It hands
- * the rig a model: `fill` lays the pieces out for counts, `settle` moves
- * them on by dt and reports whether any is still moving, writing the
- * current pose of each piece and the jar's wobble.
- */
-export interface JarModel {
-  fill(counts: Record<string, number>, cap: number, animate: boolean): void;
-  settle(dt: number): boolean;
-  readonly pieces: readonly JarPiece[];
-  readonly wobble: number;
-}
+/** Where the pieces go and how they fall belongs to the memory jar, which hands the rig this model. */
+export type JarModel = JarPieceModel;
 
 /**
  * Stand-in until the memory jar's own model is plugged in: one marble per
