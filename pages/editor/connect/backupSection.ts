@@ -9,7 +9,7 @@ import { withAuthenticator } from './authGate';
 import { CLOUD_MESSAGES } from './cloudMessages';
 import { requestDate } from './devicesSection';
 import { shownCode } from './fields';
-import { historyList } from './historyList';
+import { historyList, type SealedView } from './historyList';
 import { confirmBar, type ConnectUi } from './ui';
 
 export interface BackupContext {
@@ -21,6 +21,7 @@ export interface BackupContext {
   ui: ConnectUi;
   partnerName: string;
   signal: AbortSignal;
+  sealed: SealedView;
 }
 
 const MSG_WAITING = 'Backup is waiting for a connection.';
@@ -100,7 +101,7 @@ export function conflictSection(c: BackupContext, toCloud: () => void): HTMLElem
 
 export function sharedHistory(c: BackupContext): HTMLElement {
   const scope = c.archive.scopeOf(c.profile);
-  return historyList({ heading: 'Shared history', page: (before) => c.archive.historyPage(c.profile, scope, before), partnerName: c.partnerName, ui: c.ui });
+  return historyList({ heading: 'Shared history', page: (before) => c.archive.historyPage(c.profile, scope, before), partnerName: c.partnerName, ui: c.ui, sealed: c.sealed });
 }
 
 /** "Delete cloud archive" behind its confirm bar and the authenticator check. */

@@ -62,7 +62,7 @@ async function pair(aal2 = false): Promise<{ a: PageHandle; b: PageHandle; aEmai
   const b = await computer(bEmail);
   await a.page.evaluate(() => localStorage.setItem('nibbo.cfg', JSON.stringify({ name: 'Mochi' })));
   await pairPages(inPage, a, b, bEmail);
-  await inPage(a, "archive.queue({ k: 'nudge', n: 'hug' }); await m.runAll();");
+  await inPage(a, "archive.queue({ k: 'nudge', n: 'hug' }); archive.queue({ k: 'note', t: 'only for you', tone: 'tender' }); await m.runAll();");
   return { a, b, aEmail };
 }
 
@@ -224,6 +224,11 @@ describe('an owner with a pair', () => {
     await p.getByText('Manage backup and computers').click();
     await p.getByRole('button', { name: 'Load history' }).click();
     await p.locator('.history li', { hasText: 'hug' }).waitFor();
+    // A whisper stays sealed in the history until it is opened.
+    const whisper = p.locator('.history .sealed-text', { hasText: 'only for you' });
+    expect(await whisper.isVisible()).toBe(false);
+    await p.getByRole('button', { name: 'Open whisper' }).click();
+    await whisper.waitFor();
     await panelShots(e, 'connect-manage');
     expect(await unreachable(p)).toEqual([]);
 

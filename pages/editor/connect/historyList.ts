@@ -13,7 +13,11 @@ export interface HistorySource {
   page(before: number): Promise<HistoryView>;
   partnerName: string;
   ui: ConnectUi;
+  /** The sealed-note view of a note (a sky note, memory or whisper stays closed until opened), or null to show its line. */
+  sealed: SealedView;
 }
+
+export type SealedView = (message: Record<string, unknown>, fromPartner: boolean) => HTMLElement | null;
 
 export function historyList(s: HistorySource): HTMLElement {
   const list = el('ul', { class: 'history' });
@@ -24,8 +28,9 @@ export function historyList(s: HistorySource): HTMLElement {
       (v) => {
         if (before === Infinity && v.events.length === 0) list.append(el('li', { class: 'empty', text: 'There are no saved interactions yet.' }));
         for (const e of v.events) {
-          const who = e.actor === v.account ? 'You' : s.partnerName;
-          list.append(el('li', null, el('span', { class: 'who', text: `${who} · ${requestDate(e.at)}` }), el('span', { class: 'what', text: historyLabel(e.message) })));
+          const mine = e.actor === v.account;
+          const what = s.sealed(e.message, !mine) ?? el('span', { class: 'what', text: historyLabel(e.message) });
+          list.append(el('li', null, el('span', { class: 'who', text: `${mine ? 'You' : s.partnerName} · ${requestDate(e.at)}` }), what));
         }
         before = v.before ?? before;
         load.disabled = false;

@@ -16,6 +16,8 @@ import { automaticBackup, backupFile, conflictSection, deleteArchive, sharedHist
 import { computerApproval, manage, type DevicesContext } from './devicesSection';
 import { RESTORE_FLAG, protectSkipped, skipProtect, takeSessionFlag } from './flags';
 import { connected, inviteOrOutgoing, incomingRequests, updateRequired, waitingHere } from './pairSection';
+import { sealedNoteView, type SealedNote } from '../together/sealedNote';
+import type { SealedView } from './historyList';
 import { emergencyRecovery, protectSection } from './protectSection';
 import { chooseRestore, fileRestore, type FileStep } from './restoreFlow';
 import { serviceStep, serviceSummary, type ServiceContext } from './serviceStep';
@@ -96,6 +98,9 @@ export function drawConnect(ed: Editor): void {
   let shownKey = '';
   const ui: ConnectUi = connectUi(status, () => render());
   const restoredHere = () => ed.setConfig(loadConfig(ed.store));
+  // A sealed note stays closed in a history until the owner opens it (drawing together only under the pair drawn).
+  const sealed: SealedView = (m, fromPartner) =>
+    m.k === 'note' ? sealedNoteView(ed, m as unknown as SealedNote, { fromPartner, pairDrawn: ed.partner.pairKey() }) : null;
 
   const service = (): ServiceContext => ({
     account,
@@ -139,6 +144,7 @@ export function drawConnect(ed: Editor): void {
         secrets: devices.profiles.secrets,
         ui,
         partnerName,
+        sealed,
         flow: st.file,
         redraw: () => void render(),
         restored: restoredHere,
@@ -220,7 +226,7 @@ export function drawConnect(ed: Editor): void {
   }
 
   function backupContext(archive: Archive, state: ConnectionState): BackupContext {
-    return { archive, account, profile: state.local as TrustedProfile, sync: state.sync, clock: ed.clock, ui, partnerName, signal: ed.signal };
+    return { archive, account, profile: state.local as TrustedProfile, sync: state.sync, clock: ed.clock, ui, partnerName, signal: ed.signal, sealed };
   }
 
   function extras(b: BackupContext): Parameters<typeof manage>[2] {

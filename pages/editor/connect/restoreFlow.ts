@@ -5,7 +5,7 @@ import { BACKUP_LONGEST, importBackup, importedHistoryPage, type Archive, type C
 import { el } from '../../shared';
 import { button, group, uid } from '../controls';
 import { field } from './fields';
-import { historyList } from './historyList';
+import { historyList, type SealedView } from './historyList';
 import type { ConnectUi } from './ui';
 
 export const MSG_CHOOSE_BACKUP = 'Choose a Pomu backup file first.';
@@ -32,6 +32,7 @@ export interface FileRestoreContext {
   secrets: LocalSecret | null;
   ui: ConnectUi;
   partnerName: string;
+  sealed: SealedView;
   /** The flow's state, kept by the page across its redraws. */
   flow: { step: FileStep; file: File | null };
   /** Draws the page again after a change of step. */
@@ -50,7 +51,7 @@ export function fileRestore(c: FileRestoreContext): HTMLElement[] {
   if (flow.step === 'done') {
     return [
       group('Backup restored', 'Your saved pet and history are ready.'),
-      el('section', { class: 'group' }, historyList({ heading: 'Imported history', page: (before) => importedHistoryPage(c.archive, c.secrets, before), partnerName: c.partnerName, ui: c.ui })),
+      el('section', { class: 'group' }, historyList({ heading: 'Imported history', page: (before) => importedHistoryPage(c.archive, c.secrets, before), partnerName: c.partnerName, ui: c.ui, sealed: c.sealed })),
     ];
   }
   if (flow.step === 'unlock' && flow.file) {
