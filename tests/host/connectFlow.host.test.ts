@@ -173,11 +173,22 @@ it('takes a new owner from setting up the service to a pet restored on a new com
   const everything = await a.evaluate<string>('editor', 'return JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage });');
   expect(everything).not.toContain(pairCode.slice(18));
 
-  // The pet gets a new name, and a sync run in the pet window sends its snapshot up (the
-  // partner side's sync loop does this by itself; here the test runs it once).
+  // The pet gets a new name and sends a hug; the pet window's sync run that uploads the hug
+  // sends a snapshot of the renamed pet with it (the test runs one as well, in case the
+  // window's own loop has not come round yet).
   await a.evaluate('main', `localStorage.setItem('nibbo.cfg', JSON.stringify({ ...JSON.parse(localStorage.getItem('nibbo.cfg') || '{}'), name: 'Mochi' })); return true;`);
-  await cloud.inPet(a, 'await m.pageArchive(m.MESSAGE_RULES).syncRun(await devices.profile()); return true;');
-  expect(await cloud.inPet<boolean>(a, `const p = await devices.profile(); return !!(await devices.relay.call('snapshot', {}, p.device)).snapshot;`)).toBe(true);
+  await cloud.inPet(a, "m.pageArchive(m.MESSAGE_RULES).queue({ k: 'nudge', n: 'hug' }); return true;");
+  await waitFor('the renamed pet in the cloud snapshot', () =>
+    cloud.inPet<boolean>(
+      a,
+      `const archive = m.pageArchive(m.MESSAGE_RULES); const p = await devices.profile();
+       await archive.syncRun(p);
+       const held = (await devices.relay.call('snapshot', {}, p.device)).snapshot;
+       if (!held) return false;
+       const opened = await m.openSnapshot(await archive.keyOf(p), p.pair, p.account, held.id, held.cipher);
+       return opened.data['nibbo.cfg']?.name === 'Mochi';`,
+    ).catch(() => false),
+  30_000);
 
   // A second computer of the owner waits with its code; the owner approves it after comparing.
   const a2 = await program();
