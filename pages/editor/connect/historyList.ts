@@ -4,7 +4,7 @@ import type { HistoryView } from '../../cloud';
 import { el } from '../../shared';
 import { button } from '../controls';
 import { requestDate } from './devicesSection';
-import { historyLabel } from './historyLabels';
+import { historyLabel } from '../together/history';
 import type { ConnectUi } from './ui';
 
 export interface HistorySource {
