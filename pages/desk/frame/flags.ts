@@ -4,6 +4,8 @@
 export interface FrameFacts {
   /** The pet step reported that something still moves. */
   moving: boolean;
+  /** Something besides the slow resting motions moved (see the behaviour's `restless`). */
+  restless: boolean;
   held: boolean;
   falling: boolean;
   /** The cursor is over the pet's body. */

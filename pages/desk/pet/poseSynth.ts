@@ -405,13 +405,17 @@ function movingStage(): boolean {
     Math.abs(now.duck - want.duck) +
     Math.abs(now.hold - want.hold) +
     Math.abs(now.type - want.type);
-  return (
+  // What moves besides the slow resting motions (breathing, the tail's sway,
+  // the heart's glow, and a sleeper's floating "z"s), which the frame loop
+  // may draw on a coarser beat.
+  const asleep = step.asleep;
+  b.restless =
     b.ui.passage ||
-    (S.act !== 'idle' && !(step.asleep && step.reduced)) ||
+    (S.act !== 'idle' && !asleep) ||
     S.quirk !== null ||
     step.walking ||
     step.dancing ||
-    f.fxAlive ||
+    (f.fxAlive && !asleep) ||
     f.faceAnimates ||
     S.hopY > 0 ||
     Math.abs(S.squashVelocity) > 0.2 ||
@@ -421,6 +425,6 @@ function movingStage(): boolean {
     Math.abs(now.lie - step.lieTarget) > 0.01 ||
     bodyOff > 0.01 ||
     Math.abs(S.antenna) > 0.01 ||
-    S.blinkPhase >= 0
-  );
+    S.blinkPhase >= 0;
+  return b.restless || (asleep && !step.reduced) || f.fxAlive;
 }
