@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { createDeskFrame, type DeskFrameDeps } from './deskFrame';
 import type { FrameFacts, FrameFlags } from './flags';
 import { frameFlags } from './flags';
+import { ASLEEP_BEAT_HZ, SETTLED_BEAT_HZ } from './restBeat';
 
 const calmIdle: FrameFacts = {
   moving: false,
@@ -25,7 +26,7 @@ const calmIdle: FrameFacts = {
   still: 5,
 };
 
-/** Something besides the slow resting motions moves (a glance, a blink). */
+/** Something besides the slow resting motions moves (a blink, a scene). */
 const busy: FrameFacts = { ...calmIdle, moving: true, restless: true };
 /** Asleep: breathing and the "z"s move, nothing else. */
 const asleep: FrameFacts = { ...calmIdle, act: 'sleep', moving: true };
@@ -180,10 +181,10 @@ describe('frame callback', () => {
   describe('at rest, on the beat', () => {
     it.each<[string, FrameFacts, number, number]>([
       // name, facts, frame rate, beats per second
-      ['asleep', asleep, 6, 2],
-      ['asleep in lite mode', asleep, 5, 2],
-      ['settled', calmIdle, 6, 4],
-      ['settled, where a GPU gets 8 frames a second', calmIdle, 8, 4],
+      ['asleep', asleep, 6, ASLEEP_BEAT_HZ],
+      ['asleep in lite mode', asleep, 5, ASLEEP_BEAT_HZ],
+      ['settled', calmIdle, 6, SETTLED_BEAT_HZ],
+      ['settled, where a GPU gets 8 frames a second', calmIdle, 8, SETTLED_BEAT_HZ],
     ])('%s: draws at the first step of each beat only, and steps at least every 200 ms', (_name, facts, rate, hz) => {
       const r = rig({ rate, facts });
       const f = createDeskFrame(r.deps);
@@ -219,7 +220,7 @@ describe('frame callback', () => {
       expect(r.renders).toEqual([1000, 2505]);
     });
 
-    it('draws a blink or a glance at the frame rate and returns to the beat after it', () => {
+    it('draws a blink at the frame rate and returns to the beat after it', () => {
       const r = rig({ rate: 12, facts: { ...asleep, restless: true } });
       const f = createDeskFrame(r.deps);
       drive(r, f.frame, 2000);

@@ -1,17 +1,21 @@
 // The beat a pet at rest is drawn on. Its slow motions (breathing, the tail's
 // sway, the heart's glow, a sleeper's floating "z"s) all take their new value
-// on the beat (see the behaviour's `ambientHz`), so between two beats there
-// is nothing worth a frame: the compositor's cost per drawn frame is the same
+// on the beat (see the behaviour's `ambientHz`), and its wandering eyes wait
+// for it, so between two beats there is nothing worth a frame: the compositor's cost per drawn frame is the same
 // whatever changed. On the beat a frame is drawn only when what moved since
 // the last one adds up to half a pixel or more; smaller moves wait for the
-// next beat. Anything else moving (a glance, a blink, a scene) draws at the
-// frame rate as ever.
+// next beat. Anything else moving (a blink, a scene) draws at the frame rate
+// as ever.
 import type { FrameFlags } from './flags';
 
 /** Beats per second asleep: the slow breath and the rising "z" still read as one motion at this rate. */
 export const ASLEEP_BEAT_HZ = 2;
-/** Beats per second awake and at rest: the quicker breath and the tail's sway need twice the sleeper's. */
-export const SETTLED_BEAT_HZ = 4;
+/**
+ * Beats per second awake and at rest: the quicker breath, the tail's sway and
+ * the wandering eyes need more than the sleeper's, and a blink, drawn at the
+ * frame rate, still fits beside them in four frames a second.
+ */
+export const SETTLED_BEAT_HZ = 3;
 /**
  * The step for a beat is asked for this long after it begins: the frame
  * scheduler takes a frame up to 4 ms early, and one before the beat would

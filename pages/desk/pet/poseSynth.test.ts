@@ -116,6 +116,16 @@ describe('pose synthesis', () => {
 
 
   it('tells the slow resting motions from the rest: a sleeper that has lain down only breathes, a blink or a new act is more', () => {
+    const awake = restingPet();
+    awake.frames(HZ * 10);
+    let glancing = 0;
+    awake.frames(HZ * 30, (m) => {
+      // The eyes wander and blink; only a blink is quick.
+      if (m && !awake.b.restless) glancing++;
+      expect(awake.b.restless).toBe(awake.b.state.blinkPhase >= 0);
+    });
+    expect(glancing).toBeGreaterThan(HZ);
+
     const { b, frames } = restingPet();
     b.sleep(600);
     let restless = 0;

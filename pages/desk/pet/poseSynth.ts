@@ -405,10 +405,13 @@ function movingStage(): boolean {
     Math.abs(now.duck - want.duck) +
     Math.abs(now.hold - want.hold) +
     Math.abs(now.type - want.type);
-  // What moves besides the slow resting motions (breathing, the tail's sway,
-  // the heart's glow, and a sleeper's floating "z"s), which the frame loop
-  // may draw on a coarser beat.
+  // What moves besides the slow motions of a pet at rest, which the frame
+  // loop may draw on a coarser beat: the breathing, the tail's sway, the
+  // heart's glow, a sleeper's floating "z"s, and the wandering eyes with the
+  // head and antenna that follow them (and the face screen showing them). A
+  // blink is quick: it counts as more.
   const asleep = step.asleep;
+  const slow = gazeMoved || f.faceAnimates || Math.abs(S.antenna) > 0.01;
   b.restless =
     b.ui.passage ||
     (S.act !== 'idle' && !asleep) ||
@@ -416,15 +419,12 @@ function movingStage(): boolean {
     step.walking ||
     step.dancing ||
     (f.fxAlive && !asleep) ||
-    f.faceAnimates ||
     S.hopY > 0 ||
     Math.abs(S.squashVelocity) > 0.2 ||
     now.cuddle > 0.01 ||
     step.glow > 0 ||
-    gazeMoved ||
     Math.abs(now.lie - step.lieTarget) > 0.01 ||
     bodyOff > 0.01 ||
-    Math.abs(S.antenna) > 0.01 ||
     S.blinkPhase >= 0;
-  return b.restless || (asleep && !step.reduced) || f.fxAlive;
+  return b.restless || slow || (asleep && !step.reduced) || f.fxAlive;
 }
