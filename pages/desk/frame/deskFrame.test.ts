@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { createDeskFrame, type DeskFrameDeps } from './deskFrame';
 import type { FrameFacts, FrameFlags } from './flags';
 import { frameFlags } from './flags';
-import { ASLEEP_BEAT_HZ, SETTLED_BEAT_HZ } from './restBeat';
+import { ASLEEP_BEAT_HZ, REST_QUICK_HZ, SETTLED_BEAT_HZ } from './restBeat';
 
 const calmIdle: FrameFacts = {
   moving: false,
@@ -26,8 +26,8 @@ const calmIdle: FrameFacts = {
   still: 5,
 };
 
-/** Something besides the slow resting motions moves (a blink, a scene). */
-const busy: FrameFacts = { ...calmIdle, moving: true, restless: true };
+/** A scene runs. */
+const busy: FrameFacts = { ...calmIdle, moving: true, restless: true, scene: 'explore' };
 /** Asleep: breathing and the "z"s move, nothing else. */
 const asleep: FrameFacts = { ...calmIdle, act: 'sleep', moving: true };
 
@@ -220,20 +220,29 @@ describe('frame callback', () => {
       expect(r.renders).toEqual([1000, 2505]);
     });
 
-    it('draws a blink at the frame rate and returns to the beat after it', () => {
-      const r = rig({ rate: 12, facts: { ...asleep, restless: true } });
+    it('draws a blink at no more than twelve frames a second and returns to the beat after it', () => {
+      const r = rig({ rate: 20, facts: { ...calmIdle, restless: true } });
       const f = createDeskFrame(r.deps);
-      drive(r, f.frame, 2000);
-      expect(r.renders.length).toBe(r.steps.length);
+      drive(r, f.frame, 3000);
+      const blink = gaps(r.renders.slice(1));
+      expect(blink.length).toBeGreaterThan(15);
+      for (const g of blink) expect(g).toBeGreaterThanOrEqual(1000 / REST_QUICK_HZ - 4);
+      // The first step at 20 frames a second past the cap.
+      for (const g of blink) expect(g).toBeLessThanOrEqual(1000 / REST_QUICK_HZ + 1000 / 20 + 1);
+      // Not at rest (a scene runs), the same motion draws at the frame rate.
+      const busyRig = rig({ rate: 20, facts: busy });
+      const g = createDeskFrame(busyRig.deps);
+      drive(busyRig, g.frame, 3000);
+      expect(busyRig.renders.length).toBe(busyRig.steps.length);
       const before = r.renders.length;
-      r.set({ facts: asleep, rate: 6 });
-      let t = 2000;
-      while (t < 4000) {
+      r.set({ facts: calmIdle, rate: 6 });
+      let t = 3000;
+      while (t < 5000) {
         r.set({ time: t });
         const delay = f.frame(t, 0.1)!;
         t += Math.max(delay, 1000 / 60);
       }
-      expect(r.renders.length - before).toBeLessThanOrEqual(5);
+      expect(r.renders.length - before).toBeLessThanOrEqual(2 * SETTLED_BEAT_HZ + 1);
     });
 
     it('draws a change asked for at once, even between beats', () => {

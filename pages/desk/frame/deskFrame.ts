@@ -6,7 +6,7 @@
 // would cost the compositor as much as any other. A pet at rest is drawn on
 // its rest beat only (restBeat.ts).
 import { frameFlags, type FrameFacts, type FrameFlags } from './flags';
-import { beatOf, restBeatHz, untilBeat } from './restBeat';
+import { beatOf, REST_QUICK_HZ, restBeatHz, untilBeat } from './restBeat';
 
 /** The longest step the pet ever takes (s); a frame after a long pause catches up no further. */
 export const MAX_DT = 0.2;
@@ -80,8 +80,9 @@ export function createDeskFrame(deps: DeskFrameDeps): DeskFrame {
       let minimum = 0;
       if (flags.settled && (deps.lite() || facts.reduced)) minimum = 1000;
       else if (rate < 5) minimum = interval;
-      let allowed = time - lastRender >= minimum - 4;
       const beatHz = restBeatHz(flags, facts.act);
+      if (beatHz > 0 && facts.restless) minimum = Math.max(minimum, 1000 / REST_QUICK_HZ);
+      let allowed = time - lastRender >= minimum - 4;
       if (beatHz > 0 && !facts.restless) {
         const beat = beatOf(time, beatHz);
         allowed &&= beat !== lookedBeat;

@@ -4,8 +4,8 @@
 // for it, so between two beats there is nothing worth a frame: the compositor's cost per drawn frame is the same
 // whatever changed. On the beat a frame is drawn only when what moved since
 // the last one adds up to half a pixel or more; smaller moves wait for the
-// next beat. Anything else moving (a blink, a scene) draws at the frame rate
-// as ever.
+// next beat. Anything quicker at rest (a blink) draws at a capped rate, and
+// anything else (a scene, a walk, the owner's hand) at the frame rate as ever.
 import type { FrameFlags } from './flags';
 
 /** Beats per second asleep: the slow breath and the rising "z" still read as one motion at this rate. */
@@ -16,6 +16,13 @@ export const ASLEEP_BEAT_HZ = 2;
  * frame rate, still fits beside them in four frames a second.
  */
 export const SETTLED_BEAT_HZ = 3;
+/**
+ * What else moves at rest, mostly a blink, is drawn at no more than this
+ * (frames per second): a blink of a fifth of a second still shows closing
+ * and opening eyes, in half the frames of the full rate.
+ */
+export const REST_QUICK_HZ = 12;
+
 /**
  * The step for a beat is asked for this long after it begins: the frame
  * scheduler takes a frame up to 4 ms early, and one before the beat would
