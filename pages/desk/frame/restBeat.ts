@@ -1,8 +1,8 @@
 // The beat a pet at rest is drawn on. Its slow motions (breathing, the tail's
 // sway, the heart's glow, a sleeper's floating "z"s) all take their new value
 // on the beat (see the behaviour's `ambientHz`), and its wandering eyes wait
-// for it, so between two beats there is nothing worth a frame: the compositor's cost per drawn frame is the same
-// whatever changed. On the beat a frame is drawn only when what moved since
+// for it, so between two beats there is nothing worth a frame: the
+// compositor's cost per drawn frame is the same whatever changed. On the beat a frame is drawn only when what moved since
 // the last one adds up to half a pixel or more; smaller moves wait for the
 // next beat. Anything quicker at rest (a blink) draws at a capped rate, and
 // anything else (a scene, a walk, the owner's hand) at the frame rate as ever.
@@ -12,8 +12,8 @@ import type { FrameFlags } from './flags';
 export const ASLEEP_BEAT_HZ = 2;
 /**
  * Beats per second awake and at rest: the quicker breath, the tail's sway and
- * the wandering eyes need more than the sleeper's, and a blink, drawn at the
- * frame rate, still fits beside them in four frames a second.
+ * the wandering eyes need more than the sleeper's, and the blinks (see
+ * REST_QUICK_HZ) still fit beside them in four frames a second.
  */
 export const SETTLED_BEAT_HZ = 3;
 /**
