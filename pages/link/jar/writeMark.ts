@@ -5,7 +5,7 @@
 // IndexedDB (a committed transaction there is seen by every window) before it
 // lets the lock go; the next holder waits until its own local storage shows
 // the noted stamp.
-import { requested } from '../../cloud';
+import { keptConnection, requested } from '../../cloud';
 
 export interface WriteMark {
   /**
@@ -23,39 +23,19 @@ const STORE = 'mark';
 const KEY = 'latest';
 
 /**
- * The mark in IndexedDB. It only narrows the moment a record is on its way,
- * so a database that cannot be used never stops a count: nothing is waited
- * for then.
+ * The mark in IndexedDB. It only makes a holder wait for a record on its
+ * way, so a database that cannot be used never stops a count: nothing is
+ * waited for then.
  */
 export function idbWriteMark(factory: IDBFactory): WriteMark {
-  let connection: Promise<IDBDatabase> | null = null;
-  const open = (): Promise<IDBDatabase> => {
-    if (connection) return connection;
-    const r = factory.open(MARK_DB, 1);
-    r.onupgradeneeded = () => r.result.createObjectStore(STORE);
-    const opened = requested(r).then((db) => {
-      const drop = () => {
-        if (connection === opened) connection = null;
-      };
-      db.onversionchange = () => {
-        db.close();
-        drop();
-      };
-      db.onclose = drop;
-      return db;
-    });
-    opened.catch(() => {
-      if (connection === opened) connection = null;
-    });
-    return (connection = opened);
-  };
+  const connection = keptConnection(factory, MARK_DB, 1, (db) => db.createObjectStore(STORE));
   const run = async <T>(mode: IDBTransactionMode, work: (s: IDBObjectStore) => IDBRequest<T>): Promise<T> => {
-    const tx = (await open()).transaction(STORE, mode);
-    const result = requested(work(tx.objectStore(STORE)));
-    await new Promise<void>((ok, fail) => {
+    const tx = (await connection.open()).transaction(STORE, mode);
+    const done = new Promise<void>((ok, fail) => {
       tx.oncomplete = () => ok();
       tx.onabort = () => fail(tx.error);
     });
+    const [result] = await Promise.all([requested(work(tx.objectStore(STORE))), done]);
     return result;
   };
   return {
