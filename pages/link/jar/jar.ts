@@ -167,9 +167,9 @@ export function createJar(env: JarEnv): MemoryJar {
     const want = mark ? await mark.latest() : undefined;
     let rec = read();
     if (want === undefined) return { rec, behind: false };
-    const until = Date.now() + catchUpMs;
+    const until = performance.now() + catchUpMs;
     while ((rec?.stamp ?? null) !== want) {
-      if (Date.now() >= until) return { rec, behind: true };
+      if (performance.now() >= until) return { rec, behind: true };
       await new Promise((ok) => setTimeout(ok, CATCH_UP_POLL_MS));
       rec = read();
     }
@@ -181,17 +181,18 @@ export function createJar(env: JarEnv): MemoryJar {
     const run = withLock(JAR_LOCK, async () => {
       const { rec, behind } = await caughtUp();
       const r = fn(rec);
+      // After a wait that ran out, what is stored now is the jar: the next holder waits for it, not for the lost mark.
+      let left = behind ? (rec?.stamp ?? null) : undefined;
+      let result = r.result;
       if (r.write) {
         const stamp = (r.write.stamp = newId());
         write(r.write);
-        // A refused write (storage full) leaves the old record, and its mark, in place.
-        if (read()?.stamp !== stamp) return fallback;
-        await mark?.note(stamp);
-      } else if (behind) {
-        // What is stored now is the jar: the next holder waits for it, not for the lost mark.
-        await mark?.note(rec?.stamp ?? null);
+        // A refused write (storage full) leaves the old record in place.
+        if (read()?.stamp === stamp) left = stamp;
+        else result = fallback;
       }
-      return r.result;
+      if (left !== undefined) await mark?.note(left);
+      return result;
     }, locks).catch(() => fallback);
     chain = chain.then(() => run);
     return run;
