@@ -1,0 +1,230 @@
+// Two owners on two computers: two private desktops, a real program on each
+// with a profile of its own, both signed in to the auth stand-in and talking
+// to the relay in workerd through a fault proxy, and what the tests do to
+// them as their owners would (the Connect page by clicks, the pet's partner
+// side through its page) or as a fault would (a relay restart, a refused or
+// late port, a killed page, a clock ahead, a full storage). It counts what
+// it sent and broke, for the figures a run ends with.
+import { afterAll, expect } from 'vitest';
+import { useCloudServices, type CloudServices } from '../host/cloudCode';
+import { buttonNamed, connectDriver, type ConnectDriver } from '../host/connectDriver';
+import { waitFor } from '../host/desktop';
+import { descendants, type Host, newProfile, startHost } from '../host/host';
+import { useTestDesktop, type TestDesktop } from '../host/testDesktop';
+import { encodings, files, storedSomething } from '../../pages/link/testing/storedTexts';
+import { readFileSync } from 'node:fs';
+
+/** One owner's computer: its desktop, profile and the program running there. */
+export interface Computer {
+  readonly email: string;
+  readonly home: string;
+  readonly desk: TestDesktop;
+  readonly drive: ConnectDriver;
+  host: Host;
+}
+
+export interface Figures {
+  messages: number;
+  faults: Record<string, number>;
+}
+
+export interface PairRig {
+  readonly cloud: CloudServices;
+  readonly figures: Figures;
+  /**
+   * A program on A's or B's desktop signed in as `email` (with an authenticator
+   * checked just now when `aal2`), or given the service only (`signedOut`).
+   */
+  computer(side: 'a' | 'b', email: string, o?: { aal2?: boolean; signedOut?: boolean }): Promise<Computer>;
+  /** The owner checks their authenticator again (a fresh session that counts as just verified). */
+  verifiedNow(c: Computer): Promise<void>;
+  /** Quits the program and starts it again on the same profile and desktop. */
+  reopen(c: Computer): Promise<void>;
+  /** Quits the program (its owner closed it). */
+  close(c: Computer): Promise<void>;
+  /** Opens the editor on Connect at its smallest size. */
+  connectPage(c: Computer): Promise<void>;
+  /** A invites B by address on the Connect page; B accepts; both reach "ready". */
+  pair(a: Computer, b: Computer): Promise<void>;
+  /** Runs `body` in the pet window with the cloud code as `m` and the page's devices. */
+  inPet<T>(c: Computer, body: string): Promise<T>;
+  /** Sends a note from the pet's partner side; whether it was accepted. */
+  note(c: Computer, text: string): Promise<boolean>;
+  /** Sends a gesture ("hug", "kiss", …). */
+  gesture(c: Computer, key: string): Promise<boolean>;
+  /** The texts of the notes waiting in the computer's inbox. */
+  inbox(c: Computer): Promise<string[]>;
+  /** The link record the owner's pages show. */
+  link(c: Computer): Promise<{ state: string; peer: boolean }>;
+  /** How the sender's own notes stand ("Queued", "Sent", …), by text. */
+  outgoing(c: Computer): Promise<Record<string, string>>;
+  /** Waits until the computer's link is on and sees the partner (or not). */
+  linked(c: Computer, peer?: boolean, ms?: number): Promise<void>;
+  /** Kills the pet window's web process, which the host brings back by reloading it. */
+  killPage(c: Computer): Promise<void>;
+  /** Moves the pet page's clock `ms` ahead of the machine's. */
+  shiftClock(c: Computer, ms: number): Promise<void>;
+  /** Fills the profile's local storage to its quota; `free` takes the filler out again. */
+  fillStorage(c: Computer): Promise<{ free(): Promise<void> }>;
+  /** Texts (and their forms) found in the relay's stored files; the relay must have stored something. */
+  leaks(texts: string[]): string[];
+  /** Counts a fault of a kind, for the figures. */
+  fault(kind: string): void;
+}
+
+/** The texts found in any of their forms (or their first 16 characters) in the files under `dir`. */
+export function leaksIn(dir: string, texts: string[]): string[] {
+  // A search of storage that holds nothing would prove nothing.
+  if (!storedSomething(dir)) return [`nothing stored under ${dir}`];
+  const bytes = files(dir).map((f) => readFileSync(f));
+  const found: string[] = [];
+  for (const text of texts) {
+    for (const form of [...encodings(text), ...encodings(text.slice(0, 16))]) {
+      if (bytes.some((b) => b.includes(form))) found.push(`${text} as ${form.toString().slice(0, 40)}`);
+    }
+  }
+  return found;
+}
+
+/** The rig for one test file: call at its top. */
+export function usePairRig(): PairRig {
+  const desks = { a: useTestDesktop(), b: useTestDesktop() };
+  const cloud = useCloudServices({ persist: true, proxy: true });
+  const running = new Set<Host>();
+  const figures: Figures = { messages: 0, faults: {} };
+  // Registered last, so it runs first: the programs end before their desktops and services.
+  afterAll(async () => {
+    for (const h of running) await h.stop();
+    console.log(`pair rig figures: ${JSON.stringify(figures)}`);
+  });
+
+  const inPet = <T>(c: Computer, body: string) => cloud.inPet<T>(c.host, body);
+
+  async function launch(c: Computer): Promise<void> {
+    const h = await startHost(c.desk.desktop, c.home);
+    running.add(h);
+    void h.exited().then(() => running.delete(h));
+    c.host = h;
+    await h.mapped();
+    await waitFor('the pet page', () => h.evaluate<boolean>('main', 'return document.readyState === "complete" && !!globalThis.__pomuDesk;').catch(() => false), 30_000);
+  }
+
+  async function useService(c: Computer): Promise<void> {
+    const { auth } = cloud;
+    const service = JSON.stringify({ relay: cloud.relayUrl, auth: auth.origin, key: auth.key, label: 'Local' });
+    await c.host.evaluate('main', `localStorage.setItem('nibbo.cloud.service', ${JSON.stringify(service)}); return true;`);
+  }
+
+  async function signIn(c: Computer, aal2: boolean): Promise<void> {
+    const { auth } = cloud;
+    await useService(c);
+    // The pet window reloads for a new service and a new account; the sign-in is retried until it holds.
+    await waitFor('signed in', async () => {
+      await inPet(c, `await m.pageAccount().storeTokens(${JSON.stringify(auth.signIn(c.email, { aal2 }))}, ${JSON.stringify(c.email)}); return true;`).catch(() => false);
+      return c.host.evaluate<boolean>('main', `return JSON.parse(localStorage.getItem('nibbo.cloud.session') || '{}').email === ${JSON.stringify(c.email)};`).catch(() => false);
+    });
+  }
+
+  const partner = (c: Computer, call: string) => c.host.evaluate<boolean>('main', `return globalThis.__pomuDesk.behaviour.partner.${call};`);
+
+  const rig: PairRig = {
+    cloud,
+    figures,
+    async computer(side, email, o = {}) {
+      const desk = desks[side];
+      const c: Computer = { email, home: newProfile(), desk, drive: connectDriver(desk), host: undefined as unknown as Host };
+      await launch(c);
+      if (o.signedOut) await useService(c);
+      else await signIn(c, o.aal2 ?? false);
+      return c;
+    },
+    async verifiedNow(c) {
+      await inPet(c, `await m.pageAccount().storeTokens(${JSON.stringify(cloud.auth.signIn(c.email, { aal2: true }))}, ${JSON.stringify(c.email)}); return true;`);
+    },
+    async reopen(c) {
+      await rig.close(c);
+      await launch(c);
+    },
+    async close(c) {
+      await c.host.quit(0);
+    },
+    async connectPage(c) {
+      const h = c.host;
+      await h.openEditor(null);
+      await waitFor('the Connect page', () => h.evaluate<boolean>('editor', `return !!document.querySelector('#connect-pair[data-step]');`).catch(() => false));
+      const xid = (await h.window('editor'))!.xid!;
+      await c.desk.desktop.x('xdotool', 'windowsize', String(xid), '760', '540');
+      await waitFor('the smallest editor', () => h.evaluate<boolean>('editor', 'return innerWidth === 760 && innerHeight === 540;'));
+    },
+    async pair(a, b) {
+      for (const c of [a, b]) await rig.connectPage(c);
+      await a.drive.type(a.host, `document.querySelector('#connect-pair input[type=email]')`, b.email);
+      await a.drive.click(a.host, buttonNamed('Send request'));
+      await a.drive.waitStatus(a.host, 'Request sent. Your partner can accept it when they sign in.');
+      await waitFor('the incoming request', () => b.host.evaluate<boolean>('editor', `return !!document.querySelector('.connection-request');`), 30_000);
+      await b.drive.click(b.host, buttonNamed('Accept request'));
+      await a.drive.waitStep(a.host, 'ready');
+      await b.drive.waitStep(b.host, 'ready');
+    },
+    inPet,
+    async note(c, text) {
+      const ok = await partner(c, `note(${JSON.stringify(text)})`);
+      if (ok) figures.messages++;
+      return ok;
+    },
+    async gesture(c, key) {
+      const ok = await partner(c, `gesture(${JSON.stringify(key)})`);
+      if (ok) figures.messages++;
+      return ok;
+    },
+    inbox: (c) => c.host.evaluate<string[]>('main', `return JSON.parse(localStorage.getItem('nibbo.inbox') ?? '[]').map((n) => n.t);`),
+    link: (c) => c.host.evaluate('main', `return JSON.parse(localStorage.getItem('nibbo.link') ?? '{"state":"off","peer":false}');`),
+    async outgoing(c) {
+      const notes = await inPet<{ message: { t: string }; delivery: string }[]>(
+        c,
+        'const p = await devices.profile(); return p ? m.pageArchive(m.MESSAGE_RULES).ownOutgoingNotes(p) : [];',
+      );
+      return Object.fromEntries(notes.map((n) => [n.message.t, n.delivery]));
+    },
+    async linked(c, peer = true, ms = 60_000) {
+      await expect.poll(() => rig.link(c).catch(() => null), { timeout: ms }).toEqual({ state: 'on', peer });
+    },
+    async killPage(c) {
+      const before = await c.host.evaluate<number>('main', 'return performance.timeOrigin;');
+      const pages = descendants(c.host.proc.pid!, /^WebKitWebProces/);
+      // With the editor closed the pet window's page is the program's one web process.
+      expect(pages).toHaveLength(1);
+      process.kill(pages[0]!, 'SIGKILL');
+      await waitFor(
+        'the pet page again',
+        () => c.host.evaluate<boolean>('main', `return performance.timeOrigin !== ${before} && document.readyState === 'complete' && !!globalThis.__pomuDesk;`).catch(() => false),
+        60_000,
+      );
+    },
+    async shiftClock(c, ms) {
+      await c.host.evaluate('main', `const real = globalThis.__pairRealNow ?? Date.now; globalThis.__pairRealNow = real; Date.now = () => real() + ${ms}; return 0;`);
+    },
+    async fillStorage(c) {
+      // Doubling fillers until one is refused, then halving down to a character: full to the last byte.
+      await c.host.evaluate(
+        'main',
+        `let n = 0, size = 1 << 16;
+         for (;;) {
+           try { localStorage.setItem('pair.fill.' + n, 'x'.repeat(size)); n++; size *= 2; }
+           catch { if (size === 1) break; size = Math.max(1, size >> 1); }
+         }
+         return n;`,
+      );
+      return {
+        free: async () => {
+          await c.host.evaluate('main', `for (const k of Object.keys(localStorage)) if (k.startsWith('pair.fill.')) localStorage.removeItem(k); return 0;`);
+        },
+      };
+    },
+    leaks: (texts) => leaksIn(cloud.relayState, texts),
+    fault(kind) {
+      figures.faults[kind] = (figures.faults[kind] ?? 0) + 1;
+    },
+  };
+  return rig;
+}
