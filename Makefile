@@ -6,7 +6,7 @@ BUILD := build
 RELEASE_DIR := $(BUILD)/cmake-release
 TEST_DIR := $(BUILD)/cmake-test
 
-.PHONY: all deps pages build build-test run test typecheck lint test-host-unit test-unit test-browser test-host test-gnome test-relay relay bench bench-relay format clean
+.PHONY: all deps pages build build-test run test typecheck lint test-host-unit test-unit test-browser test-host test-gnome test-pair test-relay relay bench bench-relay format clean
 
 all: build
 
@@ -66,6 +66,13 @@ test-host:
 test-gnome: build-test
 	POMU_DESKTOP=gnome npx vitest run --project host tests/host/desk.host.test.ts tests/host/gnome.host.test.ts tests/host/touch.host.test.ts
 	POMU_DESKTOP=gnome npx vitest run --project host tests/host/deskSenses.host.test.ts -t 'full-screen'
+
+# Two owners' programs on two desktops against the relay and the auth
+# stand-in, through a proxy that breaks the way between them: the pairing,
+# delivery and presence scenarios and each fault (tests/pair). Their short
+# form, tests/host/pair.host.test.ts, is part of test-host.
+test-pair: build-test
+	npx vitest run --project pair
 
 # The relay is its own npm package; its tests run it in workerd on loopback.
 test-relay: deps
