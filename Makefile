@@ -5,8 +5,10 @@ JOBS ?= $(shell nproc)
 BUILD := build
 RELEASE_DIR := $(BUILD)/cmake-release
 TEST_DIR := $(BUILD)/cmake-test
+FUZZ_DIR := $(BUILD)/cmake-fuzz
+FUZZ_TARGETS := bridge_message asset_path signin_request
 
-.PHONY: all deps pages build build-test run test typecheck lint test-host-unit test-unit test-browser test-host test-gnome test-pair test-relay relay bench bench-relay format clean
+.PHONY: all deps pages build build-test run test typecheck lint test-host-unit test-unit test-browser test-host test-gnome test-pair test-relay build-fuzz test-fuzz fuzz relay bench bench-relay format clean
 
 all: build
 
@@ -32,7 +34,7 @@ run: build
 	GDK_BACKEND=x11 ./$(BUILD)/pomu
 
 test: build build-test
-	$(MAKE) --no-print-directory typecheck lint test-host-unit test-unit test-browser test-host test-relay
+	$(MAKE) --no-print-directory typecheck lint test-host-unit test-fuzz test-unit test-browser test-host test-relay
 
 typecheck:
 	npx tsc --noEmit -p tsconfig.json
@@ -47,6 +49,25 @@ lint:
 
 test-host-unit:
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+
+# The fuzz build: the host's platform-free logic under clang's address and
+# undefined-behaviour sanitizers, with a libFuzzer target per outside input
+# (fuzz/). Its own build folder; the program's builds stay with gcc.
+build-fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOMU_FUZZ=ON >/dev/null
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+# Each target's regression inputs, then a short run from a fixed seed.
+test-fuzz: build-fuzz
+	ctest --test-dir $(FUZZ_DIR) --output-on-failure -j $(JOBS)
+
+# Each target in turn for FUZZ_SECONDS (300) in FUZZ_JOBS processes (1);
+# what they learn stays in build/fuzz, a crashing input lands in
+# build/fuzz/NAME/crashes.
+fuzz: build-fuzz
+	@for name in $(FUZZ_TARGETS); do \
+	  fuzz/run.sh long $$name $(FUZZ_DIR)/fuzz/$${name}_fuzzer $(BUILD)/fuzz || exit 1; \
+	done
 
 # *.tz.test.ts hold daylight-saving cases: Node fixes its time zone at start,
 # so they run again in a process of their own under a zone that changes clocks.
@@ -90,7 +111,7 @@ bench-relay: deps
 	bench/relay.bench.sh
 
 format:
-	find src tests/host bench \( -name '*.cc' -o -name '*.h' \) | xargs clang-format -i
+	find src tests/host bench fuzz \( -name '*.cc' -o -name '*.h' \) | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD)

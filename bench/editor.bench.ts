@@ -7,14 +7,9 @@
 import type { Browser } from 'playwright-core';
 import { launchChromium, servePages } from '../tests/harness';
 import { median, percentile, report } from './report';
+import { NO_WEBGL } from './softwareTier';
 
 const RUNS = 5;
-const NO_WEBGL = `
-  const realGet = HTMLCanvasElement.prototype.getContext;
-  HTMLCanvasElement.prototype.getContext = function (type, attrs) {
-    return type === 'webgl' || type === 'webgl2' ? null : realGet.call(this, type, attrs);
-  };`;
-
 // Clicks the Plan tab as soon as there is one, again every few milliseconds
 // until the page takes it, and notes when it did.
 const FIRST_INPUT = `

@@ -20,13 +20,20 @@ import { menuAnchors } from './menu/anchors';
 import { installMenu, type DeskMenu } from './menu/installMenu';
 import type { PetPlacement } from './placement/petPlacement';
 import { installPlacement, watchHostPlacement } from './placement/installPlacement';
+import { installPartnerDesk, type PartnerDesk } from './partner/desk';
+import { createPartnerStage } from './partner/stage';
 import { installRhythm, type Rhythm } from './rhythm/dailyClock';
 import { platformBattery } from './senses/battery';
+import { createSkyNotes, skyNoteShowing } from './sky/skyNotes';
+import type { PartnerStage } from '../link';
 import { installFocusPill } from './senses/installFocusPill';
 import { installSenses, type DeskSenses } from './senses/installSenses';
 import { installStorage } from './storage/installStorage';
 import { loadDeskRecords } from './storage/records';
 import { deskSurface } from './surface';
+import { installPreview } from './preview/installPreview';
+import { installVisits } from './visits/installVisits';
+import { createVisits, type Visits } from './visits/visits';
 import { systemTimers, type DeskTimers } from './timers';
 
 export interface DeskPageOptions {
@@ -48,10 +55,14 @@ export interface DeskPage {
   readonly menu: DeskMenu | null;
   /** The desk senses, quiet modes, focus timer and care breaks. */
   readonly senses: DeskSenses;
+  /** The partner's moments on the desk, and the stage the partner side plays them on. */
+  readonly partner: { desk: PartnerDesk; stage: PartnerStage };
   /** The daily clock: greetings, wind-down, chime, nudges, check-ins and gift letters; `goodNight` for the menu. */
   readonly rhythm: Rhythm;
   /** Which corner the pet keeps and how (full, small, hidden), summons and the corner portal. */
   readonly layout: DeskLayout;
+  /** The partner's pet on this desk and this pet's own visits. */
+  readonly visits: Visits;
   pet(): Pet;
   cfg(): PetConfig;
   /** Compares the stored configuration with the one in use and applies a change. */
@@ -173,7 +184,10 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
 
   const senses = installSenses(behaviour, {
     store,
-    seams: { home: goHome, wake, putAway: () => interaction.offers.putAway(), closeStrip, recheckWaiting: () => interaction.waiting.recheck() },
+    seams: {
+      home: goHome, wake, putAway: () => interaction.offers.putAway(), closeStrip, recheckWaiting: () => interaction.waiting.recheck(),
+      endVisitor: () => createVisits(behaviour).guest.leave(),
+    },
     battery: platformBattery(win.navigator),
     weather: { readPlace: () => readWeatherPlace(store), fetch: (place, signal) => fetchWeather(place, signal) },
   });
@@ -184,7 +198,36 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
     inHost: bridge !== null,
     goodNight: () => rhythm.goodNight(),
   });
-  const checkConfig = installStorage({ win, records, clock, timers, drawing, rig, placement, senses, menu, interaction, goHome, summon, wake });
+  const visits = installVisits({
+    doc, b: behaviour, placement, cfg, reduced, drawing, surface, timers,
+    closeMenu: () => {
+      menu?.view.close();
+      closeStrip();
+    },
+  });
+  // The editor's previews on the desk: a sky note, a visit of Mint, the shared jar.
+  installPreview({
+    win, b: behaviour, visits, wake, closeStrip,
+    askingWithoutDrawing: () => interaction.speech.shown && interaction.speech.asking && doc.getElementById('bubble')?.classList.contains('sky') !== true,
+    standalone: bridge === null,
+    pageWidth: () => win.innerWidth,
+    dock: (x) => placement.dock(x),
+  });
+  const skyNotes = createSkyNotes(behaviour);
+  const partnerDesk = installPartnerDesk(behaviour, {
+    speech: interaction.speech, offers: interaction.offers, waiting: interaction.waiting, names: cfg, wake, summon,
+    visible: () => doc.visibilityState !== 'hidden',
+    openEditor: (route) => placement.openEditor(route),
+    openMenu: () => interaction.menu.open?.(),
+    playSky: (trace, note) => skyNotes.play(trace, note),
+    skyShowing: () => skyNoteShowing(behaviour),
+    endSky: () => interaction.speech.hush(),
+  });
+  const checkConfig = installStorage({
+    win, records, clock, timers, drawing, rig, placement, senses, menu, interaction, goHome, summon, wake,
+    partnerAway: () => partnerDesk.putAwayPartner(),
+    paused: () => behaviour.partner.paused(),
+  });
   senses.watchBattery();
   const { offers, speech, planOffers } = interaction;
   const rhythm = installRhythm(behaviour, { cfg, offers, speech, saveState, offerFirstTask: () => planOffers.offerFirstTask() });
@@ -208,12 +251,13 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   performance.mark('desk:loop');
   loop.start();
 
-  return deskHandle({ placement, behaviour, interaction, senses, menu, rhythm, layout: pageLayout.layout, cfg, checkConfig }, drawing, rig, loop);
+  const partner = { desk: partnerDesk, stage: createPartnerStage(behaviour) };
+  return deskHandle({ placement, behaviour, interaction, senses, menu, rhythm, partner, layout: pageLayout.layout, visits, cfg, checkConfig }, drawing, rig, loop);
 }
 
 /** The page as tests, benchmarks and a look into a running pet see it. */
 function deskHandle(
-  parts: Pick<DeskPage, 'placement' | 'behaviour' | 'interaction' | 'senses' | 'menu' | 'rhythm' | 'layout' | 'cfg' | 'checkConfig'>,
+  parts: Pick<DeskPage, 'placement' | 'behaviour' | 'interaction' | 'senses' | 'menu' | 'rhythm' | 'partner' | 'layout' | 'visits' | 'cfg' | 'checkConfig'>,
   drawing: Drawing,
   rig: DeskRig,
   loop: FrameLoop,

@@ -40,6 +40,8 @@ export interface Editor {
   giftPreview: (() => PetConfig | null) | null;
   /** A deep link's pending extra for the page drawn next (plan drafts). */
   pendingDraft: boolean;
+  /** Opened from the desk's "Add to it": Sky notes takes the drawing the desk offers. */
+  pendingSkyReply: boolean;
   /** Writes a desk request to the pet window. */
   askDesk(key: StorageKey, value: unknown): void;
   /** The partner side: the pair, and messages queued for the pet window to send. */

@@ -78,6 +78,7 @@ export function installNavigation(d: NavigationDeps): Navigation {
     if (t.together) ed.together = t.together;
     if (t.ourJar) ed.memories = 'Our jar';
     ed.pendingDraft = t.draft === true;
+    ed.pendingSkyReply = t.skyReply === true;
     showPage(t.page);
     const f = t.focus ? doc.getElementById(t.focus) : null;
     if (f) {

@@ -146,6 +146,7 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
     memories: null,
     giftPreview: null,
     pendingDraft: false,
+    pendingSkyReply: false,
     showPage: nav.showPage,
     redraw(keepScroll = true) {
       nav.showPage(nav.current, keepScroll);

@@ -13,3 +13,4 @@ export {
   confirmedNotes, createJar, createJarPieceModel, jarDays, ownQueuedNotes, FIRST_TIMES, KEEPSAKE_MARK_TABLE, localMemories, memoryPieces, MEMORY_TEXT_MAX, SAMPLE_MEMORIES, shelfOrder, validKeepsake,
   type JarPeriod, type JarSummary, type KeepsakeMark, type MemoryJar, type SharedMemory,
 } from './jar';
+export * from './sky';

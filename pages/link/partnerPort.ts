@@ -1,9 +1,10 @@
-// DOM-free. The one way a window gets its partner side. The pet window's port
-// runs the pair link and plays what arrives; the editor's queues messages in
-// local storage for the pet window to send. Until a pair can be made, both
-// get the side with no partner.
-import type { StorageLike } from '../shared';
-import { noPartner } from './noPartner';
+// The one way a window gets its partner side. The pet window's port runs the
+// pair link and plays what arrives; the editor's queues messages in local
+// storage for the pet window to send.
+import { pageAccount } from '../cloud';
+import { STORAGE_KEYS, hostBridge, loadJson, type StorageLike } from '../shared';
+import { createEditorPort, createPetPort, type CloudIdentity } from './controller';
+import { createJar } from './jar';
 import type { PartnerPort } from './port';
 import type { PartnerStage } from './stage';
 
@@ -18,6 +19,28 @@ export interface PartnerEnv {
   bump?(counter: string): void;
 }
 
-export function createPartnerPort(_env: PartnerEnv): PartnerPort {
-  return noPartner();
+/** The page's signed-in account and relay, looked up only once a profile pointer is stored. */
+function pageIdentity(store: StorageLike | null): () => CloudIdentity | null {
+  return () => {
+    if (loadJson(STORAGE_KEYS.cloudProfile, null, store) === null) return null;
+    try {
+      const account = pageAccount();
+      return { relay: account.service.settings?.relay ?? null, account: account.current()?.user ?? null };
+    } catch {
+      return null;
+    }
+  };
+}
+
+export function createPartnerPort(env: PartnerEnv): PartnerPort {
+  if (env.window === 'pet') {
+    return createPetPort({ store: env.store, now: env.now, stage: env.stage ?? (() => null), ...(env.bump ? { bump: env.bump } : {}) });
+  }
+  return createEditorPort({
+    store: env.store,
+    now: env.now,
+    jar: createJar({ store: env.store, now: env.now }),
+    identity: pageIdentity(env.store),
+    inDesktop: typeof window !== 'undefined' && hostBridge() !== null,
+  });
 }

@@ -64,6 +64,12 @@ export interface PartnerStage {
   /** Stops `scene` when it is the one running (a chest scene whose mood was replaced). */
   stop(scene: PartnerScene): void;
   react(r: PartnerReaction): void;
+  /**
+   * Holds up a received note (the menu's "Messages" and "Whispers", which may
+   * pick up a note the owner put aside); `open` opens a message at once (a
+   * sealed whisper still waits for its own button). False when it cannot show.
+   */
+  offerNote?(note: PartnerNote, o?: { open?: boolean }): boolean;
   /** The pet comes home from a visit, with the souvenir it brings or none. */
   home(souvenir: string | null): void;
   /** −1 when the pet has more room on its left, else +1. */

@@ -82,29 +82,46 @@ export function offerHandoff(name: string, value: unknown, stillValid: () => boo
   return true;
 }
 
-/** Asks the other page for the value offered on `name`; undefined when none comes within 3 s. */
-export function takeHandoff(name: string, options: HandoffOptions = {}): Promise<unknown> {
+/** How a request on a channel went: the first answer that matched, or none (`open` false: no channel to ask on). */
+export type ChannelAnswer = { answered: true; data: Record<string, unknown> } | { answered: false; open: boolean };
+
+/**
+ * Posts {request: 16 random hex digits, ...extra} on channel `name` and waits
+ * up to 3 s for the first message `answers` accepts as the reply to it.
+ */
+export function requestOnChannel(
+  name: string,
+  extra: Record<string, unknown>,
+  answers: (data: Record<string, unknown>, request: string) => boolean,
+  options: HandoffOptions = {},
+): Promise<ChannelAnswer> {
   const channel = (options.open ?? openChannel)(name);
-  if (!channel) return Promise.resolve(undefined);
+  if (!channel) return Promise.resolve({ answered: false, open: false });
   const request = toHex(crypto.getRandomValues(new Uint8Array(8)));
   return new Promise((resolve) => {
     let done = false;
-    const finish = (value: unknown) => {
+    const finish = (a: ChannelAnswer) => {
       if (done) return;
       done = true;
       clearTimeout(timer);
       channel.close();
-      resolve(value);
+      resolve(a);
     };
-    const timer = setTimeout(() => finish(undefined), options.durationMs ?? HANDOFF_TAKE_MS);
+    const timer = setTimeout(() => finish({ answered: false, open: true }), options.durationMs ?? HANDOFF_TAKE_MS);
     channel.addEventListener('message', (event) => {
       const data: unknown = event.data;
-      if (isPlainObject(data) && data.response === request) finish(data.value);
+      if (isPlainObject(data) && answers(data, request)) finish({ answered: true, data });
     });
     try {
-      channel.postMessage({ request });
+      channel.postMessage({ ...extra, request });
     } catch {
-      finish(undefined);
+      finish({ answered: false, open: false });
     }
   });
+}
+
+/** Asks the other page for the value offered on `name`; undefined when none comes within 3 s. */
+export async function takeHandoff(name: string, options: HandoffOptions = {}): Promise<unknown> {
+  const a = await requestOnChannel(name, {}, (data, request) => data.response === request, options);
+  return a.answered ? a.data.value : undefined;
 }

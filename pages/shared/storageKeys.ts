@@ -68,6 +68,8 @@ export const STORAGE_KEYS = Object.freeze({
   partner: 'nibbo.partner',
   /** Partner messages received, and those sent that were delivered. */
   inbox: 'nibbo.inbox',
+  /** Ids of received notes the owner put aside (an id, or the note's time without one). */
+  whispersDeferred: 'nibbo.whispersDeferred',
   outboxSent: 'nibbo.outbox.sent',
   /** The memory jar's counts and its keepsakes. */
   jar: 'nibbo.jar',

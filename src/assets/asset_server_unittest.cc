@@ -1,52 +1,16 @@
 #include "assets/asset_server.h"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
+
+#include "assets/testing/fixture_assets.h"
 
 namespace pomu::assets {
 namespace {
 
-std::vector<std::uint8_t> compress(std::string_view plain) {
-  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(plain.size()) + 16);
-  std::size_t size = out.size();
-  EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, plain.size(),
-                                    reinterpret_cast<const std::uint8_t*>(plain.data()), &size, out.data()));
-  out.resize(size);
-  return out;
-}
-
-constexpr std::string_view kPet =
-    "<style nonce=\"__POMU_STYLE_NONCE__\"></style><style nonce=\"__POMU_STYLE_NONCE__\"></style>";
-constexpr std::string_view kEditor = "<title>Customize your pet</title>";
-constexpr std::string_view kScript = "export const a = 1;";
-constexpr std::string_view kPolicy = "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:";
-
-// A small table with one damaged entry, kept in path order.
-struct Fixture {
-  std::vector<std::uint8_t> pet = compress(kPet), editor = compress(kEditor), script = compress(kScript),
-                            css = compress("a{}"), png = compress("png"), svg = compress("<svg/>"),
-                            space = compress("spaced");
-  std::vector<std::uint8_t> broken{1, 2, 3, 4, 5};
-  std::vector<AssetEntry> entries{
-      {"/assets/a b.js", space, 6},
-      {"/assets/broken.js", broken, 40},
-      {"/assets/main-X1.js", script, kScript.size()},
-      {"/assets/p.png", png, 3},
-      {"/assets/s.css", css, 3},
-      {"/editor.html", editor, kEditor.size()},
-      {"/index.html", pet, kPet.size()},
-      {"/nibbo.svg", svg, 6},
-  };
-  AssetTable table{entries, kPolicy, {}};
-  int counter = 0;
-  AssetServer server{table, [this] { return "n" + std::to_string(++counter); }};
-};
-
 TEST(AssetServer, LooksUpTheExactPathAfterDroppingQueryAndFragmentAndDecoding) {
-  Fixture f;
+  FixtureAssets f;
   struct Case {
     std::string_view request;
     int status;
@@ -79,12 +43,12 @@ TEST(AssetServer, LooksUpTheExactPathAfterDroppingQueryAndFragmentAndDecoding) {
 }
 
 TEST(AssetServer, DamagedEntryIsNotFound) {
-  Fixture f;
+  FixtureAssets f;
   EXPECT_EQ(f.server.servePage("/assets/broken.js").status, 404);
 }
 
 TEST(AssetServer, ContentTypesByKind) {
-  Fixture f;
+  FixtureAssets f;
   struct Case {
     std::string_view path, type;
   };
@@ -97,7 +61,7 @@ TEST(AssetServer, ContentTypesByKind) {
 }
 
 TEST(AssetServer, PolicyOnlyOnHtml) {
-  Fixture f;
+  FixtureAssets f;
   auto editor = f.server.servePage("/editor.html");
   ASSERT_TRUE(editor.policy);
   EXPECT_EQ(*editor.policy, kPolicy);
@@ -106,7 +70,7 @@ TEST(AssetServer, PolicyOnlyOnHtml) {
 }
 
 TEST(AssetServer, StyleNonceReplacedEverywhereListedAndFreshPerLoad) {
-  Fixture f;
+  FixtureAssets f;
   auto first = f.server.servePage("/index.html");
   auto second = f.server.servePage("/index.html?again");
   EXPECT_EQ(first.body, "<style nonce=\"n1\"></style><style nonce=\"n1\"></style>");

@@ -59,12 +59,10 @@ struct WorkerJob {
   std::unique_ptr<Bridge::Pending> pending;
 };
 
-std::string toReply(const CallResult& r) { return r.error ? replyError(*r.error) : replyValue(r.value); }
-
 void runWorkerJob(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto* job = static_cast<WorkerJob*>(data);
   try {
-    job->replyText = toReply((*job->handler)(nullptr, job->args));
+    job->replyText = replyOf((*job->handler)(nullptr, job->args));
   } catch (const std::exception& e) {
     job->replyText = replyError(e.what());
   }
@@ -99,8 +97,7 @@ void Bridge::receive(const std::string& label, std::unique_ptr<Pending> pending,
     pending->send(replyError("This page may not call the host."));
     return;
   }
-  json message = json::parse(messageJson, nullptr, false);
-  auto prepared = prepareCall(commands_, label, message);
+  auto prepared = prepareMessage(commands_, label, messageJson);
   if (auto* bad = std::get_if<std::string>(&prepared)) {
     pending->send(replyError(*bad));
     return;
@@ -134,7 +131,7 @@ void Bridge::receive(const std::string& label, std::unique_ptr<Pending> pending,
 
   std::unique_ptr<WindowOps> window = windowOpsFor(*caller);
   try {
-    pending->send(toReply((*handler)(window.get(), call.args)));
+    pending->send(replyOf((*handler)(window.get(), call.args)));
   } catch (const std::exception& e) {
     pending->send(replyError(e.what()));
   }

@@ -8,6 +8,9 @@ namespace pomu::bridge {
 namespace {
 
 using nlohmann::json;
+
+constexpr std::string_view kNotUnderstood = "The host got a message it does not understand.";
+
 unsigned callerOf(std::string_view label) {
   if (label == shell::kPetLabel) return kPetWindow;
   if (label == shell::kEditorLabel) return kEditorWindow;
@@ -118,7 +121,7 @@ std::string checkArguments(const CommandInfo& command, const json& args) {
 }
 
 std::variant<PreparedCall, std::string> prepareCall(CommandTable table, std::string_view label, const json& message) {
-  if (!message.is_object()) return std::string("The host got a message it does not understand.");
+  if (!message.is_object()) return std::string(kNotUnderstood);
   auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) return std::string("The host got a call without a command name.");
   const std::string& name = cmd->get_ref<const std::string&>();
@@ -135,6 +138,22 @@ std::variant<PreparedCall, std::string> prepareCall(CommandTable table, std::str
   return PreparedCall{info, std::move(args)};
 }
 
+std::variant<PreparedCall, std::string> prepareMessage(CommandTable table, std::string_view label,
+                                                       std::string_view messageJson) {
+  bool tooDeep = false;
+  // From the first value past the limit on, everything read is dropped, so
+  // a deep message costs no more memory than a flat one of its size.
+  auto depthCheck = [&tooDeep](int depth, json::parse_event_t event, json&) {
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        depth >= kMaxMessageDepth)
+      tooDeep = true;
+    return !tooDeep;
+  };
+  json message = json::parse(messageJson, depthCheck, false);
+  if (tooDeep || message.is_discarded()) return std::string(kNotUnderstood);
+  return prepareCall(table, label, message);
+}
+
 std::string replyValue(const nlohmann::ordered_json& value) {
   nlohmann::ordered_json reply{{"ok", true}, {"value", value}};
   return reply.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -143,6 +162,10 @@ std::string replyValue(const nlohmann::ordered_json& value) {
 std::string replyError(std::string_view text) {
   json reply{{"ok", false}, {"error", std::string(text)}};
   return reply.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string replyOf(const CallResult& result) {
+  return result.error ? replyError(*result.error) : replyValue(result.value);
 }
 
 }  // namespace pomu::bridge

@@ -83,8 +83,21 @@ struct PreparedCall {
 std::variant<PreparedCall, std::string> prepareCall(CommandTable table, std::string_view label,
                                                     const nlohmann::json& message);
 
+// The deepest nesting of arrays and objects a page message may have; the
+// pages' own calls stay within three levels.
+inline constexpr int kMaxMessageDepth = 32;
+
+// prepareCall on the text of a message as the page posted it. Text that is
+// not JSON, or nested deeper than kMaxMessageDepth, is refused unread: a
+// JSON value is copied and compared recursively, so a deep one would run the
+// host out of stack.
+std::variant<PreparedCall, std::string> prepareMessage(CommandTable table, std::string_view label,
+                                                       std::string_view messageJson);
+
 // The bridge's reply texts: {"ok":true,"value":…} and {"ok":false,"error":…}.
 std::string replyValue(const nlohmann::ordered_json& value);
 std::string replyError(std::string_view text);
+// The reply text of a handler's result.
+std::string replyOf(const CallResult& result);
 
 }  // namespace pomu::bridge

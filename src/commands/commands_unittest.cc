@@ -141,6 +141,40 @@ TEST(CommandTable, RejectionsNameTheProblem) {
   EXPECT_EQ(rejection("editor", call("sense", json::object())), "This window may not use \"sense\".");
 }
 
+// A message `levels` deep in all: the call object, its args and arrays inside them.
+std::string nestedMessage(int levels) {
+  std::string text = R"({"cmd":"window.show","args":{"x":)";
+  const int arrays = levels - 2;
+  text += std::string(static_cast<std::size_t>(arrays), '[') + std::string(static_cast<std::size_t>(arrays), ']');
+  return text + "}}";
+}
+
+TEST(CommandTable, MessageTextIsReadWithinBounds) {
+  struct Case {
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {R"({"cmd":"window.show","args":{}})", true},
+      {R"({"cmd":"window.show"})", true},
+      {nestedMessage(bridge::kMaxMessageDepth), true},
+      {nestedMessage(bridge::kMaxMessageDepth + 1), false},
+      // Deep enough to run out of stack when copied, were it read.
+      {nestedMessage(200'000), false},
+      {R"({"cmd":"window.show","args":{})", false},
+      {"", false},
+      {"null", false},
+      {std::string("{\"cmd\":\"window.show\",\"args\":{\"x\":\"\xff\"}}"), false},
+  };
+  for (const auto& c : cases) {
+    auto r = bridge::prepareMessage(allCommands(), "main", c.text);
+    EXPECT_EQ(std::holds_alternative<PreparedCall>(r), c.ok) << c.text.substr(0, 80);
+    if (!c.ok && std::holds_alternative<std::string>(r)) {
+      EXPECT_EQ(std::get<std::string>(r), "The host got a message it does not understand.");
+    }
+  }
+}
+
 TEST(CommandTable, MissingArgsObjectCountsAsEmpty) {
   auto r = prepareCall("main", json{{"cmd", "open_editor"}});
   ASSERT_TRUE(std::holds_alternative<PreparedCall>(r));

@@ -9,25 +9,10 @@
 
 #include "secret/envelope.h"
 #include "secret/key_file.h"
+#include "secret/testing/fixed_key.h"
 
 namespace pomu::secret {
 namespace {
-
-class FixedKey : public MasterKeySource {
- public:
-  explicit FixedKey(std::uint8_t fill) : key_(kMasterKeySize, fill) {}
-  std::optional<SecureBytes> masterKey() override { return SecureBytes(key_); }
-  bool keptApart() override { return true; }
-
- private:
-  std::vector<std::uint8_t> key_;
-};
-
-class NoKey : public MasterKeySource {
- public:
-  std::optional<SecureBytes> masterKey() override { return std::nullopt; }
-  bool keptApart() override { return false; }
-};
 
 SecureBytes bytes(std::size_t n, std::uint8_t fill = 7) { return SecureBytes(std::vector<std::uint8_t>(n, fill)); }
 

@@ -18,5 +18,25 @@ TEST(AppOrigin, OnlyTheExactOriginCounts) {
   }
 }
 
+TEST(AppOrigin, SchemeRequestsGiveTheirPath) {
+  struct Case {
+    std::string_view uri;
+    std::optional<std::string_view> path;
+  };
+  const Case cases[] = {
+      {"nibbo://app/index.html", "/index.html"},
+      {"nibbo://app/assets/main-X1.js?v=2#a", "/assets/main-X1.js?v=2#a"},
+      {"nibbo://app", "/"},
+      {"nibbo://app/", "/"},
+      {"nibbo://app?x", std::nullopt},
+      {"nibbo://apps/index.html", std::nullopt},
+      {"nibbo://app:8080/index.html", std::nullopt},
+      {"nibbo://app@evil/index.html", std::nullopt},
+      {"nibbo:/app/index.html", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(appSchemePath(c.uri), c.path) << c.uri;
+}
+
 }  // namespace
 }  // namespace pomu::shell

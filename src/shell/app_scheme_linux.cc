@@ -3,6 +3,7 @@
 #include <string>
 
 #include "build_config.h"
+#include "shell/app_origin.h"
 #include "shell/app_scheme.h"
 #include "shell/window_shell_linux.h"
 
@@ -35,14 +36,12 @@ void finish(WebKitURISchemeRequest* request, assets::PageResponse page) {
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
   const auto* server = static_cast<const assets::AssetServer*>(data);
-  std::string_view uri = webkit_uri_scheme_request_get_uri(request);
-  const std::string prefix = std::string(config::kAppScheme) + "://" + config::kAppHost;
-  if (!uri.starts_with(prefix) || (uri.size() > prefix.size() && uri[prefix.size()] != '/')) {
+  auto path = appSchemePath(webkit_uri_scheme_request_get_uri(request));
+  if (!path) {
     finish(request, assets::PageResponse{404, "text/plain", "Not found", std::nullopt});
     return;
   }
-  std::string_view path = uri.substr(prefix.size());
-  finish(request, server->servePage(path.empty() ? "/" : path));
+  finish(request, server->servePage(*path));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // letter in the owner's and the giver's words, and "Night" chosen from the
 // menu while the pet winds down for bed.
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
-import { closeHarness, openPage, pauseClock, type PageHandle } from '../harness';
+import { closeHarness, openDeskPage, type DeskPageHandle, type PageHandle } from '../harness';
 
 afterAll(closeHarness);
 
@@ -22,15 +22,7 @@ const CFG = {
   personality: { chatty: 1 },
 };
 
-interface Desk {
-  h: PageHandle;
-  /** Runs the page's clock `ms` forward in small steps. */
-  run(ms: number, step?: number): Promise<void>;
-  /** Runs the page's clock until `fn` (evaluated with the desk at hand) is true, at most `ms`. */
-  runUntil(fn: string, ms: number): Promise<void>;
-  /** Evaluates in the pet page with the desk at hand. */
-  desk<T>(fn: string): Promise<T>;
-}
+type Desk = DeskPageHandle;
 
 let open: PageHandle | null = null;
 afterEach(async () => {
@@ -39,30 +31,9 @@ afterEach(async () => {
 });
 
 async function openDesk(at: number, state: Record<string, unknown>): Promise<Desk> {
-  const h = await openPage('/index.html', {
-    viewport: { width: 604, height: 560 },
-    transparent: true,
-    clockAt: at,
-    storage: { 'nibbo.cfg': JSON.stringify(CFG), 'nibbo.state': JSON.stringify({ born: at - 3 * 86_400_000, intro: true, noteAt: at, ...state }) },
-    bridge: { 'window.cursor_position': { x: 5, y: 5 } },
-  });
-  open = h;
-  await h.page.waitForFunction(() => (globalThis.__pomuDesk?.renders ?? 0) > 0);
-  await pauseClock(h);
-  const desk = <T>(fn: string): Promise<T> =>
-    h.page.evaluate(`(() => { const d = globalThis.__pomuDesk; const b = d.behaviour; const S = b.state; return (${fn}); })()`);
-  const run = async (ms: number, step = 50) => {
-    for (let t = 0; t < ms; t += step) await h.page.clock.runFor(step);
-  };
-  return {
-    h,
-    desk,
-    run,
-    async runUntil(fn, ms) {
-      for (let t = 0; t < ms && !(await desk<boolean>(fn)); t += 100) await h.page.clock.runFor(100);
-      expect(await desk<boolean>(fn)).toBe(true);
-    },
-  };
+  const d = await openDeskPage(at, CFG, { born: at - 3 * 86_400_000, intro: true, noteAt: at, ...state });
+  open = d.h;
+  return d;
 }
 
 /** A pet with nothing going on, so the daily clock's check runs its rules. */

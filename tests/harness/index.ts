@@ -2,3 +2,5 @@
 export * from './harness';
 export { BLANK_PATH, contentType, startStaticServer, type StaticServer } from './staticServer';
 export { pauseClock } from './pageClock';
+export { openQuietDesk } from './deskPage';
+export { openDeskPage, type DeskPageHandle } from './deskPage';

@@ -10,7 +10,21 @@ import { useTestDesktop } from './testDesktop';
 
 const testDesktop = useTestDesktop({ width: 1280, height: 800 });
 const cloud = useCloudServices();
-const inPet = cloud.inPet;
+/**
+ * Runs `body` in the pet window. The pet window reloads whenever the editor
+ * changes the active pair (pairing, approval, revocation, ending), and a
+ * query that was under way when it did is asked again of the new page.
+ */
+async function inPet<T>(h: Host, body: string): Promise<T> {
+  for (let tries = 1; ; tries++) {
+    try {
+      return await cloud.inPet<T>(h, body);
+    } catch (e) {
+      if (tries >= 3 || !/no longer reachable/.test(String(e))) throw e;
+      await waitFor('the reloaded pet page', () => h.evaluate<boolean>('main', "return document.readyState === 'complete';").catch(() => false));
+    }
+  }
+}
 
 /** A program on a profile of its own, signed in as `email`, with its editor open on Connect at the smallest size. */
 async function computer(email: string, aal2 = false): Promise<Host> {

@@ -2,37 +2,19 @@
 // ball" from the pet menu with the ball tapped by xdotool, the butterfly
 // tapped onto the pet, the memory jar held up, and the day's new leaf kept
 // across a restart.
-import { execFileSync } from 'node:child_process';
 import { describe, expect, it } from 'vitest';
 import { waitFor } from './desktop';
 import { petAtEase, restOnThePet } from './host';
+import { petWindowShot, quietPet } from './petWindow';
 import { useTestDesktop } from './testDesktop';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-/** Quiet: no bubble from the first run, no scene of the pet's own. */
-async function quiet(h: { evaluate<T>(label: string, body: string): Promise<T> }): Promise<void> {
-  await waitFor('a few frames', async () => ((await h.evaluate<number>('main', 'return globalThis.__pomuDesk?.renders ?? 0;').catch(() => 0)) > 2), 20_000);
-  await h.evaluate('main', 'const b = globalThis.__pomuDesk.behaviour; b.ctx.hush(); b.life.stop(); b.state.walk = 0; return 0;');
-}
-
-const t = useTestDesktop({ width: 1280, height: 800, strut: 40, host: { ready: quiet } });
+const t = useTestDesktop({ width: 1280, height: 800, strut: 40, host: { ready: quietPet } });
 const desk = t.desktop;
 const host = t.host;
 
-/** A screenshot of the pet window and a margin around it, for looking at. */
-async function shot(name: string): Promise<string> {
-  const full = t.shot(`${name}-full`);
-  const w = await host.evaluate<{ x: number; y: number; w: number; h: number }>(
-    'main',
-    'const p = globalThis.__pomuDesk.placement; return { x: p.x, y: p.y, w: p.window.winW, h: p.window.winH };',
-  );
-  const x = Math.max(0, w.x - 40);
-  const y = Math.max(0, w.y - 40);
-  const out = full.replace(/-full\.png$/, '.png');
-  execFileSync('convert', [full, '-crop', `${w.w + 80}x${w.h + 80}+${x}+${y}`, '+repage', out]);
-  return out;
-}
+const shot = (name: string) => petWindowShot((n) => t.shot(n), host, name);
 
 /** A desktop point on the named touch region of the pet (ball, butterfly, …), or null. */
 function pointOn(part: string): Promise<{ x: number; y: number } | null> {
@@ -137,7 +119,12 @@ describe('toy games and little moments on the desktop', () => {
       // Raised into view for the picture.
       await sleep(1000);
     };
-    await host.evaluate('main', "const b = globalThis.__pomuDesk.behaviour; b.mem.bump('pats', 12); b.mem.bump('water', 2); return 0;");
+    // Pats and sips as the desk counts them: in the pet's memory and in the jar.
+    await host.evaluate(
+      'main',
+      "const b = globalThis.__pomuDesk.behaviour; b.mem.bump('pats', 12); b.mem.bump('water', 2); for (let i = 0; i < 12; i++) b.partner.jarCount('pat'); b.partner.jarCount('water'); b.partner.jarCount('water'); return 0;",
+    );
+    await waitFor('the jar counted them', () => host.evaluate<boolean>('main', "return (globalThis.__pomuDesk.behaviour.ctx.jarCounts('today')?.pat ?? 0) >= 12;"), 10_000);
     await hold('');
     const today = await host.evaluate<{ picture: unknown; total: number; pats: number }>(
       'main',
@@ -153,7 +140,12 @@ describe('toy games and little moments on the desktop', () => {
     );
     expect(said.words).toBe(`${said.n} hugs ♥`);
     await shot('games-host-jar-milestone');
-    expect(await host.evaluate<string[]>('main', 'return globalThis.__pomuDesk.pet().wearing;')).toContain('crown');
+    // The crown, unless it is night on the page's clock: from 23:00 to 5:00 the night cap comes first.
+    const worn = await host.evaluate<{ wearing: string[]; hour: number }>(
+      'main',
+      'const d = globalThis.__pomuDesk; return { wearing: d.pet().wearing, hour: new Date(d.behaviour.clock.now()).getHours() };',
+    );
+    expect(worn.wearing).toContain(worn.hour >= 23 || worn.hour < 5 ? 'nightcap' : 'crown');
     // The longest label: the days since the jar began.
     await hold(", { kind: 'days', n: 100 }");
     expect(await host.evaluate<unknown>('main', 'return globalThis.__pomuDesk.behaviour.picture.arg;')).toEqual({ count: 100, label: 'DAYS SINCE THE JAR BEGAN' });

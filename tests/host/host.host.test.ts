@@ -452,6 +452,22 @@ describe('bridge permissions', () => {
     expect(JSON.parse(claimed).error).toMatch(/may not use "sense"/);
     // The editor window stays where it is after a refused window operation.
     expect((await h.window('editor'))?.viewable).toBe(true);
+
+    // A message nested past the bridge's limit is refused unread, however
+    // deep, and the host goes on answering: with the call and its arguments,
+    // 30 arrays make the 32 levels it takes. (Far deeper, from about 100000
+    // levels, the web view itself drops the call before it reaches the host.)
+    const nested = (levels: number) =>
+      h.evaluate<string>(
+        'main',
+        `let x = []; for (let i = 1; i < ${levels}; i++) x = [x];
+         return await window.webkit.messageHandlers.pomu.postMessage({cmd: 'window.scale_factor', args: {x}});`,
+      );
+    expect(JSON.parse(await nested(30))).toEqual({ ok: true, value: 1 });
+    for (const levels of [31, 2000, 20_000]) {
+      expect(JSON.parse(await nested(levels)).error, `${levels}`).toBe('The host got a message it does not understand.');
+    }
+    expect((await h.invoke('main', 'window.scale_factor')).ok).toBe(true);
   });
 
   it('open_setup_url hands the page address to the default browser', async () => {

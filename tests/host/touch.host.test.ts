@@ -104,7 +104,15 @@ describe('handling the pet on the desktop', () => {
   });
 
   it('throws the pet at the screen edge, where it bounces back and lands', async () => {
-    await sleep(800);
+    // From a known place with room to the left: wherever the last drop or the
+    // desk layout left it, a pet near the edge could not be flicked fast.
+    await host.evaluate('main', 'globalThis.__pomuDesk.layout.summon(60); return 0;');
+    await waitFor('the portal at rest', () => host.evaluate<boolean>('main', "const pt = globalThis.__pomuDesk.layout.portal; return pt.phase === 'none' && pt.cooldown === 0;"), 10_000);
+    await host.evaluate('main', 'globalThis.__pomuDesk.placement.dock(480); return 0;');
+    await waitFor('the pet standing left of the middle', async () => {
+      const w = await where();
+      return !w.falling && w.y === w.floor && w.x + w.winW / 2 === 480;
+    }, 5000);
     const at = await hoverPet();
     // The page notes the flight's leftmost point and its fastest leftward speed
     // itself: polling from here can miss the few milliseconds the pet touches

@@ -5,3 +5,4 @@ export * from './seededRandom';
 export * from './memoryStorage';
 export * from './openMeteoStandIn';
 export * from './randomJson';
+export * from './fakePartnerPage';

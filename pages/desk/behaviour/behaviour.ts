@@ -135,6 +135,8 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
     passage: null,
     ballX: null,
     dance: null,
+    visit: null,
+    hug: null,
     perchT: 0,
     pollHz: 12,
     time: 0,

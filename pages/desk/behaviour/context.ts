@@ -48,7 +48,7 @@ export function createPetContext(
     pulse: (seconds, strength) => pulse(S, seconds, strength),
     reduceMotion: reduced,
     offer() {},
-    gesture() {},
+    gesture: (name) => partner.gesture(name),
     paired: () => partner.paired(),
     lastWord: () => partner.partner()?.lastWord ?? null,
     isCurrentAnger: (ref) => partner.isCurrentAnger(ref),

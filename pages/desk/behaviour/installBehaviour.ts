@@ -13,6 +13,9 @@ import type { DeskRecords } from '../storage/records';
 import { MEMORY_COUNTERS, type MemoryCounter } from '../life/memory';
 import type { PetPlacement } from '../placement/petPlacement';
 import { createPartnerStage } from '../partner/stage';
+import { partnerScenes } from '../partner/scenes';
+import { visitScenes } from '../visits/scenes';
+import { createVisits } from '../visits/visits';
 import type { PartnerStage } from '../../link';
 import { createBehaviour, type Behaviour } from './behaviour';
 
@@ -29,7 +32,7 @@ export function installBehaviour(records: DeskRecords, placement: PetPlacement, 
     clips: GESTURES,
     pet,
     reduceMotion: records.reduced,
-    modules: [QUIET_SCENES, RHYTHM_SCENES, PLAY_SCENES],
+    modules: [QUIET_SCENES, RHYTHM_SCENES, PLAY_SCENES, partnerScenes(() => clock.now()), visitScenes(() => createVisits(behaviour))],
     seed: {
       dnd: storedFlag(loadJson(STORAGE_KEYS.dnd, false, store)),
       focus: loadFocus(store, clock.now()),
@@ -38,6 +41,7 @@ export function installBehaviour(records: DeskRecords, placement: PetPlacement, 
       if ((MEMORY_COUNTERS as readonly string[]).includes(counter)) records.mem.bump(counter as MemoryCounter);
     } }),
   });
+  createVisits(behaviour);
   stage = createPartnerStage(behaviour);
   behaviour.hooks.partner = (b, dt) => b.partner.tick(dt);
   behaviour.applyPose = (f, dt) => applyPoseFrame(pet(), f, dt, behaviour.time, records.reduced());

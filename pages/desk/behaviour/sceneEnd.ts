@@ -33,7 +33,8 @@ export function sceneCleanUp(deps: BehaviourDeps, S: PetState, ctx: PetContext, 
     if (S.offer === null) rig?.hold?.(null);
     deps.onSceneEnd?.(name);
     ctx.show(null);
-    if (S.moodT > 50) setMood(S, 'neutral', 0);
+    // A long mood ends with its scene, unless it is an offer's held one (a scene that ends by offering an apology).
+    if (S.moodT > 50 && !(S.offer !== null && S.moodT > 100000)) setMood(S, 'neutral', 0);
     if (!ctx.away()) {
       const w = where();
       if (w.x < w.lo - 1 || w.x > w.hi + 1) {

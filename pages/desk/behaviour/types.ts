@@ -11,7 +11,7 @@ import type { PetMemory, StateWithMemory } from '../life/memory';
 import type { StepPlacement } from '../placement/petPlacement';
 import type { Needs } from '../life/needs';
 import type { PetAct, PetMode, PetState, PetStateSeed } from '../pet/state';
-import type { PoseFrame } from '../../pet3d';
+import type { PoseFrame, PoseJoin } from '../../pet3d';
 import type { QuirkTable } from '../pet/quirks';
 import type { Speech, SpeechLines } from '../speech/types';
 
@@ -65,8 +65,8 @@ export interface BehaviourConfig {
   personality: Pick<Personality, 'activity' | 'energy' | 'wanderlust' | 'cuddly' | 'chatty' | 'sulk' | 'sleepAfterMin'>;
   /** The owner's reaction cards. */
   cards?: readonly ReactionCard[];
-  /** What the outfit is chosen from: the look and the special days. */
-  look: OutfitConfig['look'];
+  /** What the outfit is chosen from: the look and the special days; the head's size places a visitor. */
+  look: OutfitConfig['look'] & { head?: number };
   dates: OutfitConfig['dates'];
   senses: Senses;
   care: Care;
@@ -125,6 +125,8 @@ export interface BehaviourRig {
   show?(prop: string, on?: boolean): void;
   /** Holds an emoji item up, or puts it down with null. */
   hold?(emoji?: string | null): void;
+  /** A mood badge on the chest (the partner's mood), or the plain heart again with null. */
+  chest?(kind?: string | null, colour?: string): void;
   /** A prop's handles (built on first request), for scenes that move its parts. */
   prop?(name: string): SceneProp | null;
   /** The props built so far. */
@@ -184,7 +186,8 @@ export interface PetContext extends SpeechLines {
   pulse(seconds: number, strength?: number): void;
   reduceMotion(): boolean;
   offer(kind: string, data?: Record<string, unknown>): void;
-  gesture(name: string): void;
+  /** Sends a gesture to the partner; false when it was not queued. */
+  gesture(name: string): boolean;
   paired(): boolean;
   lastWord(): number | null;
   isCurrentAnger(ref: unknown): boolean;
@@ -305,6 +308,10 @@ export interface Behaviour {
   ballX: number | null;
   /** Poses a dance into the frame's record while music plays; false when not dancing. */
   dance: ((rec: PoseFrame['rec'], dt: number, time: number) => boolean) | null;
+  /** Moves and poses the visiting pet after the pet's own pose; true while one is on stage. */
+  visit: ((dt: number, time: number) => boolean) | null;
+  /** Where the visitor's hand meets the pet's paw while it hugs, or null. */
+  hug: PoseJoin | null;
   /** Seconds the butterfly still sits on the pet's hand (the scene waits meanwhile). */
   perchT: number;
   /** Cursor polls per second chosen by the last step. */

@@ -19,6 +19,7 @@ import { createWaiting, type Waiting } from './waiting';
 import { waitingButton } from './waitingButton';
 import { createDeskPlan, type DeskPlan } from '../tasks/deskPlan';
 import { installPlanOffers, type PlanOffers } from '../tasks/planOffers';
+import { createSkyNotes, installSkyNotes, skyNoteShowing, type SkyNotes } from '../sky/skyNotes';
 
 export interface InteractionDeps {
   doc: Document;
@@ -56,6 +57,8 @@ export interface Interaction {
   attach(canvas: HTMLCanvasElement): void;
   plan: DeskPlan;
   planOffers: PlanOffers;
+  /** Sky notes traced in the bubble. */
+  skyNotes: SkyNotes;
 }
 
 /** Chirps may play: not muted, no call, no do-not-disturb, not tucked or small, not in quiet mode. */
@@ -149,6 +152,7 @@ export function installInteraction(d: InteractionDeps): Interaction {
       viewShift: surface.view().shift,
       viewLift: surface.view().lift,
     }),
+    bubbleTop: () => (els ? win.innerHeight - els.bubble.getBoundingClientRect().top : null),
     notice: { only: () => P.noticeOnly, open: () => P.openNotice() },
     openEditor: (page) => P.openEditor(page),
     shift: () => P.shift,
@@ -173,7 +177,8 @@ export function installInteraction(d: InteractionDeps): Interaction {
     beat: (on) => b.partner.beat(on),
     canBeat: () => b.partner.canBeat(),
     forgive: () => offers.forgive(),
-    jar: (name) => b.partner.jarCount(name),
+    // The owner's own moments: a pat, a water break, a stretch.
+    jar: (name) => b.partner.jarCount(name, { source: 'personal' }),
     closeMenu: () => menu.close?.(),
     closeStrip: () => menu.closeStrip?.(),
     clearFx: () => d.clearFx?.(),
@@ -182,7 +187,18 @@ export function installInteraction(d: InteractionDeps): Interaction {
     saveState: d.saveState,
     openOffer: () => offers.open(),
     summon,
+    skyNote: () => skyNoteShowing(b),
   });
+  installSkyNotes(b, {
+    bubble: els?.bubble ?? null,
+    drawing: els?.drawing ?? null,
+    closeStrip: () => {
+      if (menu.closeStrip) menu.closeStrip();
+      else b.ui.stripOpen = false;
+    },
+    openEditor: (page) => P.openEditor(page),
+  });
+  const skyNotes = createSkyNotes(b);
 
   b.hooks.waiting = (_b, dt) => waiting!.tick(dt);
   b.hooks.offers = (_b, dt) => offers.tick(dt);
@@ -217,7 +233,7 @@ export function installInteraction(d: InteractionDeps): Interaction {
     wake();
   });
 
-  return { speech, menu, offers, waiting, touch, chirps, attach, plan, planOffers };
+  return { speech, menu, offers, waiting, touch, chirps, attach, plan, planOffers, skyNotes };
 }
 
 /** The controls the window keeps the cursor for besides the pet itself: the waiting button and an asking or long bubble. */

@@ -23,8 +23,19 @@ export interface OfferKind {
   timeout?: { after: number; run(o: Offer): void };
 }
 
+/** What a partner's message offer asks of the partner feature (filled once it is installed). */
+export interface PartnerNoteSeams {
+  /** Marks a live message read in the inbox; false when that failed. */
+  markRead: ((o: Offer) => boolean) | null;
+  /** Puts a live message aside for later. */
+  putAside: ((o: Offer) => void) | null;
+  /** A sky note is on show. */
+  skyNote: (() => boolean) | null;
+}
+
 export interface Offers {
   readonly kinds: Record<string, OfferKind>;
+  readonly partnerNotes: PartnerNoteSeams;
   offer(kind: string, data?: Record<string, unknown>): void;
   /** A poke while the offer is on, or its button. */
   open(): void;
@@ -55,12 +66,6 @@ export interface OfferDeps {
   cross: (seconds?: number) => boolean;
   /** Re-checks waiting items at once and wakes the frame loop. */
   recheck: () => void;
-  /** Marks a live message read in the inbox; false when that failed. */
-  markMessageRead?: (o: Offer) => boolean;
-  /** Puts a live message aside for later. */
-  putAside?: (o: Offer) => void;
-  /** A sky note is on show. */
-  skyNote?: () => boolean;
   /** Closes the pet menu. */
   closeMenu?: () => void;
   /** The owner is working (a gift letter ignored then does not make the pet cross). */
@@ -138,6 +143,7 @@ export function createOffers(b: Behaviour, deps: OfferDeps): Offers {
   const rig = () => b.ctx.pet();
 
   const kinds = offerKinds(b, deps, () => offers);
+  const partnerNotes: PartnerNoteSeams = { markRead: null, putAside: null, skyNote: null };
 
   const clear = (): void => {
     S.offer = null;
@@ -150,6 +156,7 @@ export function createOffers(b: Behaviour, deps: OfferDeps): Offers {
 
   const offers: Offers = {
     kinds,
+    partnerNotes,
     offer(kind, data = {}) {
       const o: Offer = { ...data, kind, t: 0, again: S.againing === true };
       S.againing = false;
@@ -220,7 +227,7 @@ export function createOffers(b: Behaviour, deps: OfferDeps): Offers {
     markRead() {
       const o = S.offer as Offer | null;
       if (o && o['live'] === true) {
-        if (deps.markMessageRead?.(o) !== true) return;
+        if (partnerNotes.markRead?.(o) !== true) return;
         clear();
       } else {
         speech.hush();
@@ -230,10 +237,10 @@ export function createOffers(b: Behaviour, deps: OfferDeps): Offers {
     nope() {
       const o = S.offer as Offer | null;
       if (o && o['live'] === true) {
-        deps.putAside?.(o);
+        partnerNotes.putAside?.(o);
         return;
       }
-      if ((deps.skyNote?.() ?? false) || S.grumpBubble || S.waitingBubble || (S.partnerBubble && !o)) {
+      if ((partnerNotes.skyNote?.() ?? false) || S.grumpBubble || S.waitingBubble || (S.partnerBubble && !o)) {
         speech.hush();
         return;
       }
@@ -245,7 +252,7 @@ export function createOffers(b: Behaviour, deps: OfferDeps): Offers {
       if (ui.small || S.tucked || speech.inUse()) return;
       o.t += dt;
       if (o['live'] === true) {
-        if (o.t > 240) deps.putAside?.(o);
+        if (o.t > 240) partnerNotes.putAside?.(o);
         return;
       }
       const k = kinds[o.kind];

@@ -40,7 +40,7 @@ export const NO_SOURCES: WaitingSources = {
 export type WaitingKind = 'notes' | 'reminders' | null;
 
 /** Scenes calm enough that something may be brought up over them. */
-const CALM_SCENES = new Set(['', 'watch', 'work', 'nest', 'cooldown', 'fidget', 'sit', 'sulk']);
+export const CALM_SCENES: ReadonlySet<string> = new Set(['', 'watch', 'work', 'nest', 'cooldown', 'fidget', 'sit', 'sulk']);
 
 export interface Waiting {
   /** Each frame (the step's "waiting" stage). */
@@ -71,6 +71,8 @@ export interface WaitingDeps {
   } | null;
   /** Page metrics for placing the button. */
   page: () => { width: number; height: number; ph: number; headLine: number; viewShift: number; viewLift: number };
+  /** How far above the page's bottom the bubble on show reaches (px), or null with none. */
+  bubbleTop?: () => number | null;
   /** The placement's full-screen side: notice-only mode and opening the notice. */
   notice: { only(): boolean; open(): void };
   openEditor: (page: string) => void;
@@ -243,7 +245,11 @@ export function createWaiting(b: Behaviour, deps: WaitingDeps): Waiting {
     else if (S.tucked) bottom = 30;
     else if (S.away !== null) bottom = 55;
     else if (ui.small) bottom = m.viewLift + 72;
-    else bottom = Math.min(m.height - 34, m.ph * m.headLine + 6);
+    else {
+      // Over the head, and above a bubble on show rather than over its words.
+      const top = deps.speech.shown ? (deps.bubbleTop?.() ?? null) : null;
+      bottom = Math.min(m.height - 34, Math.max(m.ph * m.headLine + 6, top === null ? 0 : top + 4));
+    }
     const key = `${kind}|${Math.round(left)}|${Math.round(bottom)}`;
     if (key === shownKey) return;
     shownKey = key;

@@ -91,6 +91,14 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
     const s = partner.status();
     return { ...s, text: linkStatusText(s, partner.paused()) };
   };
+  let shownStatus = '';
+  const showStatus = () => {
+    const s = status();
+    const key = `${s.state}|${s.peer}|${s.text}`;
+    if (key === shownStatus) return;
+    shownStatus = key;
+    view.updateStatus(s.state, s.peer, s.text);
+  };
 
   const editor = (route: string | null) => P.openEditor(route);
   const actions = menuActions(d, summon, say, whisper);
@@ -157,8 +165,8 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
     const side = w.x < (w.lo + w.hi) / 2 ? 1 : -1;
     ui.menuOpen = true;
     const m = model();
-    const s = status();
-    view.updateStatus(s.state, s.peer, s.text);
+    shownStatus = '';
+    showStatus();
     if (d.inHost) {
       root.classList.add('sizing');
       view.show(m);
@@ -198,6 +206,12 @@ export function installMenu(d: MenuInstallDeps): DeskMenu | null {
     const r = root.getBoundingClientRect();
     const z: Zone = { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
     return [z];
+  };
+  // The presence button follows the link while the menu is open.
+  const waitingStage = b.hooks.waiting;
+  b.hooks.waiting = (bb, dt, time) => {
+    waitingStage?.(bb, dt, time);
+    if (view.open) showStatus();
   };
   const ask = askHandler(d, summon, send);
   return { view, open, play, ask };

@@ -70,6 +70,7 @@ export function synthesisePose(b: Behaviour, dt: number, time: number): boolean 
   limbStage();
   const passage = b.passage?.() ?? null;
   if (passage) passageStage(passage);
+  hugStage();
   posePet(b.state, b.pose.rec, input, b.pose, b.random);
   if (passage) {
     // It sinks into the ring and rises from it; the ring hides the shadow.
@@ -81,7 +82,9 @@ export function synthesisePose(b: Behaviour, dt: number, time: number): boolean 
   f.faceAnimates = false;
   f.fxAlive = false;
   b.applyPose?.(f, dt);
-  const moving = movingStage();
+  // The visitor moves after the pet, beside the pose it was given.
+  const guest = b.visit !== null && b.visit(dt, time);
+  const moving = movingStage() || guest;
   step.b = null as unknown as Behaviour;
   return moving;
 }
@@ -365,6 +368,15 @@ function passageStage(g: PassagePose): void {
   rec.spin += g.turn;
   rec.sway += g.dir * g.reach * 0.07;
   if (g.phase === 'arriving' && g.p > 0.3 && b.life.scene === '' && b.ctx.mode() === '') input.mood = 'happy';
+}
+
+/** A visitor hugging the host: their hands meet, and the host leans its head toward it. */
+function hugStage(): void {
+  const b = step.b;
+  const hug = b.hug;
+  const rec = b.pose.rec;
+  rec.join = hug;
+  if (hug !== null && b.life.scene === 'host') rec.roll -= hug.side * hug.press * (step.reduced ? 0.05 : 0.1);
 }
 
 /** The chest lights, and the duet when both hearts beat together. */

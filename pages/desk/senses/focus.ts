@@ -147,6 +147,7 @@ export function createFocusTimer(b: Behaviour, seams: SenseSeams, store: Storage
         next = { phase: 'break', until: now + len, len, n };
         S.focus = next;
         b.mem.bump('focus');
+        b.partner.jarCount('focus', { source: 'personal' });
         if (b.life.scene === 'work') b.life.stop();
         after(S, 0.6, () => {
           if (!maySpeak(next)) return;

@@ -32,6 +32,10 @@ export interface StorageDeps {
   /** Out of the corner for that many seconds, as a touch. */
   summon: (seconds: number) => void;
   wake: () => void;
+  /** Puts away what shows from the partner (pausing delivery, another pair). */
+  partnerAway?: () => void;
+  /** Delivery is paused now. */
+  paused?: () => boolean;
 }
 
 /** Installs the listeners; gives the configuration check. */
@@ -65,8 +69,16 @@ export function installStorage(d: StorageDeps): () => void {
       wake: d.wake,
       recheckItems: () => d.interaction.waiting.recheck(),
       ask: (value) => menu?.ask(value),
-      // A new pairing drops the message draft typed for the old partner.
-      pair: () => menu?.view.resetPartner(),
+      // A new pairing drops the message draft typed for the old partner, and what shows from the partner goes.
+      pair: () => {
+        menu?.view.resetPartner();
+        d.partnerAway?.();
+      },
+      pairPaused: () => {
+        menu?.view.resetPartner();
+        d.interaction.waiting.recheck();
+        if (d.paused?.() === true) d.partnerAway?.();
+      },
       dnd: (on) => senses.setDnd(on, false),
       weather: () => senses.placeChanged(),
       desk: (action) => (action === 'show' ? d.summon(30) : d.goHome()),

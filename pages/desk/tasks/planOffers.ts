@@ -152,7 +152,10 @@ export function installPlanOffers(b: Behaviour, d: PlanOfferDeps): PlanOffers {
       dueReminder() {
         // A partner's reminder waits out do-not-disturb and paused delivery; the owner's own any mode.
         const r = plan.dueReminder((x) => (x.from === 'partner' ? !S.dnd && !b.partner.paused() : b.ctx.mode() === ''));
-        return r ? { partner: r.from === 'partner', offer: () => offers.offer('rem', { r }) } : null;
+        if (!r) return null;
+        // The partner's reminder carries the partner mark, so that its bubble shows through a call as partner bubbles do.
+        const partner = r.from === 'partner';
+        return { partner, offer: () => offers.offer('rem', partner ? { r, partner: true } : { r }) };
       },
       offerStillValid() {
         const o = current();

@@ -4,3 +4,4 @@ export * from './pending';
 export * from './merge';
 export * from './fileMessage';
 export * from './receiveOnce';
+export * from './inboxNotes';

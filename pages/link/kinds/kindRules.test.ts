@@ -133,7 +133,7 @@ describe('keepsakes and traces', () => {
   const traces: [string, unknown, boolean][] = [
     ['two points', TRACE, true],
     ['a single point', trace([1, 2, 1, 5, 5, 0]), true],
-    ['two strokes', trace([1, 0, 1, 4, 2, 1, 2, 0, 10, 10, 128, 20, 20, 255]), true],
+    ['two strokes', trace([1, 0, 1, 1, 2, 0, 4, 2, 10, 10, 128, 20, 20, 255]), true],
     ['times going back', trace([1, 0, 3, 1, 1, 0, 2, 2, 200, 3, 3, 100]), false],
     ['first time not 0', trace([1, 0, 2, 1, 1, 5, 2, 2, 255]), false],
     ['last time not 255', trace([1, 0, 2, 1, 1, 0, 2, 2, 254]), false],

@@ -4,6 +4,7 @@
 // and filed, with "got" only for what was filed. The socket keeper that
 // opens and reopens the socket is outside; it hands in each open socket.
 // DOM-free.
+import type { Timers } from '../../cloud';
 import { newId, type Clock, type PairRole, type StorageLike } from '../../shared';
 import { cleanMessage, sendableMessage, type Message } from '../kinds';
 import { addKeepsake } from './keepsakes';
@@ -22,10 +23,8 @@ export interface RoomSocket {
   isOpen(): boolean;
 }
 
-export interface Timers {
-  set(fn: () => void, ms: number): unknown;
-  clear(handle: unknown): void;
-}
+/** The relay connection's timers: the link, its rooms and the socket keepers share one kind. */
+export type { Timers } from '../../cloud';
 
 export interface LegacyRoomOptions {
   store: StorageLike | null;

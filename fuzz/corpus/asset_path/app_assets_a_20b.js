@@ -1,0 +1,1 @@
+nibbo://app/assets/a%20b.js

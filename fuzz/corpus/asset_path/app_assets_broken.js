@@ -1,0 +1,1 @@
+nibbo://app/assets/broken.js

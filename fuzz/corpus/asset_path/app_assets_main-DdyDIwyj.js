@@ -1,0 +1,1 @@
+nibbo://app/assets/main-DdyDIwyj.js

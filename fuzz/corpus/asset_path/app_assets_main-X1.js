@@ -1,0 +1,1 @@
+nibbo://app/assets/main-X1.js

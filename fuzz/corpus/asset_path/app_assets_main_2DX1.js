@@ -1,0 +1,1 @@
+nibbo://app/assets/main%2DX1.js

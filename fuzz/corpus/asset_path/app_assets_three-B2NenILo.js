@@ -1,0 +1,1 @@
+nibbo://app/assets/three-B2NenILo.js
