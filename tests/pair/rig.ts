@@ -46,6 +46,25 @@ export interface PairRig {
   connectPage(c: Computer): Promise<void>;
   /** A invites B by address on the Connect page; B accepts; both reach "ready". */
   pair(a: Computer, b: Computer): Promise<void>;
+  /**
+   * A and B signed in, paired on their Connect pages, the editors closed again
+   * and both pet windows in touch with the relay and each other.
+   */
+  pairedOwners(): Promise<{ a: Computer; b: Computer }>;
+  /**
+   * Sends a marker note from `from` and waits for it at `to`; then the inbox of
+   * `to` must hold exactly `texts` and the marker, each once (anything doubled
+   * came before the marker), and all of them are marked read.
+   */
+  settled(from: Computer, to: Computer, texts: string[]): Promise<void>;
+  /** Whether the sender's notes all stand as `delivery` ("Queued", "Sent"). */
+  standAs(c: Computer, texts: string[], delivery: string): Promise<void>;
+  /** The error the cloud status record holds, or null. */
+  cloudError(c: Computer): Promise<string | null>;
+  /** Starts counting the live messages the pet window's socket receives from now on (the socket is opened again). */
+  watchLive(c: Computer): Promise<void>;
+  /** Live messages the watched socket received so far. */
+  liveSeen(c: Computer): Promise<number>;
   /** Runs `body` in the pet window with the cloud code as `m` and the page's devices. */
   inPet<T>(c: Computer, body: string): Promise<T>;
   /** Sends a note from the pet's partner side; whether it was accepted. */
@@ -92,6 +111,7 @@ export function usePairRig(): PairRig {
   const cloud = useCloudServices({ persist: true, proxy: true });
   const running = new Set<Host>();
   const figures: Figures = { messages: 0, faults: {} };
+  let markers = 0;
   // Registered last, so it runs first: the programs end before their desktops and services.
   afterAll(async () => {
     for (const h of running) await h.stop();
@@ -103,7 +123,7 @@ export function usePairRig(): PairRig {
   async function launch(c: Computer): Promise<void> {
     const h = await startHost(c.desk.desktop, c.home);
     running.add(h);
-    void h.exited().then(() => running.delete(h));
+    h.proc.once('exit', () => running.delete(h));
     c.host = h;
     await h.mapped();
     await waitFor('the pet page', () => h.evaluate<boolean>('main', 'return document.readyState === "complete" && !!globalThis.__pomuDesk;').catch(() => false), 30_000);
@@ -146,7 +166,8 @@ export function usePairRig(): PairRig {
       await launch(c);
     },
     async close(c) {
-      await c.host.quit(0);
+      // A program that is gone already has nobody to hear a quit.
+      if (running.has(c.host)) await c.host.quit(0);
     },
     async connectPage(c) {
       const h = c.host;
@@ -166,6 +187,51 @@ export function usePairRig(): PairRig {
       await a.drive.waitStep(a.host, 'ready');
       await b.drive.waitStep(b.host, 'ready');
     },
+    async pairedOwners() {
+      const stamp = `${Date.now()}.${Math.random().toString(16).slice(2, 8)}`;
+      const a = await rig.computer('a', `owner.${stamp}@example.test`);
+      const b = await rig.computer('b', `partner.${stamp}@example.test`);
+      await rig.pair(a, b);
+      for (const c of [a, b]) await c.host.close('editor');
+      for (const c of [a, b]) await rig.linked(c);
+      return { a, b };
+    },
+    async settled(from, to, texts) {
+      const marker = `marker ${++markers} from ${from.email}`;
+      expect(await rig.note(from, marker)).toBe(true);
+      await expect.poll(() => rig.inbox(to), { timeout: 90_000 }).toContain(marker);
+      expect((await rig.inbox(to)).sort()).toEqual([...texts, marker].sort());
+      await to.host.evaluate('main', 'const p = globalThis.__pomuDesk.behaviour.partner; for (const n of p.notes()) p.markRead(n); return 0;');
+      expect(await rig.inbox(to)).toEqual([]);
+    },
+    async standAs(c, texts, delivery) {
+      await expect
+        .poll(async () => {
+          const seen = await rig.outgoing(c);
+          return texts.filter((t) => seen[t] !== delivery).map((t) => `${t}: ${seen[t] ?? 'missing'}`);
+        }, { timeout: 90_000 })
+        .toEqual([]);
+    },
+    cloudError: (c) => c.host.evaluate('main', `return JSON.parse(localStorage.getItem('nibbo.cloud.status') ?? '{}').error ?? null;`),
+    async watchLive(c) {
+      // The socket the link opens next is one that counts what it hears.
+      await c.host.evaluate(
+        'main',
+        `if (!globalThis.__pairLive) {
+           globalThis.__pairLive = 0;
+           const Base = WebSocket;
+           globalThis.WebSocket = class extends Base {
+             constructor(...args) {
+               super(...args);
+               this.addEventListener('message', (e) => { if (typeof e.data === 'string' && /"live"\s*:/.test(e.data)) globalThis.__pairLive++; });
+             }
+           };
+         }
+         globalThis.__pomuDesk.behaviour.partner.reconnect(); return 0;`,
+      );
+      await rig.linked(c);
+    },
+    liveSeen: (c) => c.host.evaluate<number>('main', 'return globalThis.__pairLive ?? 0;'),
     inPet,
     async note(c, text) {
       const ok = await partner(c, `note(${JSON.stringify(text)})`);
@@ -206,15 +272,17 @@ export function usePairRig(): PairRig {
     },
     async fillStorage(c) {
       // Doubling fillers until one is refused, then halving down to a character: full to the last byte.
-      await c.host.evaluate(
+      const full = await c.host.evaluate<boolean>(
         'main',
         `let n = 0, size = 1 << 16;
          for (;;) {
            try { localStorage.setItem('pair.fill.' + n, 'x'.repeat(size)); n++; size *= 2; }
            catch { if (size === 1) break; size = Math.max(1, size >> 1); }
          }
-         return n;`,
+         let full = false; try { localStorage.setItem('pair.fill.probe', 'x'); localStorage.removeItem('pair.fill.probe'); } catch { full = true; }
+         return full;`,
       );
+      expect(full).toBe(true);
       return {
         free: async () => {
           await c.host.evaluate('main', `for (const k of Object.keys(localStorage)) if (k.startsWith('pair.fill.')) localStorage.removeItem(k); return 0;`);

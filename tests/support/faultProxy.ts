@@ -136,14 +136,17 @@ export async function startFaultProxy(target: () => string): Promise<FaultProxy>
       last = at;
       setTimeout(() => client.writable && client.write(c), at - Date.now());
     });
-    const end = () => {
+    // A side that ends is ended on the other after what it said last (its close frame) is through.
+    const broken = () => {
       client.destroy();
       relay.destroy();
     };
-    client.on('close', end);
-    relay.on('close', () => setTimeout(end, Math.max(0, last - Date.now())));
-    client.on('error', end);
-    relay.on('error', end);
+    client.on('end', () => relay.end());
+    relay.on('end', () => setTimeout(() => client.end(), Math.max(0, last - Date.now())));
+    client.on('close', () => relay.end());
+    relay.on('close', () => setTimeout(() => client.end(), Math.max(0, last - Date.now())));
+    client.on('error', broken);
+    relay.on('error', broken);
   };
 
   let server: Server;
