@@ -9,18 +9,28 @@ import { afterEach, expect, it } from 'vitest';
 import { type Computer, usePairRig } from './rig';
 
 const rig = usePairRig();
-const sent: string[] = [];
 let a: Computer;
 let b: Computer;
 
-const text = (what: string) => {
-  const t = `${what} #${sent.length + 1}`;
-  sent.push(t);
-  return t;
-};
+const text = (what: string) => rig.text(what);
 const send = async (from: Computer, ...texts: string[]) => {
   for (const t of texts) expect(await rig.note(from, t)).toBe(true);
 };
+
+/** Each side's notes stand as sent, and each arrived once at the other side. */
+async function arrived(fromA: string[], fromB: string[]): Promise<void> {
+  await rig.standAs(a, fromA, 'Sent');
+  await rig.standAs(b, fromB, 'Sent');
+  await rig.settled(a, b, fromA);
+  await rig.settled(b, a, fromB);
+}
+
+/** A and B each send their notes, which then arrive. */
+async function exchange(fromA: string[], fromB: string[]): Promise<void> {
+  await send(a, ...fromA);
+  await send(b, ...fromB);
+  await arrived(fromA, fromB);
+}
 
 // Whatever a fault left behind, the next one starts on a sound path.
 afterEach(() => {
@@ -61,41 +71,38 @@ it("loses and doubles nothing while the relay's port refuses for a minute", asyn
   await rig.standAs(a, fromA, 'Queued');
   await rig.standAs(b, fromB, 'Queued');
   expect(await rig.link(a)).toEqual({ state: expect.not.stringMatching(/^on$/), peer: false });
+  await expect.poll(() => rig.togetherLine(a)).toMatch(/^(Offline · messages queue here|Connecting…)$/);
+  await a.drive.shot(a.host, 'faults-a-refused');
   await new Promise((r) => setTimeout(r, Math.max(0, 60_000 - (Date.now() - refusedAt))));
   await rig.cloud.proxy.accept();
   for (const c of [a, b]) await rig.linked(c, true, 90_000);
-  await rig.standAs(a, fromA, 'Sent');
-  await rig.standAs(b, fromB, 'Sent');
-  await rig.settled(a, b, fromA);
-  await rig.settled(b, a, fromB);
+  await expect.poll(() => rig.togetherLine(a)).toBe('Partner online');
+  // A killed page later is the program's only one.
+  await a.host.close('editor');
+  await arrived(fromA, fromB);
   for (const c of [a, b]) expect(await rig.cloudError(c)).toBeNull();
 });
 
-it('loses and doubles nothing when a page is killed during a sync run', async () => {
-  const notes = [text('Feed the cat at six')];
-  const held = rig.cloud.proxy.hold(/^POST \/v2\/append/, 'answer');
+/** A sends; the relay takes `call` and, before the program that made it hears the answer, that program's page (`victim`'s) is killed. */
+async function killedDuring(call: RegExp, victim: Computer, what: string): Promise<void> {
+  const notes = [text(what)];
+  const held = rig.cloud.proxy.hold(call, 'answer');
   await send(a, ...notes);
-  const upload = await held;
+  const caught = await held;
   rig.fault('page killed mid-sync');
-  const killed = rig.killPage(a);
+  const killed = rig.killPage(victim);
   // The answer finds nobody: the page that asked is gone.
-  upload.drop();
+  caught.drop();
   await killed;
-  await rig.linked(a);
+  await rig.linked(victim);
   await rig.standAs(a, notes, 'Sent');
   await rig.settled(a, b, notes);
+}
 
+it('loses and doubles nothing when a page is killed during a sync run', async () => {
+  await killedDuring(/^POST \/v2\/append/, a, 'Feed the cat at six');
   // And on the receiving side, while it fetches what waits.
-  const more = [text('And water the basil')];
-  const fetch = rig.cloud.proxy.hold(/^POST \/v2\/history/, 'answer');
-  await send(a, ...more);
-  const pull = await fetch;
-  rig.fault('page killed mid-sync');
-  const killedB = rig.killPage(b);
-  pull.drop();
-  await killedB;
-  await rig.linked(b);
-  await rig.settled(a, b, more);
+  await killedDuring(/^POST \/v2\/history/, b, 'And water the basil');
 });
 
 it("delivers once and shows the link truthfully with the two computers' clocks a minute apart", async () => {
@@ -103,12 +110,7 @@ it("delivers once and shows the link truthfully with the two computers' clocks a
   await rig.shiftClock(b, 60_000);
   const fromA = [text('Meet at the station clock')];
   const fromB = [text('Running a minute late')];
-  await send(a, ...fromA);
-  await send(b, ...fromB);
-  await rig.standAs(a, fromA, 'Sent');
-  await rig.standAs(b, fromB, 'Sent');
-  await rig.settled(a, b, fromA);
-  await rig.settled(b, a, fromB);
+  await exchange(fromA, fromB);
   for (const c of [a, b]) await rig.linked(c);
   await rig.shiftClock(b, 0);
 });
@@ -141,16 +143,11 @@ it('delivers once while the relay answers two seconds late', async () => {
   rig.cloud.proxy.delayMs = 2000;
   const fromA = [text('Slow line today'), text('Still there?')];
   const fromB = [text('Here, just slow')];
-  await send(a, ...fromA);
-  await send(b, ...fromB);
-  await rig.standAs(a, fromA, 'Sent');
-  await rig.standAs(b, fromB, 'Sent');
-  await rig.settled(a, b, fromA);
-  await rig.settled(b, a, fromB);
+  await exchange(fromA, fromB);
   for (const c of [a, b]) await rig.linked(c);
   for (const c of [a, b]) expect(await rig.cloudError(c)).toBeNull();
 });
 
 it("leaves none of the owners' texts in the relay's files", () => {
-  expect(rig.leaks(sent)).toEqual([]);
+  expect(rig.leaks([...rig.texts])).toEqual([]);
 });

@@ -31,6 +31,10 @@ export interface Figures {
 export interface PairRig {
   readonly cloud: CloudServices;
   readonly figures: Figures;
+  /** Every text `text` made, for the search of the relay's files. */
+  readonly texts: readonly string[];
+  /** A text an owner writes, numbered to be told apart, and kept in `texts`. */
+  text(what: string): string;
   /**
    * A program on A's or B's desktop signed in as `email` (with an authenticator
    * checked just now when `aal2`), or given the service only (`signedOut`).
@@ -77,6 +81,8 @@ export interface PairRig {
   link(c: Computer): Promise<{ state: string; peer: boolean }>;
   /** How the sender's own notes stand ("Queued", "Sent", …), by text. */
   outgoing(c: Computer): Promise<Record<string, string>>;
+  /** The link line the owner reads at the top of the Together page (its editor opened there when closed). */
+  togetherLine(c: Computer): Promise<string>;
   /** Waits until the computer's link is on and sees the partner (or not). */
   linked(c: Computer, peer?: boolean, ms?: number): Promise<void>;
   /** Kills the pet window's web process, which the host brings back by reloading it. */
@@ -85,14 +91,14 @@ export interface PairRig {
   shiftClock(c: Computer, ms: number): Promise<void>;
   /** Fills the profile's local storage to its quota; `free` takes the filler out again. */
   fillStorage(c: Computer): Promise<{ free(): Promise<void> }>;
-  /** Texts (and their forms) found in the relay's stored files; the relay must have stored something. */
-  leaks(texts: string[]): string[];
+  /** Texts and bytes (and their forms) found in the relay's stored files; the relay must have stored something. */
+  leaks(texts: string[], blobs?: Buffer[]): string[];
   /** Counts a fault of a kind, for the figures. */
   fault(kind: string): void;
 }
 
-/** The texts found in any of their forms (or their first 16 characters) in the files under `dir`. */
-export function leaksIn(dir: string, texts: string[]): string[] {
+/** The texts found in any of their forms (or their first 16 characters), and the bytes, in the files under `dir`. */
+export function leaksIn(dir: string, texts: string[], blobs: Buffer[] = []): string[] {
   // A search of storage that holds nothing would prove nothing.
   if (!storedSomething(dir)) return [`nothing stored under ${dir}`];
   const bytes = files(dir).map((f) => readFileSync(f));
@@ -100,6 +106,12 @@ export function leaksIn(dir: string, texts: string[]): string[] {
   for (const text of texts) {
     for (const form of [...encodings(text), ...encodings(text.slice(0, 16))]) {
       if (bytes.some((b) => b.includes(form))) found.push(`${text} as ${form.toString().slice(0, 40)}`);
+    }
+  }
+  // Bytes that are no text (a drawing's trace) are looked for as they are and in the text forms of their bytes.
+  for (const blob of blobs) {
+    for (const form of [blob, Buffer.from(blob.toString('base64')), Buffer.from(blob.toString('base64url')), Buffer.from(blob.toString('hex'))]) {
+      if (bytes.some((b) => b.includes(form))) found.push(`${blob.length} bytes as ${form.toString('hex').slice(0, 40)}`);
     }
   }
   return found;
@@ -147,9 +159,16 @@ export function usePairRig(): PairRig {
 
   const partner = (c: Computer, call: string) => c.host.evaluate<boolean>('main', `return globalThis.__pomuDesk.behaviour.partner.${call};`);
 
+  const texts: string[] = [];
   const rig: PairRig = {
     cloud,
     figures,
+    texts,
+    text(what) {
+      const t = `${what} #${texts.length + 1}`;
+      texts.push(t);
+      return t;
+    },
     async computer(side, email, o = {}) {
       const desk = desks[side];
       const c: Computer = { email, home: newProfile(), desk, drive: connectDriver(desk), host: undefined as unknown as Host };
@@ -252,6 +271,10 @@ export function usePairRig(): PairRig {
       );
       return Object.fromEntries(notes.map((n) => [n.message.t, n.delivery]));
     },
+    async togetherLine(c) {
+      if (!(await c.host.window('editor'))?.visible) await c.host.openEditor('together');
+      return waitFor('the Together page', () => c.host.evaluate<string | null>('editor', `return document.querySelector('.partner-status .link-text')?.textContent || null;`).catch(() => null));
+    },
     async linked(c, peer = true, ms = 60_000) {
       await expect.poll(() => rig.link(c).catch(() => null), { timeout: ms }).toEqual({ state: 'on', peer });
     },
@@ -289,7 +312,7 @@ export function usePairRig(): PairRig {
         },
       };
     },
-    leaks: (texts) => leaksIn(cloud.relayState, texts),
+    leaks: (texts, blobs) => leaksIn(cloud.relayState, texts, blobs),
     fault(kind) {
       figures.faults[kind] = (figures.faults[kind] ?? 0) + 1;
     },
