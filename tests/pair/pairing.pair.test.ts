@@ -87,6 +87,7 @@ it('brings a third computer of A in with the pair recovery code, and opens a bac
      const out = await m.exportBackup(archive, p, Date.now());
      return { text: await out.file.blob.text(), code: out.code };`,
   );
+  rig.figures.messages++;
   const fresh = await rig.computer('b', `nobody.${stamp}@example.test`, { signedOut: true });
   const imported = await rig.inPet<{ n: number; notes: string[] }>(
     fresh,
@@ -101,7 +102,14 @@ it('brings a third computer of A in with the pair recovery code, and opens a bac
 });
 
 it("deletes the shared archive, keeps the pairing, and ends it on both computers; the relay's files hold none of the owners' texts", async () => {
+  const history = (c: Computer) =>
+    rig.inPet<string[]>(c, `const ar = m.pageArchive(m.MESSAGE_RULES); const p = await devices.profile(); await ar.refreshHistory(p);
+      return (await ar.historyPage(p, ar.scopeOf(p))).events.map((e) => e.message.t ?? e.message.k);`);
+  expect(await history(b)).toContain(NOTE);
   await rig.inPet(a, 'await m.pageArchive(m.MESSAGE_RULES).deleteArchive(await devices.profile()); return 0;');
+  // Gone for both accounts; the pairing stays.
+  expect(await history(a)).toEqual([]);
+  expect(await history(b)).toEqual([]);
   expect(await profile(a)).toMatchObject({ trusted: true });
   expect(await profile(b)).toMatchObject({ trusted: true });
 

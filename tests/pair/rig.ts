@@ -61,7 +61,7 @@ export interface PairRig {
    * came before the marker), and all of them are marked read.
    */
   settled(from: Computer, to: Computer, texts: string[]): Promise<void>;
-  /** Whether the sender's notes all stand as `delivery` ("Queued", "Sent"). */
+  /** Waits until the sender's own notes all stand as `delivery` ("Queued", "Sent"). */
   standAs(c: Computer, texts: string[], delivery: string): Promise<void>;
   /** The error the cloud status record holds, or null. */
   cloudError(c: Computer): Promise<string | null>;
