@@ -20,7 +20,7 @@ it('pairs two owners, delivers once through a closed program and a relay restart
   await rig.linked(b);
   await rig.settled(a, b, [waited]);
 
-  const held = rig.cloud.proxy.hold(/^POST \/v2\/append/, 'answer');
+  const held = rig.cloud.proxy.hold(/^POST \/v2\/append/, 'answer', await rig.deviceOf(b));
   expect(await rig.note(b, restarted)).toBe(true);
   const upload = await held;
   rig.fault('relay restarted mid-sync');

@@ -33,9 +33,7 @@ async function exchange(fromA: string[], fromB: string[]): Promise<void> {
 }
 
 // Whatever a fault left behind, the next one starts on a sound path.
-afterEach(() => {
-  rig.cloud.proxy.delayMs = 0;
-});
+afterEach(() => rig.cloud.proxy.reset());
 
 it('pairs two owners whose pets are then in touch with each other', async () => {
   ({ a, b } = await rig.pairedOwners());
@@ -44,7 +42,7 @@ it('pairs two owners whose pets are then in touch with each other', async () => 
 it('loses and doubles nothing when the relay restarts in the middle of a sync run', async () => {
   const notes = [text('The plumber comes on Tuesday'), text('Bring the umbrella')];
   // The relay takes A's upload; before A hears the answer, the relay goes down.
-  const held = rig.cloud.proxy.hold(/^POST \/v2\/append/, 'answer');
+  const held = rig.cloud.proxy.hold(/^POST \/v2\/append/, 'answer', await rig.deviceOf(a));
   await send(a, ...notes);
   const upload = await held;
   rig.fault('relay restarted mid-sync');
@@ -86,7 +84,7 @@ it("loses and doubles nothing while the relay's port refuses for a minute", asyn
 /** A sends; the relay takes `call` and, before the program that made it hears the answer, that program's page (`victim`'s) is killed. */
 async function killedDuring(call: RegExp, victim: Computer, what: string): Promise<void> {
   const notes = [text(what)];
-  const held = rig.cloud.proxy.hold(call, 'answer');
+  const held = rig.cloud.proxy.hold(call, 'answer', await rig.deviceOf(victim));
   await send(a, ...notes);
   const caught = await held;
   rig.fault('page killed mid-sync');

@@ -63,6 +63,8 @@ export interface PairRig {
   settled(from: Computer, to: Computer, texts: string[]): Promise<void>;
   /** Waits until the sender's own notes all stand as `delivery` ("Queued", "Sent"). */
   standAs(c: Computer, texts: string[], delivery: string): Promise<void>;
+  /** The relay's id of the computer's device. */
+  deviceOf(c: Computer): Promise<string>;
   /** The error the cloud status record holds, or null. */
   cloudError(c: Computer): Promise<string | null>;
   /** Starts counting the live messages the pet window's socket receives from now on (the socket is opened again). */
@@ -231,6 +233,7 @@ export function usePairRig(): PairRig {
         }, { timeout: 90_000 })
         .toEqual([]);
     },
+    deviceOf: (c) => inPet<string>(c, 'return (await devices.profile()).device.id;'),
     cloudError: (c) => c.host.evaluate('main', `return JSON.parse(localStorage.getItem('nibbo.cloud.status') ?? '{}').error ?? null;`),
     async watchLive(c) {
       // The socket the link opens next is one that counts what it hears.

@@ -35,15 +35,19 @@ export interface FaultProxy {
   /**
    * Catches the next call whose "METHOD /path" matches: held before it reaches
    * the relay (`request`) or after the relay answered it, before the program
-   * hears the answer (`answer`). Resolves once such a call arrives.
+   * hears the answer (`answer`); with `device`, only a call made for that
+   * device (its X-Nibbo-Device header). Resolves once such a call arrives.
    */
-  hold(match: RegExp, at?: HoldAt): Promise<Held>;
+  hold(match: RegExp, at?: HoldAt, device?: string): Promise<Held>;
+  /** Back to a plain pass-through: no delay, no call waiting to be caught. */
+  reset(): void;
   close(): Promise<void>;
 }
 
 interface Catch {
   match: RegExp;
   at: HoldAt;
+  device: string | undefined;
   found(held: Held, wait: Promise<boolean>): void;
 }
 
@@ -64,8 +68,10 @@ export async function startFaultProxy(target: () => string): Promise<FaultProxy>
   };
 
   /** Waits for the test when `call` is caught at `at`; true to go on, false to drop. */
-  const checkpoint = (call: string, at: HoldAt, client: Socket): Promise<boolean> => {
-    const i = catches.findIndex((c) => c.at === at && c.match.test(call));
+  const checkpoint = (req: IncomingMessage, at: HoldAt, client: Socket): Promise<boolean> => {
+    const call = `${req.method} ${req.url}`;
+    const device = req.headers['x-nibbo-device'];
+    const i = catches.findIndex((c) => c.at === at && c.match.test(call) && (c.device === undefined || c.device === device));
     if (i < 0) return Promise.resolve(true);
     const [c] = catches.splice(i, 1);
     let decide: (go: boolean) => void = () => undefined;
@@ -89,7 +95,7 @@ export async function startFaultProxy(target: () => string): Promise<FaultProxy>
     calls.push(call);
     const body: Buffer[] = [];
     for await (const chunk of req) body.push(chunk as Buffer);
-    if (!(await checkpoint(call, 'request', req.socket))) return;
+    if (!(await checkpoint(req, 'request', req.socket))) return;
     const to = upstream();
     const out = request(
       { host: to.hostname, port: to.port, method: req.method, path: req.url, headers: { ...req.headers, host: to.host, connection: 'close' } },
@@ -97,7 +103,7 @@ export async function startFaultProxy(target: () => string): Promise<FaultProxy>
         const parts: Buffer[] = [];
         answer.on('data', (c: Buffer) => parts.push(c));
         answer.on('end', async () => {
-          if (!(await checkpoint(call, 'answer', req.socket))) return;
+          if (!(await checkpoint(req, 'answer', req.socket))) return;
           later(() => {
             if (res.destroyed) return;
             const headers = { ...answer.headers };
@@ -118,7 +124,7 @@ export async function startFaultProxy(target: () => string): Promise<FaultProxy>
     const call = `${req.method} ${req.url}`;
     calls.push(call);
     track(client);
-    if (!(await checkpoint(call, 'request', client))) return;
+    if (!(await checkpoint(req, 'request', client))) return;
     const to = upstream();
     const relay = track(connect(Number(to.port), to.hostname));
     const lines = [`${req.method} ${req.url} HTTP/1.1`];
@@ -181,8 +187,12 @@ export async function startFaultProxy(target: () => string): Promise<FaultProxy>
     },
     accept: listen,
     drop: dropAll,
-    hold(match, at = 'answer') {
-      return new Promise<Held>((resolve) => catches.push({ match, at, found: (held) => resolve(held) }));
+    hold(match, at = 'answer', device) {
+      return new Promise<Held>((resolve) => catches.push({ match, at, device, found: (held) => resolve(held) }));
+    },
+    reset() {
+      delayMs = 0;
+      catches.length = 0;
     },
     async close() {
       catches.length = 0;
