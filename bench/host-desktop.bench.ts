@@ -18,9 +18,12 @@ import { fileURLToPath } from 'node:url';
 import { startDesktop, waitFor, type Desktop } from '../tests/host/desktop';
 import { hostBinary, newProfile, profileEnv, startHost } from '../tests/host/host';
 import { PSS_PARTS, treePssKiB, treePssParts, type PssParts } from './procFigures';
+import { programEnv } from './programEnv';
 import { median, report } from './report';
 
 const emptyView = fileURLToPath(new URL('../build/pomu-empty-view', import.meta.url));
+// POMU_PROGRAM picks another test build.
+const program = process.env['POMU_PROGRAM'] ?? hostBinary;
 const RUNS = 7;
 const MEMORY_ROUNDS = 3;
 
@@ -34,7 +37,7 @@ interface Run {
 }
 
 async function once(desktop: Desktop, binary: string, measureMemory: boolean, args: string[] = []): Promise<Run> {
-  const env = profileEnv(newProfile(), desktop);
+  const env = { ...profileEnv(newProfile(), desktop), ...(binary === program ? programEnv() : {}) };
   delete env.POMU_TEST_CONTROL;
   const t0 = performance.now();
   const proc: ChildProcess = spawn(binary, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
@@ -81,7 +84,7 @@ async function main(): Promise<void> {
     for (let i = 0; i < RUNS; i++) {
       const measure = i >= RUNS - MEMORY_ROUNDS;
       base.push(await once(desktop, emptyView, measure));
-      pet.push(await once(desktop, hostBinary, measure));
+      pet.push(await once(desktop, program, measure));
       if (measure) floor.push(await once(desktop, emptyView, true, ['--floor']));
     }
     const baseMs = median(base.map((r) => r.ms));
@@ -104,7 +107,7 @@ async function main(): Promise<void> {
     for (const line of partsOverFloor(measured(pet), floor)) console.error(`  ${line}`);
     report('host-memory-vs-floor', overFloor / 1024, 'MB', 10);
 
-    const h = await startHost(desktop, newProfile());
+    const h = await startHost(desktop, newProfile(), program, programEnv());
     try {
       await waitFor('pet shown', async () => (await h.window('main'))?.viewable);
       // The page's clock is coarse (about 1 ms), so the 1,000 calls are timed

@@ -16,6 +16,8 @@ import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { SETTLED, SLEEP, WALK } from './deskStates';
+import { programEnv } from './programEnv';
 import { report } from './report';
 import { startDesktop, waitFor, type Desktop } from '../tests/host/desktop';
 import { cpuSeconds, descendants, emptyViewBinary, hostBinary, newProfile, processTree, profileEnv, petDrawn, startHost, type Host } from '../tests/host/host';
@@ -125,49 +127,6 @@ async function floor(desk: Desktop, plan: object): Promise<{ cpu: number; treeCp
   }
 }
 
-// Each state's script first lets go of the one before: its interval, and
-// the life scheduler's own tick should the settled state have held it.
-const RELEASE = `
-  const d = globalThis.__pomuDesk;
-  const b = d.behaviour;
-  clearInterval(d.benchWalk);
-  if (d.benchTick) b.life.tick = d.benchTick;`;
-
-// Keeps the pet walking from end to end, with no scenes in between (awake
-// again, should it be asleep from the warm-up).
-const WALK = `${RELEASE}
-  b.life.stop();
-  if (b.state.act !== 'idle') b.setAct('idle');
-  d.benchWalk = setInterval(() => {
-    b.life.stop();
-    if (b.state.walk === 0) {
-      const w = d.placement.where();
-      b.state.pace = 60;
-      b.state.walk = (w.x > (w.lo + w.hi) / 2 ? w.lo - w.x : w.hi - w.x) * 0.95;
-    }
-  }, 100);
-  return 0;`;
-
-// Awake and idle where it stands: no scene and no walk (held off all along:
-// the life scheduler and the desk layout would soon start one). The
-// scheduler keeps its clock and needs but starts nothing, not even a
-// fidget's quirk in the moment between two stops. The owner has been still
-// for a minute, long enough to be far from the pet's mind and short of the
-// minutes after which it dozes off.
-const SETTLED = `${RELEASE}
-  const tick = b.life.tick.bind(b.life);
-  d.benchTick = tick;
-  b.life.tick = (dt, allowed, asleep) => tick(dt, false, asleep);
-  const hold = () => {
-    b.life.stop();
-    b.state.walk = 0;
-    b.state.still = Math.min(b.state.still, 60);
-  };
-  hold();
-  d.benchWalk = setInterval(hold, 250);
-  b.setAct('idle');
-  return 0;`;
-
 // What made each frame drawn in the next few seconds look different from the
 // one on screen: every part that differed, counted over the frames.
 const REASONS = `
@@ -206,11 +165,6 @@ function reasons(counts: Record<string, number>): string {
     .join(', ');
 }
 
-const SLEEP = `${RELEASE}
-  b.state.walk = 0;
-  b.sleep(1e9);
-  return 0;`;
-
 async function main(): Promise<void> {
   if (!existsSync(program)) {
     console.error('step-host bench: the test build is needed (make build-test)');
@@ -221,7 +175,7 @@ async function main(): Promise<void> {
   let settled: Figures | undefined;
   let asleep: Figures | undefined;
   try {
-    const host = await startHost(desk, undefined, program);
+    const host = await startHost(desk, undefined, program, programEnv());
     try {
       desk.xdotool('mousemove', String(desk.width - 5), '5');
       await petDrawn(host);

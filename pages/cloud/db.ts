@@ -31,31 +31,56 @@ function upgrade(db: IDBDatabase): void {
   if (!db.objectStoreNames.contains(SYNC)) db.createObjectStore(SYNC);
 }
 
+/** One page's connection to an IndexedDB database, kept between uses. */
+export interface KeptConnection {
+  /** The open connection, opened (and upgraded) when there is none. */
+  open(): Promise<IDBDatabase>;
+  /** Closes it; the next use opens it again. */
+  close(): void;
+}
+
+/**
+ * A connection to `name` kept for the page: dropped when another page
+ * upgrades the database or it closes, or when opening failed, and opened
+ * again on the next use.
+ */
+export function keptConnection(factory: IDBFactory, name: string, version: number, upgrade: (db: IDBDatabase) => void): KeptConnection {
+  let connection: Promise<IDBDatabase> | null = null;
+  return {
+    open() {
+      if (connection) return connection;
+      const r = factory.open(name, version);
+      r.onupgradeneeded = () => upgrade(r.result);
+      const opened = requested(r).then((db) => {
+        const drop = () => {
+          if (connection === opened) connection = null;
+        };
+        db.onversionchange = () => {
+          db.close();
+          drop();
+        };
+        db.onclose = drop;
+        return db;
+      });
+      opened.catch(() => {
+        if (connection === opened) connection = null;
+      });
+      connection = opened;
+      return opened;
+    },
+    close() {
+      const c = connection;
+      connection = null;
+      void c?.then((db) => db.close(), () => undefined);
+    },
+  };
+}
+
 export class CloudDb {
-  private connection: Promise<IDBDatabase> | null = null;
+  private readonly connection: KeptConnection;
 
-  constructor(private readonly factory: IDBFactory) {}
-
-  private open(): Promise<IDBDatabase> {
-    if (this.connection) return this.connection;
-    const r = this.factory.open(CLOUD_DB, 1);
-    r.onupgradeneeded = () => upgrade(r.result);
-    const opened = requested(r).then((db) => {
-      const drop = () => {
-        if (this.connection === opened) this.connection = null;
-      };
-      db.onversionchange = () => {
-        db.close();
-        drop();
-      };
-      db.onclose = drop;
-      return db;
-    });
-    opened.catch(() => {
-      if (this.connection === opened) this.connection = null;
-    });
-    this.connection = opened;
-    return opened;
+  constructor(factory: IDBFactory) {
+    this.connection = keptConnection(factory, CLOUD_DB, 1, upgrade);
   }
 
   /**
@@ -64,7 +89,7 @@ export class CloudDb {
    * transaction; the result is given once the transaction has committed.
    */
   async run<T>(stores: CloudStore[], mode: IDBTransactionMode, work: (tx: IDBTransaction) => Promise<T>): Promise<T> {
-    const db = await this.open();
+    const db = await this.connection.open();
     const tx = db.transaction(stores, mode, mode === 'readwrite' ? { durability: 'strict' } : undefined);
     const done = new Promise<void>((ok, fail) => {
       tx.oncomplete = () => ok();
@@ -89,9 +114,7 @@ export class CloudDb {
 
   /** Closes this page's connection (tests; the next use opens it again). */
   close(): void {
-    const c = this.connection;
-    this.connection = null;
-    void c?.then((db) => db.close(), () => undefined);
+    this.connection.close();
   }
 }
 

@@ -122,6 +122,10 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   const surface = deskSurface();
   const wake = () => surface.wake();
 
+  // The window's placement asks the host for its monitors and shows the
+  // window while the page makes its renderer and rig: the answers come back
+  // over the bridge meanwhile.
+  const placing = installPlacement(bridge, win, cfg(), clock, timers);
   // Renderer, scene, camera and lights; the root's marks, the canvas's size and the rig.
   const drawing = await installDrawing({
     doc, cfg, surface, timers, pet: () => rig.pet(),
@@ -147,7 +151,7 @@ export async function bootDesk(options: DeskPageOptions = {}): Promise<DeskPage>
   });
 
   // The live pet and its placement; the window is shown once it stands where it belongs.
-  const placement = await installPlacement(bridge, win, cfg(), clock, timers);
+  const placement = await placing;
   performance.mark('desk:placed');
   const behaviour = installBehaviour(records, placement, clock, random, rig.pet);
   const S = behaviour.state;

@@ -33,6 +33,7 @@ import { installSaving } from './saving';
 import { installStorageWatch } from './storageWatch';
 import { setAccentTokens } from './theme';
 import { installTheme } from './themeWatch';
+import { CONNECT_FLAG, takeSessionFlag } from './connect/flags';
 
 export interface EditorShellOptions {
   doc?: Document;
@@ -53,16 +54,6 @@ export interface EditorShell extends Editor {
   dispose(): void;
 }
 
-function sessionFlag(win: Window): boolean {
-  try {
-    const s = win.sessionStorage;
-    if (s.getItem('tandrel.connect') === null) return false;
-    s.removeItem('tandrel.connect');
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 export async function bootEditor(options: EditorShellOptions = {}): Promise<EditorShell> {
   const doc = options.doc ?? document;
@@ -176,7 +167,7 @@ export async function bootEditor(options: EditorShellOptions = {}): Promise<Edit
 
   // First page, name, desk tools; a deep link in the address wins.
   const start = firstPage({
-    connectFlag: sessionFlag(win),
+    connectFlag: takeSessionFlag(CONNECT_FLAG, win),
     serviceConfigured: pageService().configured,
     signedIn: sessionUser(loadJson(STORAGE_KEYS.cloudSession, null, store)) !== null,
     pairConnected: isPlainObject(loadJson(STORAGE_KEYS.pair, null, store)),

@@ -151,6 +151,43 @@ describe('createFrameScheduler', () => {
     expect(dts[2]).toBe(1 / 60);
   });
 
+  it('runs a frame now on the clock, drops what was planned, and carries on from it', () => {
+    const c = fakeClock();
+    const calls: [number, number][] = [];
+    const s = createFrameScheduler((t, dt) => {
+      calls.push([t, dt]);
+      return 500;
+    }, c.clock);
+    s.wake();
+    c.advance(7);
+    s.frameNow();
+    expect(calls).toEqual([[7, 1 / 60]]);
+    // The wake's animation frame is gone; the next frame sleeps on a timer as usual.
+    expect(c.pendingFrames).toBe(0);
+    expect(c.sleeps).toEqual([487]);
+    c.advance(487);
+    c.advance(13);
+    c.frame();
+    expect(calls).toEqual([
+      [7, 1 / 60],
+      [507, 0.5],
+    ]);
+  });
+
+  it('turns a frame now asked for inside a frame into a wake', () => {
+    const c = fakeClock();
+    let calls = 0;
+    const s = createFrameScheduler(() => {
+      if (++calls === 1) s.frameNow();
+      return 500;
+    }, c.clock);
+    s.frameNow();
+    expect(calls).toBe(1);
+    expect(c.pendingFrames).toBe(1);
+    c.frame();
+    expect(calls).toBe(2);
+  });
+
   it('requests a frame at once when the due time is 14 ms or less away', () => {
     const c = fakeClock();
     const s = createFrameScheduler(() => 14, c.clock);

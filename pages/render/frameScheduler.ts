@@ -32,6 +32,12 @@ export interface FrameScheduler {
   wake(): void;
   /** Stop all frames until the next `wake`; the next frame starts with a fresh dt. */
   pause(): void;
+  /**
+   * Run a frame now, on the clock's time, without waiting for the display
+   * (a page's first picture, as soon as it has something to show); then
+   * carry on as after any frame. From inside a frame it is a `wake`.
+   */
+  frameNow(): void;
 }
 
 // A sleep ends this long before the frame is due, leaving room for the timer's
@@ -131,6 +137,17 @@ export function createFrameScheduler(
       clearTimer();
       due = null;
       askFrame();
+    },
+    frameNow() {
+      if (inFrame) {
+        this.wake();
+        return;
+      }
+      clearTimer();
+      if (request !== null) clock.cancelAnimationFrame(request);
+      request = null;
+      due = null;
+      onFrame(clock.now());
     },
     pause() {
       if (inFrame) interrupted = true;

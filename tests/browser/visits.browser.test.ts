@@ -84,6 +84,8 @@ beforeAll(async () => {
   await h.page.evaluate(() => {
     const d = globalThis.__pomuDesk!;
     d.behaviour.life.stop();
+    // The daily clock's own moments (a bedtime wind-down at night) would end the visit's scene.
+    delete d.behaviour.hooks.dailyClock;
     d.behaviour.state.touchAt = Date.now();
     // A first floating symbol makes the one geometry every sprite shares.
     d.pet().emit('heart');

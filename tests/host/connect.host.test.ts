@@ -4,6 +4,7 @@
 // revoking it locks it out of the relay.
 import { expect, it } from 'vitest';
 import { useCloudServices } from './cloudCode';
+import { buttonNamed, connectDriver } from './connectDriver';
 import { waitFor } from './desktop';
 import { type Host, newProfile } from './host';
 import { useTestDesktop } from './testDesktop';
@@ -46,39 +47,7 @@ async function computer(email: string, aal2 = false): Promise<Host> {
   return h;
 }
 
-/** The step the Connect page shows. */
-const step = (h: Host) => h.evaluate<string>('editor', `return document.getElementById('connect-pair').dataset.step;`);
-const waitStep = (h: Host, want: string, ms = 30_000) => waitFor(`step ${want}`, async () => ((await step(h).catch(() => '')) === want ? true : undefined), ms);
-const statusText = (h: Host) => h.evaluate<string>('editor', `return document.getElementById('connect-status').textContent;`);
-
-/** Raises the editor of `h` above the others. */
-async function raise(h: Host): Promise<number> {
-  const xid = (await h.window('editor'))!.xid!;
-  await testDesktop.desktop.x('xdotool', 'windowactivate', '--sync', String(xid)).catch(() => '');
-  return xid;
-}
-
-/** Clicks the element that `find` (an expression over `document`) names, scrolled into view, with the real pointer. */
-async function click(h: Host, find: string): Promise<void> {
-  const xid = await raise(h);
-  const box = await waitFor('the element to click', () =>
-    h.evaluate<{ x: number; y: number; width: number; height: number } | null>(
-      'editor',
-      `const e = (${find}); if (!e || e.disabled) return null; e.scrollIntoView({ block: 'center' });
-       const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height };`,
-    ),
-  );
-  const w = testDesktop.desktop.geometry(xid);
-  await testDesktop.desktop.x('xdotool', 'mousemove', String(Math.round(w.x + box.x + box.width / 2)), String(Math.round(w.y + box.y + box.height / 2)), 'click', '1');
-}
-const buttonNamed = (text: string, within = 'document') => `[...${within}.querySelectorAll('button, summary')].find((b) => b.textContent === ${JSON.stringify(text)})`;
-
-async function shot(h: Host, name: string): Promise<void> {
-  await raise(h);
-  // The raised window has drawn once its page answers after the raise.
-  await h.evaluate('editor', 'await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;');
-  testDesktop.shot(`connect-${name}`);
-}
+const { step, waitStep, statusText, raise, click, shot } = connectDriver(testDesktop);
 
 it('pairs two accounts by clicks, approves a further computer whose code matches, and locks out a revoked one', async () => {
   const aEmail = `owner.${Date.now()}@example.test`;

@@ -8,10 +8,15 @@ interface Evaluates {
   evaluate<T>(label: string, body: string): Promise<T>;
 }
 
-/** Waits for the pet to be drawn a few times, then hushes it and stops its scene and walk. */
+/**
+ * Waits for the pet to be drawn a few times, then hushes it and stops its
+ * scene and walk; the daily clock is switched off, so that no moment of the
+ * hour (a bedtime wind-down at night, a greeting in the morning) starts a
+ * scene of its own over the test's.
+ */
 export async function quietPet(h: Evaluates): Promise<void> {
   await waitFor('a few frames', async () => ((await h.evaluate<number>('main', 'return globalThis.__pomuDesk?.renders ?? 0;').catch(() => 0)) > 2), 20_000);
-  await h.evaluate('main', 'const b = globalThis.__pomuDesk.behaviour; b.ctx.hush(); b.life.stop(); b.state.walk = 0; return 0;');
+  await h.evaluate('main', 'const b = globalThis.__pomuDesk.behaviour; delete b.hooks.dailyClock; b.ctx.hush(); b.life.stop(); b.state.walk = 0; return 0;');
 }
 
 /** The pet window's place and size on the desktop. */

@@ -7,6 +7,7 @@ import { beforeAll, expect, it } from 'vitest';
 import type { Route } from 'playwright-core';
 import { BLANK_PATH, openPage, type PageHandle } from '../../../tests/harness';
 import { useBrowserCloud } from '../testing/browserCloud';
+import { pairPages } from '../testing/browserComputers';
 
 const MODULE = 'pages/cloud/testing/archivePage.ts';
 type Mods = typeof import('../testing/archivePage');
@@ -54,11 +55,7 @@ beforeAll(async () => {
   const bEmail = `b.${Date.now()}@example.test`;
   a = await profileWindow(aEmail);
   b = await profileWindow(bEmail);
-  await inPage(a, 'await devices.sendConnectionRequest(arg);', bEmail);
-  const id = await inPage<string>(b, 'return (await devices.connectionState()).remote.incoming[0].id;');
-  await inPage(b, 'await devices.acceptConnectionRequest(arg);', id);
-  await inPage(a, 'await devices.refreshConnection();');
-  await inPage(b, 'await devices.refreshConnection();');
+  await pairPages(inPage, a, b, bEmail);
   await inPage(a, 'await devices.refreshConnection();');
 });
 

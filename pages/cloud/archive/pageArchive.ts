@@ -27,3 +27,9 @@ export function pageArchive(rules: PartnerRules): Archive {
   devices.useArchive(pageOne);
   return pageOne;
 }
+
+/** The page's archive once the partner side has made it with its rules (through `pageArchive`). */
+export function madePageArchive(): Archive {
+  if (!pageOne) throw new Error(MSG_SET_UP_DEVICE);
+  return pageOne;
+}

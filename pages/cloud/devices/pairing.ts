@@ -352,17 +352,24 @@ export class CloudDevices {
     return this.relay.call('approve', { target: id, ...wrapped }, profile.device);
   }
 
-  /** On the approved computer: opens the root sealed to it and activates the device. */
-  finishApproval(): Promise<PairProfile> {
-    return this.held(() => this.finishHeld());
+  /**
+   * On the approved computer: opens the root sealed to it and activates the
+   * device. A computer that opened the root with the pair recovery code
+   * (the relay has it "recovering") hands that root in as `recovered`.
+   */
+  finishApproval(recovered?: string): Promise<PairProfile> {
+    return this.held(() => this.finishHeld(recovered));
   }
 
-  private async finishHeld(): Promise<PairProfile> {
+  private async finishHeld(recovered?: string): Promise<PairProfile> {
     let p: PairProfile = await this.requireDevice();
     const device = p.device!;
     const st = await this.status(p);
-    if ((st.deviceState !== 'approved' && st.deviceState !== 'trusted') || !st.pair) throw new Error(MSG_ASK_TRUSTED);
-    if (!p.root || p.pair !== st.pair) {
+    const ready = st.deviceState === 'approved' || st.deviceState === 'trusted' || (recovered !== undefined && st.deviceState === 'recovering');
+    if (!ready || !st.pair) throw new Error(MSG_ASK_TRUSTED);
+    if (recovered !== undefined) {
+      p = { ...p, root: recovered };
+    } else if (!p.root || p.pair !== st.pair) {
       if (!st.wrapped?.publicKey || !st.wrapped.cipher) throw new Error(MSG_RESTART_APPROVAL);
       p = { ...p, root: await unwrapRoot(st.wrapped, st.pair, p.account, device) };
     }

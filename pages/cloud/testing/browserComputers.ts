@@ -26,3 +26,19 @@ export async function openComputer(service: (origin: string) => Promise<string>,
 export function inPage<T>(h: PageHandle, body: string, arg: unknown = null): Promise<T> {
   return h.page.evaluate(`(async (arg) => { const devices = globalThis.__mods['${MODULE}'].devices(); ${body} })(${JSON.stringify(arg)})`) as Promise<T>;
 }
+
+/** Runs the text of an async function body over a page's `devices` and `arg` (as `inPage` does). */
+export type PageRun = <T>(h: PageHandle, body: string, arg?: unknown) => Promise<T>;
+
+/**
+ * Pairs the accounts of `a` and `b` (signed in as `bEmail`): `a` invites,
+ * `b` accepts, and both refresh, so `a` approves `b`'s first computer and
+ * `b` finishes joining.
+ */
+export async function pairPages(run: PageRun, a: PageHandle, b: PageHandle, bEmail: string): Promise<void> {
+  await run(a, 'await devices.sendConnectionRequest(arg);', bEmail);
+  const id = await run<string>(b, 'return (await devices.connectionState()).remote.incoming[0].id;');
+  await run(b, 'await devices.acceptConnectionRequest(arg);', id);
+  await run(a, 'await devices.refreshConnection();');
+  await run(b, 'await devices.refreshConnection();');
+}

@@ -123,6 +123,7 @@ export function createBehaviour(deps: BehaviourDeps): Behaviour {
     picture: null,
     applyPose: null,
     ambientHz: 0,
+    restless: true,
     desk: {
       summon() {
         S.touchAt = clock.now();

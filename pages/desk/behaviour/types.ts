@@ -300,6 +300,8 @@ export interface Behaviour {
   applyPose: ((frame: PoseFrame, dt: number) => void) | null;
   /** How often the slow resting motions take a new value (0: every frame); the frame loop sets it from its rate. */
   ambientHz: number;
+  /** The last step moved more than the slow resting motions (see `ambientHz`): a glance, a blink, a scene. */
+  restless: boolean;
   /** The desk layout's operations; stand-ins that only count a touch until the page installs the layout. */
   desk: DeskOps;
   /** The corner portal's pose added to this frame's, or null when the pet is not in a passage. */

@@ -2,9 +2,11 @@ import { describe, expect, it } from 'vitest';
 import { createDeskFrame, type DeskFrameDeps } from './deskFrame';
 import type { FrameFacts, FrameFlags } from './flags';
 import { frameFlags } from './flags';
+import { ASLEEP_BEAT_HZ, REST_QUICK_HZ, SETTLED_BEAT_HZ } from './restBeat';
 
 const calmIdle: FrameFacts = {
   moving: false,
+  restless: false,
   held: false,
   falling: false,
   over: false,
@@ -23,6 +25,11 @@ const calmIdle: FrameFacts = {
   reduced: false,
   still: 5,
 };
+
+/** A scene runs. */
+const busy: FrameFacts = { ...calmIdle, moving: true, restless: true, scene: 'explore' };
+/** Asleep: breathing and the "z"s move, nothing else. */
+const asleep: FrameFacts = { ...calmIdle, act: 'sleep', moving: true };
 
 interface Rig {
   deps: DeskFrameDeps;
@@ -119,7 +126,7 @@ describe('frame callback', () => {
     [2, 500 / 3],
     [1, 200],
   ])('at %i fps it comes back in %f ms, never more than 200 ms', (rate, delay) => {
-    const r = rig({ rate, facts: { ...calmIdle, moving: true } });
+    const r = rig({ rate, facts: busy });
     const f = createDeskFrame(r.deps);
     expect(f.frame(1000, 0.016)).toBeCloseTo(delay, 6);
     const times = drive(r, f.frame, 20_000);
@@ -127,12 +134,12 @@ describe('frame callback', () => {
   });
 
   it('renders every frame at normal rates and once per frame interval below 5 fps', () => {
-    const busy = rig({ rate: 12, facts: { ...calmIdle, moving: true } });
-    const f1 = createDeskFrame(busy.deps);
-    drive(busy, f1.frame, 3000);
-    expect(busy.renders.length).toBe(busy.steps.length);
+    const quick = rig({ rate: 12, facts: busy });
+    const f1 = createDeskFrame(quick.deps);
+    drive(quick, f1.frame, 3000);
+    expect(quick.renders.length).toBe(quick.steps.length);
 
-    const slow = rig({ rate: 2, facts: { ...calmIdle, moving: true } });
+    const slow = rig({ rate: 2, facts: busy });
     const f2 = createDeskFrame(slow.deps);
     drive(slow, f2.frame, 11_000);
     // Steps every ~167 ms, drawings every ~500 ms.
@@ -158,7 +165,7 @@ describe('frame callback', () => {
   });
 
   it('skips a frame that would show nothing new, and draws one asked for whole', () => {
-    const r = rig({ rate: 12, facts: { ...calmIdle, moving: true }, unchanged: true });
+    const r = rig({ rate: 12, facts: busy, unchanged: true });
     const f = createDeskFrame(r.deps);
     drive(r, f.frame, 2000);
     // The first frame is asked for; the rest would put the same picture on screen.
@@ -169,6 +176,86 @@ describe('frame callback', () => {
     r.set({ unchanged: false, time: 2150 });
     f.frame(2150, 0.1);
     expect(r.dues).toEqual([true, true, false]);
+  });
+
+  describe('at rest, on the beat', () => {
+    it.each<[string, FrameFacts, number, number]>([
+      // name, facts, frame rate, beats per second
+      ['asleep', asleep, 6, ASLEEP_BEAT_HZ],
+      ['asleep in lite mode', asleep, 5, ASLEEP_BEAT_HZ],
+      ['settled', calmIdle, 6, SETTLED_BEAT_HZ],
+      ['settled, where a GPU gets 8 frames a second', calmIdle, 8, SETTLED_BEAT_HZ],
+    ])('%s: draws at the first step of each beat only, and steps at least every 200 ms', (_name, facts, rate, hz) => {
+      const r = rig({ rate, facts });
+      const f = createDeskFrame(r.deps);
+      const times = drive(r, f.frame, 21_000);
+      const drawn = r.renders.slice(1);
+      // 20 s: one drawing a beat (the first frame is asked for).
+      expect(drawn.length).toBeGreaterThanOrEqual(20 * hz - 1);
+      expect(drawn.length).toBeLessThanOrEqual(20 * hz + 1);
+      const period = 1000 / hz;
+      // The step for a beat comes just after it begins (within one animation frame).
+      for (const t of drawn) expect(t % period).toBeLessThan(5 + 1000 / 60 + 1e-6);
+      expect(new Set(drawn.map((t) => Math.floor(t / period))).size).toBe(drawn.length);
+      for (const g of gaps(times)) expect(g).toBeLessThanOrEqual(200 + 1000 / 60);
+      // Steps no more often than the rate's own or one a beat on top.
+      expect(times.length / 20).toBeLessThanOrEqual(Math.max(rate, 1000 / 200) + hz + 0.5);
+    });
+
+    it('leaves a beat whose motion is under half a pixel for the next one, not for the next step', () => {
+      const r = rig({ rate: 6, facts: asleep, unchanged: true });
+      const f = createDeskFrame(r.deps);
+      drive(r, f.frame, 2300);
+      expect(r.dues).toEqual([true]);
+      // The motion reaches half a pixel in the middle of the beat after 2 s.
+      r.set({ unchanged: false });
+      let t = 2300;
+      for (; t < 2500; t += 160) {
+        r.set({ time: t });
+        f.frame(t, 0.16);
+      }
+      expect(r.renders).toEqual([1000]);
+      r.set({ time: 2505 });
+      f.frame(2505, 0.005);
+      expect(r.renders).toEqual([1000, 2505]);
+    });
+
+    it('draws a blink at no more than twelve frames a second and returns to the beat after it', () => {
+      const r = rig({ rate: 20, facts: { ...calmIdle, restless: true } });
+      const f = createDeskFrame(r.deps);
+      drive(r, f.frame, 3000);
+      const blink = gaps(r.renders.slice(1));
+      expect(blink.length).toBeGreaterThan(15);
+      for (const g of blink) expect(g).toBeGreaterThanOrEqual(1000 / REST_QUICK_HZ - 4);
+      // The first step at 20 frames a second past the cap.
+      for (const g of blink) expect(g).toBeLessThanOrEqual(1000 / REST_QUICK_HZ + 1000 / 20 + 1);
+      // Not at rest (a scene runs), the same motion draws at the frame rate.
+      const busyRig = rig({ rate: 20, facts: busy });
+      const g = createDeskFrame(busyRig.deps);
+      drive(busyRig, g.frame, 3000);
+      expect(busyRig.renders.length).toBe(busyRig.steps.length);
+      const before = r.renders.length;
+      r.set({ facts: calmIdle, rate: 6 });
+      let t = 3000;
+      while (t < 5000) {
+        r.set({ time: t });
+        const delay = f.frame(t, 0.1)!;
+        t += Math.max(delay, 1000 / 60);
+      }
+      expect(r.renders.length - before).toBeLessThanOrEqual(2 * SETTLED_BEAT_HZ + 1);
+    });
+
+    it('draws a change asked for at once, even between beats', () => {
+      const r = rig({ rate: 6, facts: asleep });
+      const f = createDeskFrame(r.deps);
+      drive(r, f.frame, 2100);
+      const before = r.renders.length;
+      f.markRenderDue();
+      r.set({ time: 2200 });
+      f.frame(2200, 0.1);
+      expect(r.renders.length).toBe(before + 1);
+      expect(r.dues.at(-1)).toBe(true);
+    });
   });
 
   it('steps a tucked pet or a ghost five times a second without drawing', () => {
@@ -212,16 +299,17 @@ describe('frame flags', () => {
     ['the cursor just moved', { still: 0.5 }, { settled: false }],
     ['the cursor is over it', { over: true }, { quietEye: false, settled: false }],
     ['a scene runs', { scene: 'explore' }, { settled: false }],
-    ['something moves', { moving: true }, { calm: false, settled: false }],
+    ['something moves', { moving: true, restless: true }, { calm: false, settled: false }],
     ['an offer is held up', { offer: 'note' }, { settled: false }],
     ['a sealed whisper shows its mail', { offer: 'message', sealedWhisper: true, facePicture: 'mail' }, { settled: true }],
     ['asleep without reduced motion', { act: 'sleep' }, { settled: false }],
     ['asleep with reduced motion', { act: 'sleep', reduced: true }, { settled: true }],
     ['held', { held: true }, { dragging: true, quietEye: false }],
-    ['only the eyes move', { moving: true }, { settled: false, resting: true }],
+    ['only the eyes wander, on the rest beat', { moving: true }, { calm: true, settled: true, resting: true }],
+    ['it blinks', { moving: true, restless: true }, { calm: false, settled: false, resting: true }],
     ['asleep and breathing', { act: 'sleep', moving: true }, { resting: true }],
-    ['a quirk plays', { moving: true, quirk: true }, { resting: false }],
-    ['walking', { moving: true, walking: true }, { resting: false }],
+    ['a quirk plays', { moving: true, restless: true, quirk: true }, { calm: false, resting: false }],
+    ['walking', { moving: true, restless: true, walking: true }, { calm: false, resting: false }],
     ['a face-screen picture shows', { facePicture: 'clock' }, { resting: false }],
     [
       'typing in its corner',

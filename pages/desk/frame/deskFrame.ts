@@ -3,8 +3,10 @@
 // tells the frame scheduler when to call again: never more than 200 ms later,
 // so timers and the cursor keep being looked at even when nothing is drawn.
 // A due frame that would put the same pixels on screen again is skipped: it
-// would cost the compositor as much as any other.
+// would cost the compositor as much as any other. A pet at rest is drawn on
+// its rest beat only (restBeat.ts).
 import { frameFlags, type FrameFacts, type FrameFlags } from './flags';
+import { beatOf, REST_QUICK_HZ, restBeatHz, untilBeat } from './restBeat';
 
 /** The longest step the pet ever takes (s); a frame after a long pause catches up no further. */
 export const MAX_DT = 0.2;
@@ -50,6 +52,8 @@ export interface DeskFrame {
 export function createDeskFrame(deps: DeskFrameDeps): DeskFrame {
   let renderDue = true;
   let lastRender = -Infinity;
+  // The rest beat last looked at: a pet at rest is drawn, if at all, at the first step of a beat.
+  let lookedBeat = -1;
   const flagsOut: FrameFlags = { calm: false, quietEye: false, typing: false, settled: false, resting: false, dragging: false };
 
   return {
@@ -76,14 +80,23 @@ export function createDeskFrame(deps: DeskFrameDeps): DeskFrame {
       let minimum = 0;
       if (flags.settled && (deps.lite() || facts.reduced)) minimum = 1000;
       else if (rate < 5) minimum = interval;
+      const beatHz = restBeatHz(flags, facts.act);
+      if (beatHz > 0 && facts.restless) minimum = Math.max(minimum, 1000 / REST_QUICK_HZ);
+      let allowed = time - lastRender >= minimum - 4;
+      if (beatHz > 0 && !facts.restless) {
+        const beat = beatOf(time, beatHz);
+        allowed &&= beat !== lookedBeat;
+        lookedBeat = beat;
+      } else lookedBeat = -1;
       // A due frame that would show nothing new is not drawn; the next frame looks again.
-      if (renderDue || (time - lastRender >= minimum - 4 && !(deps.unchanged?.() ?? false))) {
+      if (renderDue || (allowed && !(deps.unchanged?.() ?? false))) {
         const due = renderDue;
         renderDue = false;
         lastRender = time;
         deps.render(due);
       }
-      return interval / Math.ceil(interval / MAX_STEP_GAP);
+      const delay = interval / Math.ceil(interval / MAX_STEP_GAP);
+      return beatHz > 0 ? Math.min(delay, untilBeat(time, beatHz)) : delay;
     },
   };
 }

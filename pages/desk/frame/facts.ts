@@ -6,12 +6,14 @@ import type { Behaviour } from '../behaviour/types';
 import type { PetPlacement } from '../placement/petPlacement';
 import type { DeskSurface } from '../surface';
 import type { FrameFacts, FrameFlags } from './flags';
+import { restBeatHz } from './restBeat';
 
 /** The facts of this frame; one record, refilled each frame: the loop allocates nothing it can keep. */
 export function frameFactsOf(b: Behaviour, placement: PetPlacement, surface: DeskSurface, reduced: () => boolean): (moving: boolean) => FrameFacts {
   const S = b.state;
   const f: FrameFacts = {
     moving: false,
+    restless: true,
     held: false,
     falling: false,
     over: false,
@@ -32,6 +34,7 @@ export function frameFactsOf(b: Behaviour, placement: PetPlacement, surface: Des
   };
   return (moving) => {
     f.moving = moving;
+    f.restless = b.restless;
     f.held = placement.held;
     f.falling = placement.falling;
     f.over = placement.over;
@@ -65,13 +68,6 @@ export function rateChooser(b: Behaviour, cfg: () => PetConfig, renderer: () => 
   let lastRate = 0;
   let lastFlags: FrameFlags | null = null;
   const rateFlags: FrameRateFlags = { dragging: false, slow: false, calm: false, settled: false, typing: false };
-  const restFlags: FrameRateFlags = { dragging: false, slow: false, calm: true, settled: true, typing: false };
-  // The policy's rate for this pet once its eyes are still too.
-  const restingRate = (flags: FrameFlags) => {
-    if (flags.calm && flags.settled) return lastRate;
-    restFlags.slow = rateFlags.slow;
-    return frameRate(cfg(), S, restFlags);
-  };
   return {
     rate(flags) {
       lastFlags = flags;
@@ -81,12 +77,12 @@ export function rateChooser(b: Behaviour, cfg: () => PetConfig, renderer: () => 
       rateFlags.typing = flags.typing;
       rateFlags.slow = isSlowRenderer(renderer());
       lastRate = frameRate(cfg(), S, rateFlags);
-      // At rest the breathing, the tail's sway and the heart's glow take a new
-      // value every other frame of the resting rate, all in the same frame:
-      // the same motions with half the frames to draw. They keep that beat
-      // while only the eyes move (a glance, a blink), which draws at a higher
-      // rate but need not carry the slow motions into each of its frames.
-      b.ambientHz = flags.resting ? restingRate(flags) / 2 : 0;
+      // At rest the breathing, the tail's sway and the heart's glow take a
+      // new value on the rest beat, all in the same frame, and the frame loop
+      // draws them there. They keep that beat while only the eyes move (a
+      // glance, a blink), which draws at the frame rate but need not carry
+      // the slow motions into each of its frames.
+      b.ambientHz = restBeatHz(flags, S.act);
       return lastRate;
     },
     get last() {

@@ -4,6 +4,8 @@
 export interface FrameFacts {
   /** The pet step reported that something still moves. */
   moving: boolean;
+  /** Something besides the slow resting motions moved (see the behaviour's `restless`). */
+  restless: boolean;
   held: boolean;
   falling: boolean;
   /** The cursor is over the pet's body. */
@@ -47,7 +49,6 @@ export interface FrameFlags {
 
 /** The flags of a frame's facts, written into `out` when given (the frame loop reuses one record). */
 export function frameFlags(f: FrameFacts, out?: FrameFlags): FrameFlags {
-  const calm = !f.moving;
   const quietEye = !f.held && !f.falling && !f.over && !(f.directT > 0) && !f.menuOpen && !f.visitor;
   const idle = f.act === 'idle';
   const typing =
@@ -64,8 +65,11 @@ export function frameFlags(f: FrameFacts, out?: FrameFlags): FrameFlags {
   const sealedWhisper = f.offer !== null && f.sealedWhisper && f.facePicture === 'mail';
   const idleQuiet = idle && f.still > 1 && ((f.offer === null && f.facePicture === null) || sealedWhisper);
   const stillBody = quietEye && f.scene === '' && !f.walking && !f.quirk;
-  const settled = calm && stillBody && (asleepQuiet || idleQuiet);
   const resting = stillBody && (f.act === 'sleep' || idleQuiet);
+  // At rest the slow motions (and the wandering eyes) are drawn on the rest
+  // beat: for the frame rate they animate nothing.
+  const calm = !f.moving || (resting && !f.restless);
+  const settled = calm && stillBody && (asleepQuiet || idleQuiet);
   const r = out ?? { calm, quietEye, typing, settled, resting, dragging: false };
   r.calm = calm;
   r.quietEye = quietEye;

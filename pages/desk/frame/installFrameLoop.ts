@@ -40,7 +40,7 @@ export interface FrameLoop {
   advance(seconds: number): { frames: number; drawn: number; drawMs: number };
 }
 
-/** Creates the loop; `start` wakes it for the first time. */
+/** Creates the loop; `start` runs its first frame. */
 export function installFrameLoop(d: FrameLoopDeps): FrameLoop & { start(): void } {
   const { doc, b, placement, drawing, surface } = d;
   const win = doc.defaultView ?? window;
@@ -105,7 +105,8 @@ export function installFrameLoop(d: FrameLoopDeps): FrameLoop & { start(): void 
 
   return {
     scheduler: sched,
-    start: () => sched.wake(),
+    // The first picture is drawn at once, not at the engine's next animation frame.
+    start: () => sched.frameNow(),
     listen(c) {
       for (const type of ['pointerdown', 'pointerup', 'pointerenter']) c.addEventListener(type, wake);
     },

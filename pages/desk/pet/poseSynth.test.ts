@@ -114,6 +114,38 @@ describe('pose synthesis', () => {
     expect(b.pose.antennaZ).toBe(0);
   });
 
+
+  it('tells the slow resting motions from the rest: a sleeper that has lain down only breathes, a blink or a new act is more', () => {
+    const awake = restingPet();
+    awake.frames(HZ * 10);
+    let glancing = 0;
+    awake.frames(HZ * 30, (m) => {
+      // The eyes wander and blink; only a blink is quick.
+      if (m && !awake.b.restless) glancing++;
+      expect(awake.b.restless).toBe(awake.b.state.blinkPhase >= 0);
+    });
+    expect(glancing).toBeGreaterThan(HZ);
+
+    const { b, frames } = restingPet();
+    b.sleep(600);
+    let restless = 0;
+    let moving = 0;
+    // Lying down is more than breathing.
+    frames(HZ * 0.2, () => void (b.restless && restless++));
+    expect(restless).toBeGreaterThan(0);
+    frames(HZ * 5);
+    restless = 0;
+    frames(HZ * 10, (m) => {
+      if (m) moving++;
+      if (b.restless) restless++;
+    });
+    // It breathes and its "z"s rise all along, and nothing else moves.
+    expect(moving).toBe(HZ * 10);
+    expect(restless).toBe(0);
+    b.setAct('idle');
+    frames(1);
+    expect(b.restless).toBe(true);
+  });
   it('walks with swinging arms and stepping legs, leaning into its direction', () => {
     const { b, P, frames } = restingPet();
     b.state.walk = 200;

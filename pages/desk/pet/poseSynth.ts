@@ -417,22 +417,26 @@ function movingStage(): boolean {
     Math.abs(now.duck - want.duck) +
     Math.abs(now.hold - want.hold) +
     Math.abs(now.type - want.type);
-  return (
+  // What moves besides the slow motions of a pet at rest, which the frame
+  // loop may draw on a coarser beat: the breathing, the tail's sway, the
+  // heart's glow, a sleeper's floating "z"s, and the wandering eyes with the
+  // head and antenna that follow them (and the face screen showing them). A
+  // blink is quick: it counts as more.
+  const asleep = step.asleep;
+  const slow = gazeMoved || f.faceAnimates || Math.abs(S.antenna) > 0.01;
+  b.restless =
     b.ui.passage ||
-    (S.act !== 'idle' && !(step.asleep && step.reduced)) ||
+    (S.act !== 'idle' && !asleep) ||
     S.quirk !== null ||
     step.walking ||
     step.dancing ||
-    f.fxAlive ||
-    f.faceAnimates ||
+    (f.fxAlive && !asleep) ||
     S.hopY > 0 ||
     Math.abs(S.squashVelocity) > 0.2 ||
     now.cuddle > 0.01 ||
     step.glow > 0 ||
-    gazeMoved ||
     Math.abs(now.lie - step.lieTarget) > 0.01 ||
     bodyOff > 0.01 ||
-    Math.abs(S.antenna) > 0.01 ||
-    S.blinkPhase >= 0
-  );
+    S.blinkPhase >= 0;
+  return b.restless || slow || (asleep && !step.reduced) || f.fxAlive;
 }

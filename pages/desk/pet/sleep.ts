@@ -5,6 +5,12 @@ import { gate, setMood } from './state';
 export const DOZE_SECONDS = 2.8;
 /** A timed nap ends only for a cursor this close (px). */
 export const NAP_WAKE_PX = 130;
+/**
+ * A sleeper's "z" drifts up at under half the usual speed and lingers twice
+ * as long: a sleeping pet is drawn twice a second, where a quicker symbol
+ * would hop from frame to frame.
+ */
+const SLEEP_Z = Object.freeze({ vy: 0.26, life: 2.9 });
 
 /** Dream pictures the pet can show tonight. */
 export function dreamChoices(b: Behaviour): string[] {
@@ -83,7 +89,7 @@ export function sleepStage(b: Behaviour, dt: number, time: number): void {
     S.sleepSymbolIn -= dt;
     if (S.sleepSymbolIn <= 0) {
       S.sleepSymbolIn = 1.7;
-      ctx.emit('z');
+      ctx.emit('z', SLEEP_Z);
     }
   }
   S.dreamIn -= dt;

@@ -124,8 +124,9 @@ export class HostPlacement extends PlacementState implements PetPlacement {
   /** First placement: size, monitors, home corner, then show. */
   async start(): Promise<void> {
     const w = this.window;
-    await w.first();
-    await this.monitors.refresh();
+    // The window's first size and the list of monitors are independent asks
+    // of the host: both go at once, and the window is shown a round trip sooner.
+    await Promise.all([w.first(), this.monitors.refresh()]);
     await this.monitors.choose();
     const b = this.monitors.bounds;
     this.x = this.options.corner === 'right' ? b.r + w.edgeMargin - 20 * w.scale : b.l - w.edgeMargin + 20 * w.scale;

@@ -63,7 +63,8 @@ export function installRhythm(b: Behaviour, d: RhythmDeps): Rhythm {
     S.windDown = false;
     // Paired, the partner hears of it; either way the pet plays its good night, which also ends a running wind-down.
     const told = b.partner.night();
-    life.start('goodnight');
+    // The partner side plays it as it sends; a side that could not, leaves it to the pet.
+    if (life.scene !== 'goodnight') life.start('goodnight');
     return told;
   };
 

@@ -61,8 +61,17 @@ export function computerApproval(view: ConnectView, c: DevicesContext): HTMLElem
   return box;
 }
 
-/** "Manage backup and computers": the trusted computers and ending the pairing. */
-export function manage(view: ConnectView, c: DevicesContext): HTMLElement {
+/** What the archive adds to "Manage backup and computers" once it is open here. */
+export interface ManageExtras {
+  conflict: HTMLElement | null;
+  history: HTMLElement | null;
+  deleteArchive: HTMLElement | null;
+}
+
+const NO_EXTRAS: ManageExtras = { conflict: null, history: null, deleteArchive: null };
+
+/** "Manage backup and computers": a backup conflict, the trusted computers, the shared history, ending the pairing and deleting the archive. */
+export function manage(view: ConnectView, c: DevicesContext, extras: ManageExtras = NO_EXTRAS): HTMLElement {
   const gate = (box: HTMLElement) => ({ account: c.account, clock: c.clock, box, enrol: true });
   const items = view.trusted.map((d) => {
     const name = d.thisDevice ? 'This computer' : `${whose(d, c)} · ${requestDate(d.created)}`;
@@ -79,7 +88,8 @@ export function manage(view: ConnectView, c: DevicesContext): HTMLElement {
     return li;
   });
   const parts: HTMLElement[] = [el('h4', { text: 'Trusted computers' }), el('ul', { class: 'devices' }, ...items)];
-  // The shared history and deleting the cloud archive come in here with the archive.
+  if (extras.conflict) parts.unshift(extras.conflict);
+  if (extras.history) parts.push(extras.history);
   if (view.canLeave) {
     const check = el('div', { class: 'gate' });
     const end = button('End pairing', () =>
@@ -99,5 +109,6 @@ export function manage(view: ConnectView, c: DevicesContext): HTMLElement {
     );
     parts.push(leaving);
   }
+  if (extras.deleteArchive) parts.push(extras.deleteArchive);
   return el('details', { class: 'group fold', id: 'manage' }, el('summary', { text: 'Manage backup and computers' }), ...parts);
 }

@@ -6,7 +6,7 @@ import type { Page } from 'playwright-core';
 import type { PageHandle } from '../../../tests/harness';
 import { totp } from '../../../tools/auth-standin';
 import { useBrowserCloud } from '../../cloud/testing/browserCloud';
-import { inPage, openComputer } from '../../cloud/testing/browserComputers';
+import { inPage, openComputer, pairPages } from '../../cloud/testing/browserComputers';
 import { REFRESH_MS } from './page';
 
 const cloud = useBrowserCloud();
@@ -86,6 +86,46 @@ describe('against a scripted relay', () => {
     await field.blur();
     await p.locator('.connection-request').waitFor({ timeout: 12_000 });
   });
+
+  it('finds no cloud backup, and asks to sign out before restoring a file', async () => {
+    answers = { status: { status: 200, body: { pair: null, role: null, canLeave: false, emailRequests: true } } };
+    const e = await editor();
+    const p = e.page;
+    await p.getByRole('button', { name: 'Restore a backup' }).click();
+    await p.getByText('Where is your backup?').waitFor();
+    expect(await p.locator('#connect-steps').isHidden()).toBe(true);
+    await e.screenshot('connect-choose');
+
+    await p.getByRole('button', { name: 'Cloud backup' }).click();
+    await p.getByText('No cloud backup found').waitFor();
+    expect(await p.locator('#connect-steps [aria-current="step"] span:last-child').textContent()).toBe('Unlock');
+    await e.screenshot('connect-no-cloud-backup');
+    await p.getByRole('button', { name: 'Use a backup file' }).click();
+    await p.getByText('Sign out to restore a file').waitFor();
+    await e.screenshot('connect-file-sign-out');
+    await p.getByRole('button', { name: 'Sign out and continue' }).click();
+    await p.locator('#connect-pair[data-step="file-choose"]').waitFor();
+    expect(await p.evaluate(() => localStorage.getItem('nibbo.cloud.session'))).toBeNull();
+    await e.screenshot('connect-file-choose');
+  });
+
+  it('shows the mapped error and its way out when the relay fails', async () => {
+    answers = { status: { status: 503, body: { error: 'sync_unavailable' } } };
+    const e = await editor();
+    const p = e.page;
+    await p.getByText('Connection unavailable').waitFor();
+    expect(await status(p).textContent()).toBe('Sync is unavailable. Pomu will retry.');
+    await e.screenshot('connect-unavailable');
+    await p.getByRole('button', { name: 'Change service' }).click();
+    await p.locator('#connect-pair[data-step="service"]').waitFor();
+    // The fold-out of one's own service opens with the service in use.
+    expect(await p.getByLabel('Service name').inputValue()).toBe('Scripted');
+    await p.getByRole('button', { name: 'Cancel' }).click();
+    await p.getByText('Connection unavailable').waitFor();
+    answers.status = { status: 200, body: { pair: null, role: null, canLeave: false, emailRequests: true } };
+    await p.getByRole('button', { name: 'Try again' }).click();
+    await p.locator('#connect-pair[data-step="connect"]').waitFor();
+  });
 });
 
 describe('against the relay', () => {
@@ -97,11 +137,7 @@ describe('against the relay', () => {
     const bEmail = `b.${Date.now()}@example.test`;
     const a = await openComputer(service, auth.signIn(aEmail), aEmail);
     const b = await openComputer(service, auth.signIn(bEmail), bEmail);
-    await inPage(a, 'await devices.sendConnectionRequest(arg);', bEmail);
-    const id = await inPage<string>(b, 'return (await devices.connectionState()).remote.incoming[0].id;');
-    await inPage(b, 'await devices.acceptConnectionRequest(arg);', id);
-    await inPage(a, 'await devices.refreshConnection();');
-    await inPage(b, 'await devices.refreshConnection();');
+    await pairPages(inPage, a, b, bEmail);
     const a2 = await openComputer(service, auth.signIn(aEmail), aEmail);
     await inPage(a2, 'await devices.refreshConnection();');
     const device = await inPage<{ id: string; credential: string; publicKey: string }>(a2, 'const d = (await devices.profile()).device; return { id: d.id, credential: d.credential, publicKey: d.publicKey };');

@@ -4,10 +4,10 @@
 import type { CloudDevices } from '../../cloud';
 import { el } from '../../shared';
 import { attrs, button, group, uid } from '../controls';
+import { EMAIL } from './fields';
 import { nothing, type ConnectUi } from './ui';
 import type { ConnectView } from './view';
 
-const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 export const MSG_ENTER_PARTNER_EMAIL = 'Enter your partner’s email address.';
 
 /** The relay lacks connection requests. */
@@ -92,11 +92,11 @@ export function codeView(code: string, label: string): HTMLElement {
 }
 
 /** A computer that is not in the pair yet: the request accepted here, or a further computer waiting for approval. */
-export function waitingHere(view: ConnectView, ownCode: string | null, ui: ConnectUi): HTMLElement {
+export function waitingHere(view: ConnectView, ownCode: string | null, ui: ConnectUi, recovery: HTMLElement | null = null): HTMLElement {
   const check = button('Check connection', () => ui.act(check, nothing), { cls: 'primary' });
   const bar = el('div', { class: 'bar' }, check);
   if (view.step === 'finishing') {
-    return group('Finishing your connection', 'Your request was accepted. Your partner’s pet will finish the encrypted connection when it is online.', bar);
+    return group('Finishing your connection', 'Your request was accepted. Your partner’s pet will finish the encrypted connection when it is online.', bar, recovery);
   }
   const code = ownCode
     ? el(
@@ -107,6 +107,5 @@ export function waitingHere(view: ConnectView, ownCode: string | null, ui: Conne
         el('p', { class: 'code-hint', text: 'The trusted computer shows a code beside this computer’s request. Approve it only when both codes are the same.' }),
       )
     : null;
-  // The emergency recovery code comes in here with the pair's recovery.
-  return group('Approve this computer', 'Open Connect on a trusted computer and approve this sign-in. Your pet and shared history will then restore here.', code, bar);
+  return group('Approve this computer', 'Open Connect on a trusted computer and approve this sign-in. Your pet and shared history will then restore here.', code, bar, recovery);
 }

@@ -9,11 +9,14 @@ export interface ConnectUi {
   readonly status: HTMLElement;
   /** Shows `text` in the status line, marked as a problem when `problem`. */
   say(text: string, problem?: boolean): void;
+  /** Shows the text of a failure (nothing for one the owner called off). */
+  fail(e: unknown): void;
   /**
    * Runs `work` for the button `from`: disabled while it runs, `done` in the
-   * status line afterwards and the page drawn again; a failure shows its text.
+   * status line afterwards and the page drawn again (unless `redraw` is
+   * false: the button is enabled again); a failure shows its text.
    */
-  act(from: HTMLButtonElement, work: () => Promise<unknown>, done?: string): void;
+  act(from: HTMLButtonElement, work: () => Promise<unknown>, done?: string, redraw?: boolean): void;
 }
 
 /** The page's common parts over its status line; `redraw` draws the page again from the relay's status. */
@@ -22,20 +25,25 @@ export function connectUi(status: HTMLElement, redraw: () => Promise<void>): Con
     status.textContent = text;
     status.classList.toggle('problem', problem);
   };
+  const fail = (e: unknown) => {
+    if (e !== CANCELLED) say(cloudErrorText(e), true);
+  };
   return {
     status,
     say,
-    act(from, work, done) {
+    fail,
+    act(from, work, done, again = true) {
       from.disabled = true;
       say('');
       work().then(
         async () => {
           if (done) say(done);
-          await redraw();
+          if (again) await redraw();
+          else from.disabled = false;
         },
         (e: unknown) => {
           from.disabled = false;
-          if (e !== CANCELLED) say(cloudErrorText(e), true);
+          fail(e);
         },
       );
     },

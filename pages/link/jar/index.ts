@@ -5,3 +5,4 @@ export * from './summary';
 export * from './memories';
 export * from './pieces';
 export * from './ownNotes';
+export * from './writeMark';

@@ -115,6 +115,7 @@ describe('milestones', () => {
     const now = noon(2026, 5, 1);
     const f = jarAt(now, { since: now - 150 * DAY, dayMilestone: 5 });
     expect(f.jar.takeMilestone()).toEqual({ kind: 'days', n: 100 });
+    await f.jar.settled();
     expect(f.stored()).toMatchObject({ dayMilestone: 100 });
     f.clock.t = now + DAY;
     expect(f.jar.takeMilestone()).toBeNull();
@@ -172,5 +173,63 @@ describe('a stored jar of the wrong shape', () => {
     expect(await jar.jarCount('hug')).toBe(false);
     await jar.settled();
     expect(jar.jarCounts('all')).toBeNull();
+  });
+});
+
+describe('taking turns with another window', () => {
+  /** The mark another window left, noted as the jar notes it. */
+  const markAt = (latest: string | null | undefined) => {
+    const mark = { latest, notes: [] as (string | null)[] };
+    return {
+      mark,
+      env: { latest: async () => mark.latest, note: async (s: string | null) => void (mark.notes.push(s), (mark.latest = s)) },
+    };
+  };
+  const t = noon(2026, 3, 2);
+  const stamped = (stamp: string | undefined, pats: number) => JSON.stringify({ since: t, totals: { pat: pats }, stamp });
+
+  it('waits until the other window’s record arrives and counts on top of it', async () => {
+    // This window still sees the record before the other window's pat; it arrives on the third look.
+    const store = new MemoryStorage({ 'nibbo.jar': stamped('before', 1) });
+    let looks = 0;
+    const getItem = store.getItem.bind(store);
+    store.getItem = (key) => {
+      if (key === 'nibbo.jar' && ++looks === 3) store.setItem(key, stamped('theirs', 2));
+      return getItem(key);
+    };
+    const { mark, env } = markAt('theirs');
+    const jar = createJar({ store, now: () => t, locks: null, seed: false, mark: env });
+    expect(await jar.jarCount('pat')).toBe(true);
+    const rec = JSON.parse(store.getItem('nibbo.jar')!);
+    expect(rec.totals).toEqual({ pat: 3 });
+    expect(mark.notes).toEqual([rec.stamp]);
+    expect(rec.stamp).not.toBe('theirs');
+  });
+
+  it.each([
+    ['a restore wrote a record without a stamp', stamped(undefined, 5), 'pat', true, 6],
+    ['the record was removed', null, 'pat', false, null],
+    ['a kind that is not counted, over a restored record', stamped('restored', 5), 'nope', false, 5],
+  ])('when the noted record never arrives (%s), takes what is stored and waits for it no more', async (_, stored, kind, counted, pats) => {
+    const store = new MemoryStorage(stored === null ? {} : { 'nibbo.jar': stored });
+    const { mark, env } = markAt('lost');
+    const jar = createJar({ store, now: () => t, locks: null, seed: false, mark: env, catchUpMs: 20 });
+    expect(await jar.jarCount(kind)).toBe(counted);
+    const rec = JSON.parse(store.getItem('nibbo.jar') ?? 'null');
+    expect(rec?.totals.pat ?? null).toBe(pats);
+    // The mark now names what is stored, so the next holder goes ahead at once.
+    expect(mark.latest).toBe(rec?.stamp ?? null);
+  });
+
+  it('goes ahead at once with nothing noted, and leaves the mark alone when the write is refused', async () => {
+    const store = new MemoryStorage({ 'nibbo.jar': stamped('old', 1) });
+    const { mark, env } = markAt(undefined);
+    const jar = createJar({ store, now: () => t, locks: null, seed: false, mark: env, catchUpMs: 60_000 });
+    expect(await jar.jarCount('pat')).toBe(true);
+    expect(mark.notes).toHaveLength(1);
+    store.fill();
+    expect(await jar.jarCount('hug')).toBe(false);
+    expect(mark.notes).toHaveLength(1);
+    expect(jar.jarCounts('all')).toEqual({ pat: 2 });
   });
 });

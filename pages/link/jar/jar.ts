@@ -1,8 +1,9 @@
 // DOM-free. The memory jar: moments counted once per id in "nibbo.jar", by day
 // and in all, shared with the partner or the owner's alone, and the
 // milestones they reach. Both windows count; every change is one
-// read-change-write under the "nibbo.jar" lock, so the windows take turns.
-import { isPlainObject, loadJson, saveJson, STORAGE_KEYS, type StorageLike } from '../../shared';
+// read-change-write under the "nibbo.jar" lock, so the windows take turns,
+// and it starts only once the last holder's record has reached this window.
+import { isPlainObject, loadJson, newId, saveJson, STORAGE_KEYS, type StorageLike } from '../../shared';
 import { withLock, type LockManagerLike } from '../../cloud';
 import type { JarCountOptions, JarMilestone, PartnerJar } from '../port';
 import {
@@ -21,8 +22,12 @@ import {
   type JarRecord,
 } from './record';
 import { jarSummary, type JarPeriod, type JarSummary } from './summary';
+import { pageWriteMark, type WriteMark } from './writeMark';
 
 export const JAR_LOCK = 'nibbo.jar';
+/** How long a lock holder waits for the last holder's record to show in this window. */
+export const CATCH_UP_MS = 2000;
+const CATCH_UP_POLL_MS = 4;
 
 export interface JarEnv {
   store: StorageLike | null;
@@ -31,6 +36,10 @@ export interface JarEnv {
   seed?: boolean;
   /** The cross-window locks; the page's own by default. */
   locks?: LockManagerLike | null;
+  /** Where each holder notes the record it left; the page's IndexedDB by default. */
+  mark?: WriteMark | null;
+  /** How long to wait for that record before taking what is stored (a restore wrote over it). */
+  catchUpMs?: number;
 }
 
 export interface MemoryJar extends PartnerJar {
@@ -141,17 +150,49 @@ export function seededJar(state: unknown, now: number): JarRecord {
 export function createJar(env: JarEnv): MemoryJar {
   const { store, now } = env;
   const locks = env.locks;
+  const mark = env.mark === undefined ? pageWriteMark() : env.mark;
+  const catchUpMs = env.catchUpMs ?? CATCH_UP_MS;
   let chain: Promise<unknown> = Promise.resolve();
+  // The day this window last took a milestone: one celebration a day even before its mark is written.
+  let takenOn: number | null = null;
 
   const read = (): JarRecord | null => normaliseJar(loadJson(STORAGE_KEYS.jar, null, store), now());
   const write = (rec: JarRecord): void => saveJson(STORAGE_KEYS.jar, rec, store);
 
+  /**
+   * The record as the last lock holder left it, once that has reached this
+   * window; `behind` when the wait ran out, and what is stored is taken as it is.
+   */
+  const caughtUp = async (): Promise<{ rec: JarRecord | null; behind: boolean }> => {
+    const want = mark ? await mark.latest() : undefined;
+    let rec = read();
+    if (want === undefined) return { rec, behind: false };
+    const until = performance.now() + catchUpMs;
+    while ((rec?.stamp ?? null) !== want) {
+      if (performance.now() >= until) return { rec, behind: true };
+      await new Promise((ok) => setTimeout(ok, CATCH_UP_POLL_MS));
+      rec = read();
+    }
+    return { rec, behind: false };
+  };
+
   /** One read-change-write under the lock; `change` says whether to write. */
   const change = <T>(fn: (rec: JarRecord | null) => { write: JarRecord | null; result: T }, fallback: T): Promise<T> => {
     const run = withLock(JAR_LOCK, async () => {
-      const r = fn(read());
-      if (r.write) write(r.write);
-      return r.result;
+      const { rec, behind } = await caughtUp();
+      const r = fn(rec);
+      // After a wait that ran out, what is stored now is the jar: the next holder waits for it, not for the lost mark.
+      let left = behind ? (rec?.stamp ?? null) : undefined;
+      let result = r.result;
+      if (r.write) {
+        const stamp = (r.write.stamp = newId());
+        write(r.write);
+        // A refused write (storage full) leaves the old record in place.
+        if (read()?.stamp === stamp) left = stamp;
+        else result = fallback;
+      }
+      if (left !== undefined) await mark?.note(left);
+      return result;
     }, locks).catch(() => fallback);
     chain = chain.then(() => run);
     return run;
@@ -171,13 +212,14 @@ export function createJar(env: JarEnv): MemoryJar {
       return { ...(period === 'all' ? rec.totals : rec.byDay[String(dayIndex(now()))] ?? {}) };
     },
     takeMilestone() {
-      // The desk decides at once within its frame; the lock then makes the mark
-      // stick should the other window's count have been written over it meanwhile.
+      // The desk decides at once within its frame, and marks it only under the
+      // lock: a write outside it could carry a record read before the other
+      // window's latest count reached this one, and lose that count.
       const rec = read();
       const m = milestoneDue(rec, now());
-      if (!rec || !m) return null;
-      celebrate(rec, m, now());
-      write(rec);
+      const day = dayIndex(now());
+      if (!rec || !m || takenOn === day) return null;
+      takenOn = day;
       void change((again) => {
         if (!again || again.celebrated === dayIndex(now())) return { write: null, result: undefined };
         celebrate(again, m, now());
@@ -194,7 +236,7 @@ export function createJar(env: JarEnv): MemoryJar {
         fresh.reset = true;
         return { write: fresh, result: undefined };
       }, undefined),
-    celebrationDue: () => milestoneDue(read(), now()) !== null,
+    celebrationDue: () => takenOn !== dayIndex(now()) && milestoneDue(read(), now()) !== null,
     summary: (period) => jarSummary(read(), period, now()),
     read,
   };

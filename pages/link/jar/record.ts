@@ -28,6 +28,8 @@ export interface JarRecord {
   dayMilestone: number;
   interactions: string[];
   reset?: true;
+  /** Names the write that left this record, so a window can tell whether the latest one has reached it. */
+  stamp?: string;
 }
 
 const DAY_MS = 86_400_000;
@@ -112,5 +114,6 @@ export function normaliseJar(v: unknown, now: number): JarRecord | null {
     rec.interactions = [...new Set(ids)].slice(-IDS_KEPT);
   }
   if (v.reset === true) rec.reset = true;
+  if (typeof v.stamp === 'string' && v.stamp.length > 0 && v.stamp.length <= 64) rec.stamp = v.stamp;
   return rec;
 }

@@ -47,6 +47,7 @@ export class LegacyRoom {
   private ack: boolean | null = null;
   private inFlight: { id: string; timer: unknown } | null = null;
   private draining = false;
+  private frames: Promise<void> = Promise.resolve();
   private pendingOwed = false;
   private received: number[] = [];
   peer = false;
@@ -154,8 +155,18 @@ export class LegacyRoom {
     this.o.reconnect();
   }
 
-  /** A frame from the room. */
-  async receive(text: unknown, from: RoomSocket): Promise<void> {
+  /**
+   * A frame from the room. Frames are handled one after another, as they came:
+   * opening one takes a moment, and the next must neither be filed before it
+   * nor read the seen ids before it has saved them.
+   */
+  receive(text: unknown, from: RoomSocket): Promise<void> {
+    const run = this.frames.then(() => this.handle(text, from));
+    this.frames = run.catch(() => undefined);
+    return run;
+  }
+
+  private async handle(text: unknown, from: RoomSocket): Promise<void> {
     if (from !== this.socket || typeof text !== 'string') return;
     let f: unknown;
     try {
