@@ -8,7 +8,7 @@ TEST_DIR := $(BUILD)/cmake-test
 FUZZ_DIR := $(BUILD)/cmake-fuzz
 FUZZ_TARGETS := bridge_message asset_path signin_request
 
-.PHONY: all deps pages build build-test run test typecheck lint test-host-unit test-unit test-browser test-host test-gnome test-relay build-fuzz test-fuzz fuzz relay bench bench-relay format clean
+.PHONY: all deps pages build build-test run test typecheck lint test-host-unit test-unit test-browser test-host test-gnome test-pair test-relay build-fuzz test-fuzz fuzz relay bench bench-relay format clean
 
 all: build
 
@@ -87,6 +87,13 @@ test-host:
 test-gnome: build-test
 	POMU_DESKTOP=gnome npx vitest run --project host tests/host/desk.host.test.ts tests/host/gnome.host.test.ts tests/host/touch.host.test.ts
 	POMU_DESKTOP=gnome npx vitest run --project host tests/host/deskSenses.host.test.ts -t 'full-screen'
+
+# Two owners' programs on two desktops against the relay and the auth
+# stand-in, through a proxy that breaks the way between them: the pairing,
+# delivery and presence scenarios and each fault (tests/pair). Their short
+# form, tests/host/pair.host.test.ts, is part of test-host.
+test-pair: build-test
+	npx vitest run --project pair
 
 # The relay is its own npm package; its tests run it in workerd on loopback.
 test-relay: deps

@@ -38,6 +38,18 @@ export default defineConfig({
           expect: { poll: { timeout: 10_000 } },
         },
       },
+      {
+        // Two owners' programs on two desktops against the relay, under faults.
+        test: {
+          name: 'pair',
+          environment: 'node',
+          include: ['tests/pair/**/*.pair.test.ts'],
+          testTimeout: 300_000,
+          hookTimeout: 120_000,
+          fileParallelism: false,
+          expect: { poll: { timeout: 30_000 } },
+        },
+      },
     ],
   },
 });
