@@ -3,6 +3,7 @@
 // something waits, the scenes the pet acts out, and the stage a visiting pet
 // stands on. The partner controller decides what plays and when; the desk
 // decides how it looks. The editor's port has no stage.
+import type { InboxNote } from './filing/records';
 import type { PartnerMoodNow } from './port';
 
 /** Scenes the controller starts on the desk's scene player. */
@@ -37,16 +38,8 @@ export interface GuestStage {
   present(): boolean;
 }
 
-/** A received note as the desk offers it (from "nibbo.inbox"). */
-export interface PartnerNote {
-  t: string;
-  u?: boolean;
-  tone?: string;
-  trace?: string;
-  keepsake?: { day: string; mark: string };
-  id?: string;
-  at: number;
-}
+/** A received note as the desk offers it: an entry of "nibbo.inbox". */
+export type PartnerNote = InboxNote;
 
 export interface PartnerStage {
   /** Gate for any partner moment (`big`: one that takes the whole desk; `departing`: the pet leaves for a visit). */
