@@ -3,34 +3,20 @@
 // owner's as sent), queued notes join it at once, "Refresh history" pulls
 // what the partner sent since, and the owner's typing survives all of it.
 import { expect, it } from 'vitest';
-import { BLANK_PATH, openPage, type PageHandle } from '../../../tests/harness';
 import { useBrowserCloud } from '../../cloud/testing/browserCloud';
+import { archiveWindow, inWindow, pairWindows } from '../../cloud/testing/archiveWindows';
+import type { PageHandle } from '../../../tests/harness';
 
 const cloud = useBrowserCloud();
-
-const MODULE = 'pages/cloud/testing/archivePage.ts';
-const inWindow = <T>(h: PageHandle, body: string, arg: unknown = null): Promise<T> =>
-  h.page.evaluate(`(async (arg) => { const m = globalThis.__mods['${MODULE}']; ${body} })(${JSON.stringify(arg)})`) as Promise<T>;
-
-async function computer(email: string): Promise<PageHandle> {
-  const h = await openPage(BLANK_PATH, { bridge: false });
-  await h.load(MODULE);
-  await inWindow(h, 'await m.signIn(arg[0], arg[1], arg[2]);', [await cloud.service(h.origin), cloud.auth().signIn(email), email]);
-  return h;
-}
 
 const sendAndSync = (h: PageHandle, texts: string[]) => inWindow(h, 'for (const t of arg) m.archive().queue({ k: "note", t }); await m.runAll();', texts);
 
 it("shows the archive's notes both ways with the queued ones, refreshes in place and keeps the draft", async () => {
   const aEmail = `a.${Date.now()}@example.test`;
   const bEmail = `b.${Date.now()}@example.test`;
-  const a = await computer(aEmail);
-  const b = await computer(bEmail);
-  await inWindow(a, 'await m.devices().sendConnectionRequest(arg);', bEmail);
-  const id = await inWindow<string>(b, 'return (await m.devices().connectionState()).remote.incoming[0].id;');
-  await inWindow(b, 'await m.devices().acceptConnectionRequest(arg);', id);
-  await inWindow(a, 'await m.devices().refreshConnection();');
-  await inWindow(b, 'await m.devices().refreshConnection();');
+  const a = await archiveWindow(cloud, aEmail);
+  const b = await archiveWindow(cloud, bEmail);
+  await pairWindows(a, b, bEmail);
 
   await sendAndSync(a, ['<i>Hello from A</i>']);
   await sendAndSync(b, ['Hi A, from B']);
