@@ -11,6 +11,6 @@ export * from './partnerPort';
 export * from './pairingDevices';
 export {
   confirmedNotes, createJar, createJarPieceModel, jarDays, ownQueuedNotes, FIRST_TIMES, KEEPSAKE_MARK_TABLE, localMemories, memoryPieces, MEMORY_TEXT_MAX, SAMPLE_MEMORIES, shelfOrder, validKeepsake,
-  type JarPeriod, type JarSummary, type KeepsakeMark, type MemoryJar, type SharedMemory,
+  type JarPeriod, type JarSummary, type KeepsakeMark, type MemoryJar, type OwnNote, type SharedMemory,
 } from './jar';
 export * from './sky';

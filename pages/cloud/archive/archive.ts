@@ -90,7 +90,8 @@ export interface OutgoingNote {
 /** The run ended because its alive check failed. */
 class Ended extends Error {}
 
-const isTrusted = (p: PairProfile | null | undefined): p is TrustedProfile =>
+/** A profile the archive can work for: trusted, with its pair, root and device. */
+export const isTrusted = (p: PairProfile | null | undefined): p is TrustedProfile =>
   !!p && p.trusted && isUuid(p.pair) && isSecret32(p.root) && p.device !== undefined;
 
 const errorCode = (e: unknown): string => (isCloudError(e) ? e.code : 'snapshot_unavailable');

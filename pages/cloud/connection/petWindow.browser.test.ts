@@ -4,35 +4,22 @@
 // presence, a note queued from the other window arrives on the change
 // signal, and a live message to a partner who went away answers false.
 import { expect, it } from 'vitest';
-import { BLANK_PATH, openPage, type PageHandle } from '../../../tests/harness';
+import { BLANK_PATH, type PageHandle } from '../../../tests/harness';
+import { archiveWindow, inWindow, pairWindows } from '../testing/archiveWindows';
 import { useBrowserCloud } from '../testing/browserCloud';
 
 const cloud = useBrowserCloud();
 
 const MODULE = 'pages/cloud/testing/archivePage.ts';
-const inWindow = <T>(h: PageHandle, body: string, arg: unknown = null): Promise<T> =>
-  h.page.evaluate(`(async (arg) => { const m = globalThis.__mods['${MODULE}']; ${body} })(${JSON.stringify(arg)})`) as Promise<T>;
-
-/** A browser profile of its own, signed in as `email`. */
-async function computer(email: string): Promise<PageHandle> {
-  const h = await openPage(BLANK_PATH, { bridge: false });
-  await h.load(MODULE);
-  await inWindow(h, 'await m.signIn(arg[0], arg[1], arg[2]);', [await cloud.service(h.origin), cloud.auth().signIn(email), email]);
-  return h;
-}
 
 const link = (h: PageHandle) => h.page.evaluate(() => JSON.parse(localStorage.getItem('nibbo.link') ?? 'null') as unknown);
 
 it('keeps nibbo.link, delivers on the change signal, and answers false for a live message to an absent partner', async () => {
   const bEmail = `b.${Date.now()}@example.test`;
   const aEmail = `a.${Date.now()}@example.test`;
-  const a = await computer(aEmail);
-  const b = await computer(bEmail);
-  await inWindow(a, 'await m.devices().sendConnectionRequest(arg);', bEmail);
-  const id = await inWindow<string>(b, 'return (await m.devices().connectionState()).remote.incoming[0].id;');
-  await inWindow(b, 'await m.devices().acceptConnectionRequest(arg);', id);
-  await inWindow(a, 'await m.devices().refreshConnection();');
-  await inWindow(b, 'await m.devices().refreshConnection();');
+  const a = await archiveWindow(cloud, aEmail);
+  const b = await archiveWindow(cloud, bEmail);
+  await pairWindows(a, b, bEmail);
 
   for (const h of [a, b]) await inWindow(h, 'm.startPetWindow();');
   for (const h of [a, b]) await expect.poll(() => link(h)).toEqual({ state: 'on', peer: true });

@@ -10,6 +10,7 @@ import { CLOUD_MESSAGES } from './cloudMessages';
 import { requestDate } from './devicesSection';
 import { shownCode } from './fields';
 import { historyList, type SealedView } from './historyList';
+import { archiveReader } from '../together/cloudHistory';
 import { confirmBar, type ConnectUi } from './ui';
 
 export interface BackupContext {
@@ -100,8 +101,8 @@ export function conflictSection(c: BackupContext, toCloud: () => void): HTMLElem
 }
 
 export function sharedHistory(c: BackupContext): HTMLElement {
-  const scope = c.archive.scopeOf(c.profile);
-  return historyList({ heading: 'Shared history', page: (before) => c.archive.historyPage(c.profile, scope, before), partnerName: c.partnerName, ui: c.ui, sealed: c.sealed });
+  const reader = archiveReader(c.archive, c.profile);
+  return historyList({ heading: 'Shared history', page: (before) => reader.page(before), partnerName: c.partnerName, ui: c.ui, sealed: c.sealed });
 }
 
 /** "Delete cloud archive" behind its confirm bar and the authenticator check. */

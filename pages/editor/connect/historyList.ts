@@ -4,6 +4,7 @@ import type { HistoryView } from '../../cloud';
 import { el } from '../../shared';
 import { button } from '../controls';
 import { requestDate } from './devicesSection';
+import { ownEvent } from '../together/cloudHistory';
 import { historyLabel } from '../together/history';
 import type { ConnectUi } from './ui';
 
@@ -28,7 +29,7 @@ export function historyList(s: HistorySource): HTMLElement {
       (v) => {
         if (before === Infinity && v.events.length === 0) list.append(el('li', { class: 'empty', text: 'There are no saved interactions yet.' }));
         for (const e of v.events) {
-          const mine = e.actor === v.account;
+          const mine = ownEvent(e, v.account);
           const what = s.sealed(e.message, !mine) ?? el('span', { class: 'what', text: historyLabel(e.message) });
           list.append(el('li', null, el('span', { class: 'who', text: `${mine ? 'You' : s.partnerName} · ${requestDate(e.at)}` }), what));
         }

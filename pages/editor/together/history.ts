@@ -1,7 +1,7 @@
 // DOM-free. The shared message history as this desk keeps it: the owner's
 // notes waiting to leave (queued, sent, or gone without confirmation) and the
 // partner's latest notes from the inbox, oldest first, each with its line.
-import { confirmedNotes, ownQueuedNotes } from '../../link';
+import { confirmedNotes, ownQueuedNotes, type OwnNote } from '../../link';
 import { isPlainObject, loadJson, PARTNER_GESTURES, PARTNER_GIFTS, PARTNER_MOODS, STORAGE_KEYS, type StorageLike } from '../../shared';
 
 export type DeliveryState = 'Queued' | 'Sent' | 'Unconfirmed';
@@ -60,6 +60,15 @@ const list = (key: string, store: StorageLike | null): unknown[] => {
   return Array.isArray(v) ? v : [];
 };
 
+const ownEntry = (n: OwnNote): HistoryEntry => ({
+  key: n.id, mine: true, at: n.at, kind: 'note', label: historyLabel(n.message), drawing: n.message.trace !== undefined, state: n.sent ? 'Sent' : 'Queued',
+});
+
+/** The owner's notes still waiting in the cloud queue, oldest first. */
+export function cloudQueuedHistory(store: StorageLike | null): HistoryEntry[] {
+  return ownQueuedNotes(store).filter((n) => n.cloud).map(ownEntry);
+}
+
 /**
  * The history now. `seen` holds the owner's legacy notes shown before (kept
  * by the page for the pair): one that has left the outbox without reaching
@@ -71,9 +80,7 @@ export function localHistory(store: StorageLike | null, seen: Map<string, Histor
   const waiting = new Set<string>();
   const cloud: HistoryEntry[] = [];
   for (const n of ownQueuedNotes(store)) {
-    const entry: HistoryEntry = {
-      key: n.id, mine: true, at: n.at, kind: 'note', label: historyLabel(n.message), drawing: n.message.trace !== undefined, state: n.sent ? 'Sent' : 'Queued',
-    };
+    const entry = ownEntry(n);
     if (n.cloud) cloud.push(entry);
     else {
       waiting.add(n.id);
