@@ -167,12 +167,12 @@ describe('"Night" from the pet menu at bedtime', () => {
     );
 
   it('ends the wind-down and plays the good night', async () => {
-    // 23:40 on the page's clock (Date.now), with every line said, past the first run's
+    // 23:40 on the page's clock (Date.now), the wind-down on, with every line said, past the first run's
     // introduction and the day's hello, and the daily clock asked at once.
     await host.evaluate(
       'main',
       `const d = globalThis.__pomuDesk; const cfg = d.cfg();
-       localStorage.setItem('nibbo.cfg', JSON.stringify({ ...cfg, personality: { ...cfg.personality, chatty: 1 } })); d.checkConfig();
+       localStorage.setItem('nibbo.cfg', JSON.stringify({ ...cfg, personality: { ...cfg.personality, chatty: 1, windDown: true } })); d.checkConfig();
        const real = Date.now; const t = new Date(real()); t.setHours(23, 40, 0, 0); const off = t.getTime() - real();
        globalThis.__realNow = real; Date.now = () => real() + off;
        const b = d.behaviour; b.stored.intro = true; b.stored.hello = new Date(Date.now()).toDateString(); b.life.stop(); b.ctx.hush(); b.state.quirk = null; b.state.walk = 0; b.state.directT = 0;

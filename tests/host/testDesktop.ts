@@ -58,14 +58,15 @@ function standIn<T extends object>(what: string, current: () => T | undefined): 
 
 // The daily clock asks "how are you today?" at random from 11:00 to 20:59
 // while the owner is about, and the question holds off scenes and games for
-// 90 s: a test would meet it or not by the hour it runs at. The file's pet
-// never asks on its own; a test that wants the question offers it.
+// 90 s; from bedtime on it starts a 20–40 s wind-down every half hour: a test
+// would meet either or not by the hour it runs at. The file's pet does
+// neither on its own; a test that wants them turns them on.
 async function noCheckins(h: Host): Promise<void> {
   await waitFor('the pet page', () => h.evaluate<boolean>('main', 'return globalThis.__pomuDesk !== undefined;').catch(() => false), 20_000);
   await h.evaluate(
     'main',
     `const d = globalThis.__pomuDesk; const cfg = d.cfg();
-     localStorage.setItem('nibbo.cfg', JSON.stringify({ ...cfg, care: { ...cfg.care, checkin: false } }));
+     localStorage.setItem('nibbo.cfg', JSON.stringify({ ...cfg, care: { ...cfg.care, checkin: false }, personality: { ...cfg.personality, windDown: false } }));
      d.checkConfig(); return 0;`,
   );
 }

@@ -90,6 +90,34 @@ it('carries live messages only while the partner is online, and shows each side 
   expect(await canBeat(b)).toBe(true);
 });
 
+it("walks A's pet over to B's desk when B's owner accepts, shows it there as a guest in A's look, and brings it home", async () => {
+  // Both pets at ease and left to themselves: nothing of their own (a bedtime wind-down at night) may end the visit's scenes.
+  for (const c of [a, b]) {
+    await c.host.evaluate('main', 'const b = globalThis.__pomuDesk.behaviour; delete b.hooks.dailyClock; b.stored.intro = true; b.ctx.hush(); b.life.stop(); b.state.walk = 0; return 0;');
+  }
+  await rig.linked(a);
+  await rig.linked(b);
+  const inDesk = <T>(c: Computer, body: string) => c.host.evaluate<T>('main', `const d = globalThis.__pomuDesk; const b = d.behaviour; ${body}`);
+  // A's pet gets a name of its own, so that B's guest shows whose look it wears.
+  await inDesk(a, "const c = JSON.parse(localStorage.getItem('nibbo.cfg') ?? '{}'); c.name = 'Pip'; localStorage.setItem('nibbo.cfg', JSON.stringify(c)); d.checkConfig(); return 0;");
+  await expect.poll(() => inDesk<string>(a, 'return d.cfg().name;')).toBe('Pip');
+  const aName = 'Pip';
+  expect(await inDesk<boolean>(a, 'return b.partner.visit();')).toBe(true);
+  await expect.poll(() => inDesk<boolean>(b, 'return b.partner.waiting().visitPending;'), { timeout: 30_000 }).toBe(true);
+  expect(await inDesk<boolean>(b, 'return b.partner.acceptVisit();')).toBe(true);
+  // A's pet leaves its own desk; B's desk has A's pet as its guest.
+  await expect.poll(() => inDesk<boolean>(a, 'return b.state.away !== null;'), { timeout: 30_000 }).toBe(true);
+  await expect.poll(() => inDesk<boolean>(b, 'return d.visits.visitor?.arrived === true;'), { timeout: 30_000 }).toBe(true);
+  // The guest wears the look A's pet sent with the request: its name among it.
+  expect(await inDesk<string>(b, 'return d.visits.visitor.name;')).toBe(aName);
+  b.desk.shot('delivery-b-hosting');
+  a.desk.shot('delivery-a-away');
+  // Called home, A's pet comes back and B's guest walks off.
+  await inDesk(a, 'b.partner.callHome(); return 0;');
+  await expect.poll(() => inDesk<boolean>(a, 'return b.state.away === null;'), { timeout: 30_000 }).toBe(true);
+  await expect.poll(() => inDesk<boolean>(b, 'return d.visits.visitor === null;'), { timeout: 30_000 }).toBe(true);
+});
+
 it("leaves none of the owners' texts in the relay's files", () => {
   expect(rig.leaks([...rig.texts, trace], [Buffer.from(trace, 'base64url')])).toEqual([]);
 });
