@@ -91,9 +91,13 @@ it('carries live messages only while the partner is online, and shows each side 
 });
 
 it("walks A's pet over to B's desk when B's owner accepts, shows it there as a guest in A's look, and brings it home", async () => {
-  // Both pets at ease and left to themselves: nothing of their own (a bedtime wind-down at night) may end the visit's scenes.
+  // Both pets at ease and left to themselves: the notes of the tests before read (a pet holding up a
+  // message does not leave), and nothing of their own (a bedtime wind-down at night) to end the visit's scenes.
   for (const c of [a, b]) {
-    await c.host.evaluate('main', 'const b = globalThis.__pomuDesk.behaviour; delete b.hooks.dailyClock; b.stored.intro = true; b.ctx.hush(); b.life.stop(); b.state.walk = 0; return 0;');
+    await c.host.evaluate(
+      'main',
+      'const b = globalThis.__pomuDesk.behaviour; for (const n of b.partner.notes()) b.partner.markRead(n); b.state.offer = null; delete b.hooks.dailyClock; b.stored.intro = true; b.ctx.hush(); b.life.stop(); b.state.walk = 0; return 0;',
+    );
   }
   await rig.linked(a);
   await rig.linked(b);
